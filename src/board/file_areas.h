@@ -1,0 +1,48 @@
+// SFFArea.DAT: one 256-byte record per file area.
+#ifndef VANTREL_BOARD_FILE_AREAS_H_
+#define VANTREL_BOARD_FILE_AREAS_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "support/disk_interface.h"
+#include "support/status.h"
+
+namespace vantrel {
+
+struct RunContext;
+
+constexpr int kFileAreaRecordSize = 256;
+
+struct FileAreaRecord {
+  int16_t securityLevel = 0;
+  std::string areaName;       // at most 40 characters
+  std::string fileDirectory;  // at most 40 characters, ends with "\"
+  bool allLevels = false;
+  bool exactLevel = false;
+  bool onCdRom = false;
+};
+
+// Decodes one record (at least kFileAreaRecordSize bytes).
+FileAreaRecord DecodeFileAreaRecord(const char* bytes);
+
+// SFFArea.DAT held open for the whole file-area pass.
+struct FileAreasFile {
+  std::unique_ptr<InputFile> file;
+  std::string path;
+};
+
+// Opens SpitfireDir + "SFFArea.DAT" for shared reading.  Failure: the fatal
+// "Error Reading SFFArea.DAT".
+Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas);
+// The number of whole records in the file now.
+Result<int64_t> FileAreaCount(FileAreasFile& areas);
+// Reads record k; false when it cannot be read in full (the caller chooses
+// the message).
+bool ReadFileArea(FileAreasFile& areas, int64_t k, FileAreaRecord* record);
+Status CloseFileAreas(FileAreasFile& areas);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_BOARD_FILE_AREAS_H_

@@ -1,0 +1,7 @@
+#include "fileareas/listing_rewrite.h"
+
+namespace vantrel {
+
+Status RewriteListing(RunContext&, FileAreaPass&) { return Status(); }
+
+}  // namespace vantrel

@@ -1,0 +1,27 @@
+// The driver: the command line and the fixed order of the passes.
+#ifndef VANTREL_RUN_DRIVER_H_
+#define VANTREL_RUN_DRIVER_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct RunContext;
+
+// The text `vantrel --help` prints.
+std::string UsageText();
+
+// Runs the whole job for the command-line words after the program name and
+// returns the exit code: 0 after a complete run, 1 after a fatal error box,
+// the DOS error number after a run-time I/O error.
+int RunVantrel(RunContext& ctx, const std::vector<std::string>& words);
+
+// Writes the one-line report of a run-time I/O error.
+void ReportIoError(std::ostream& err, int dos_error,
+                   const std::string& operation, const std::string& path);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_RUN_DRIVER_H_

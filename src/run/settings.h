@@ -1,0 +1,80 @@
+// The run's configuration: the 16 lines of the configuration file, read and
+// checked by ReadSettings, plus the update switch from the command line.
+#ifndef VANTREL_RUN_SETTINGS_H_
+#define VANTREL_RUN_SETTINGS_H_
+
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+#include "support/status.h"
+
+namespace vantrel {
+
+class DiskInterface;
+class Screen;
+struct RunContext;
+
+// For each number from 1 to 9999: was it named in the list's line?
+class AreaFlagList {
+ public:
+  // Numbers outside 1 to 9999 are never named.
+  bool IsNamed(int number) const {
+    return number >= 1 && number <= 9999 && flags_[static_cast<size_t>(number)];
+  }
+  void Name(int number) {
+    if (number >= 1 && number <= 9999) flags_[static_cast<size_t>(number)] = true;
+  }
+  void Clear() { flags_.reset(); }
+
+ private:
+  std::bitset<10000> flags_;
+};
+
+inline bool IsNamed(const AreaFlagList& list, int number) {
+  return list.IsNamed(number);
+}
+
+enum class ArchiverKind { Zip, Arj };
+
+struct Settings {
+  std::string BoardName;             // line 1, at most 40
+  std::string SysopName;             // line 2, at most 40
+  bool VerifyFiles = false;          // line 3
+  bool DropMissingFiles = false;     // line 3
+  std::string SpitfireDir;           // line 4, ends with a backslash
+  bool ProcessCdRomAreas = false;    // line 5
+  bool MakeMasterList = false;       // line 6
+  int16_t MasterListArea = 0;        // line 6
+  std::string MasterListName;        // line 7, at most 12
+  std::string MasterArchiveName;     // lines 7 and 8
+  ArchiverKind Archiver = ArchiverKind::Zip;  // line 8
+  char ArchiverLetter = 'Z';         // line 8's first character as written
+  std::string ArchiverOptions;       // line 8, empty or " ... "
+  bool WriteHeaders = false;         // line 9
+  uint8_t HeaderStyle = 0;           // line 9
+  bool MakeMessageLists = false;     // line 10
+  uint8_t MessageListStyle = 0;      // line 10
+  bool MakeFileLists = false;        // line 11
+  uint8_t FileListStyle = 0;         // line 11
+  std::string MasterListDescription; // line 12
+  AreaFlagList ListLevels;           // line 13
+  AreaFlagList HeaderSkipAreas;      // line 14
+  AreaFlagList MasterSkipAreas;      // line 15
+  bool ShowHeaderText = false;       // line 16
+  std::string HeaderText;            // line 16, at most 70
+  bool UpdateFromCdRom = false;      // command line
+};
+
+// Fills an area number list from the trimmed text of line 13, 14 or 15.
+// Returns false for a malformed list.
+bool ParseAreaList(const std::string& text, AreaFlagList* list);
+
+// Reads and checks the configuration file named on the command line into
+// ctx.settings, drawing the status screen before and after.  Every fault
+// ends the run with its own fatal message.
+Status ReadSettings(RunContext& ctx, const std::string& config_path);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_RUN_SETTINGS_H_

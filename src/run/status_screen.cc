@@ -1,0 +1,85 @@
+#include "run/status_screen.h"
+
+#include <string>
+
+#include "run/run_context.h"
+#include "support/screen.h"
+
+namespace vantrel {
+
+namespace {
+
+// Row 25 and row 13 of the status screen: who makes the program and where
+// problems are reported.
+constexpr std::string_view kMakersNotice =
+    "Vantrel is made by the Vantrel project - report problems to the project";
+constexpr std::string_view kContactLine =
+    "the Vantrel project's issue tracker (see the README)";
+
+constexpr int kStatusColumn = 11;
+constexpr int kStatusRow = 19;
+constexpr int kStatusWidth = 60;
+
+}  // namespace
+
+const char* ErrorTitle(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::ConfigError: return "Error With Config File...";
+    case ErrorKind::FileError: return "File Error....";
+    case ErrorKind::CompressionError: return "Compression Type Error.....";
+    case ErrorKind::GeneralError: return "Error ....";
+  }
+  return "Error ....";
+}
+
+void ShowStatusScreen(RunContext& ctx) {
+  using namespace colour;
+  Screen& s = ctx.screen;
+  s.ClearScreen();
+  s.FillArea(1, 1, 80, 24, kRed, kBlack, 0xB0);
+  s.FillArea(10, 6, 72, 21, kDarkGrey, kBlack, 0xB0);
+  s.DrawBox(9, 5, 71, 20, kLightCyan, kBlue, 2);
+  s.WriteCentered(6, kLightGrey, kBlue, kVersionTitle);
+  s.WriteCentered(25, kLightGrey, kBlack, kMakersNotice);
+  s.WriteCentered(8, kCyan, kBlue,
+                  "Vantrel - A multi-purpose utility for the Spitfire Sysop.");
+  s.WriteCentered(9, kCyan, kBlue,
+                  "All ideas for updates to this program are welcome.");
+  s.WriteCentered(10, kCyan, kBlue,
+                  "Also if you would like to be notified of future");
+  s.WriteCentered(11, kCyan, kBlue,
+                  "Releases and updates to Vantrel, EMail me at:");
+  s.WriteAt(11, 13, kCyan, kBlue, kContactLine);
+  s.WriteAt(11, 16, kCyan, kBlue, ctx.settings.BoardName);
+  s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings.SysopName);
+}
+
+void ShowStatus(RunContext& ctx, std::string_view text) {
+  using namespace colour;
+  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue,
+                     std::string(kStatusWidth, ' '));
+  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue, text);
+}
+
+void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
+               bool fatal) {
+  using namespace colour;
+  Screen& s = ctx.screen;
+  const char* title = ErrorTitle(kind);
+  s.DrawBox(21, 8, 67, 15, kBlack, kBlack, 0);
+  s.DrawBox(20, 7, 66, 14, kBlack, kRed, 2);
+  s.WriteAt(22, 10, kCyan, kRed, title);
+  s.WriteAt(22, 11, kCyan, kRed, message);
+  if (fatal) {
+    s.WriteCentered(8, kBlack, kRed, "Program Terminated....");
+    s.RestoreCursor();
+  }
+  if (!ctx.console_is_terminal) {
+    ctx.err << "vantrel: " << title << " " << message;
+    if (fatal) ctx.err << " Program Terminated....";
+    ctx.err << "\n";
+    ctx.err.flush();
+  }
+}
+
+}  // namespace vantrel

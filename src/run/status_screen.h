@@ -1,0 +1,36 @@
+// The status screen, its status line and the error box.
+#ifndef VANTREL_RUN_STATUS_SCREEN_H_
+#define VANTREL_RUN_STATUS_SCREEN_H_
+
+#include <string>
+#include <string_view>
+
+#include "support/status.h"
+
+namespace vantrel {
+
+struct RunContext;
+
+// The program's name and version as every output shows it.
+inline constexpr std::string_view kVersionTitle = "Vantrel Ver 1.14a";
+
+// The title the error box shows for a kind.
+const char* ErrorTitle(ErrorKind kind);
+
+// Draws the whole status screen with the board and sysop names.
+void ShowStatusScreen(RunContext& ctx);
+
+// Blanks the status line (row 19 from column 11, 60 columns, cyan on blue)
+// and writes the text there.
+void ShowStatus(RunContext& ctx, std::string_view text);
+
+// Draws the red error box with the kind's title and the message.  A fatal
+// report adds "Program Terminated...." and restores the cursor; the caller
+// then ends the run with exit code 1.  When no terminal shows the screen,
+// the report is also written as one plain line to the error stream.
+void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
+               bool fatal);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_RUN_STATUS_SCREEN_H_

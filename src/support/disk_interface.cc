@@ -1,0 +1,16 @@
+#include "support/disk_interface.h"
+
+namespace vantrel {
+
+uint8_t OpenModeFor(SharingKind kind) {
+  switch (kind) {
+    case SharingKind::ShareReadDenyWrite: return 0x20;
+    case SharingKind::ShareWriteDenyAll: return 0x11;
+    case SharingKind::ShareReadWrite: return 0x02;
+    case SharingKind::ShareReadDenyNone: return 0x40;
+    case SharingKind::ShareWriteDenyNone: return 0x41;
+  }
+  return 0x02;
+}
+
+}  // namespace vantrel

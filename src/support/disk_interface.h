@@ -1,0 +1,107 @@
+// The DOS file layer.  Every name the program opens is a board (DOS) path:
+// backslashes, drive letters, names matched without regard to letter case.
+// DiskInterface hides how such a path reaches real files, so the passes
+// never touch the host's file calls; RealDiskInterface maps onto the host
+// (see real_disk_interface.h), MemoryDiskInterface keeps files in memory for
+// tests.
+//
+// Every operation reports failure as a DOS error number (0 means success),
+// which the caller turns into an error box or a run-time I/O error.
+#ifndef VANTREL_SUPPORT_DISK_INTERFACE_H_
+#define VANTREL_SUPPORT_DISK_INTERFACE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// The sharing kinds of the board's open-mode byte.
+enum class SharingKind {
+  ShareReadDenyWrite = 0,  // 20h
+  ShareWriteDenyAll = 1,   // 11h
+  ShareReadWrite = 2,      // 02h, the default between opens
+  ShareReadDenyNone = 3,   // 40h, selected just before opening board data
+  ShareWriteDenyNone = 4,  // 41h
+};
+
+// The open-mode byte a sharing kind selects (the host counts as DOS 3 or
+// later, so the sharing bits are always used).
+uint8_t OpenModeFor(SharingKind kind);
+
+// A file open for reading.  Reads take no lock and never block, so a file
+// the board holds open can always be read.
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  // The file's length now: asked afresh on every call, so that records the
+  // board appends meanwhile are seen.
+  virtual int Size(int64_t* size) = 0;
+  // Reads up to n bytes at the current position; *got < n only at the end.
+  virtual int Read(char* buffer, size_t n, size_t* got) = 0;
+  virtual int Seek(int64_t offset) = 0;
+  virtual int Close() = 0;
+};
+
+// A file open for writing.  Writes go out unbuffered, so whatever the run
+// has written is on disk however it ends.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  // Writes all bytes or returns the DOS error (101 for a short write, a full
+  // disk included).
+  virtual int Write(std::string_view bytes) = 0;
+  // Closes the file.  For a replacement (CreateReplacement) this is the
+  // moment the new content takes the old file's place, and only when every
+  // write succeeded; otherwise the old file stays and the error is returned.
+  virtual int Close() = 0;
+};
+
+class DiskInterface {
+ public:
+  virtual ~DiskInterface() = default;
+
+  // The open-mode byte the next opens use.  The passes select deny-none
+  // reading just before opening the board's data files and the default
+  // read/write mode right after it, as the board's own tools do.
+  void SelectSharing(SharingKind kind) { open_mode_ = OpenModeFor(kind); }
+  uint8_t open_mode() const { return open_mode_; }
+
+  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path,
+                                                    int* dos_error) = 0;
+  // Creates the file, emptying one that exists (whose on-disk name is kept
+  // when it differs from `path` only in letter case).
+  virtual std::unique_ptr<OutputFile> Create(const std::string& path,
+                                             int* dos_error) = 0;
+  // Opens for appending at the end; creates the file when it is missing.
+  virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
+                                                    int* dos_error) = 0;
+  // Starts a new content for `path` that is written beside the old file and
+  // moved over it by Close() only when complete; the old file's permissions
+  // are kept.  Destroying the OutputFile without Close() (or a failed write)
+  // leaves the old file as it was.  If the program is killed, the old file
+  // is intact too.
+  virtual std::unique_ptr<OutputFile> CreateReplacement(
+      const std::string& path, int* dos_error) = 0;
+
+  // True when a file or directory of that name exists.  An empty name, or
+  // one ending in a backslash, names nothing.
+  virtual bool FileExists(const std::string& path) = 0;
+  // The size of a regular file, or -1 for a name that is not a regular file
+  // or cannot be examined.  Never needs write access.
+  virtual int64_t FileSizeOf(const std::string& path) = 0;
+
+  // The host path a board path stands for, resolved without regard to case
+  // as far as it exists; empty when it cannot be mapped (an unset drive).
+  // Used for handing paths to the host's own archivers.
+  virtual std::string HostPath(const std::string& path) = 0;
+
+ private:
+  uint8_t open_mode_ = 0x02;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_DISK_INTERFACE_H_

@@ -1,0 +1,107 @@
+#include "support/format.h"
+
+namespace vantrel {
+
+std::string LeftJustify(std::string_view text, int width, char fill) {
+  if (width <= 0) return std::string();
+  size_t w = static_cast<size_t>(width);
+  if (text.size() >= w) return std::string(text.substr(0, w));
+  std::string out(text);
+  out.append(w - text.size(), fill);
+  return out;
+}
+
+std::string RightJustify(std::string_view text, int width, char fill) {
+  if (width <= 0) return std::string();
+  size_t w = static_cast<size_t>(width);
+  if (text.size() >= w) return std::string(text.substr(0, w));
+  std::string out(w - text.size(), fill);
+  out.append(text);
+  return out;
+}
+
+std::string CentreText(std::string_view text, int width, char fill) {
+  if (width <= 0) return std::string();
+  size_t w = static_cast<size_t>(width);
+  size_t n = text.size();
+  if (n > w) return std::string(text.substr((n - w) / 2, w));
+  size_t left = (w - n) / 2;
+  std::string out(left, fill);
+  out.append(text);
+  out.append(w - n - left, fill);
+  return out;
+}
+
+std::string UpperCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  }
+  return out;
+}
+
+std::string StripChar(char mode, char ch, std::string_view text) {
+  if (mode >= 'a' && mode <= 'z') mode = static_cast<char>(mode - 0x20);
+  size_t begin = 0;
+  size_t end = text.size();
+  switch (mode) {
+    case 'L':
+    case 'R':
+    case 'B':
+      if (mode != 'R')
+        while (begin < end && text[begin] == ch) ++begin;
+      if (mode != 'L')
+        while (end > begin && text[end - 1] == ch) --end;
+      return std::string(text.substr(begin, end - begin));
+    case 'A': {
+      std::string out;
+      for (char c : text)
+        if (c != ch) out.push_back(c);
+      return out;
+    }
+    default:
+      return std::string(text);
+  }
+}
+
+std::string NumberText(int64_t value) { return std::to_string(value); }
+
+namespace {
+
+// Splits "-123" into "-" and "123" so the grouping sees digits only.
+void SplitSign(int64_t value, std::string* sign, std::string* digits) {
+  std::string s = NumberText(value);
+  if (!s.empty() && s[0] == '-') {
+    *sign = "-";
+    *digits = s.substr(1);
+  } else {
+    sign->clear();
+    *digits = s;
+  }
+}
+
+}  // namespace
+
+std::string GroupedNumber(int64_t value) {
+  std::string sign, digits;
+  SplitSign(value, &sign, &digits);
+  size_t len = digits.size();
+  if (len < 4) return sign + digits;
+  size_t first = len % 3 == 0 ? 3 : len % 3;
+  std::string out = sign + digits.substr(0, first);
+  for (size_t i = first; i < len; i += 3) {
+    out.push_back(',');
+    out.append(digits, i, 3);
+  }
+  return out;
+}
+
+std::string SizeText(int64_t value) {
+  std::string sign, digits;
+  SplitSign(value, &sign, &digits);
+  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+  return sign + digits.substr(0, digits.size() - 3) + "," +
+         digits.substr(digits.size() - 3);
+}
+
+}  // namespace vantrel

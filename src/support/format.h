@@ -1,0 +1,40 @@
+// Text and number formatting: the few pure operations every fixed-width
+// column of the bulletins, listing headers and master list is built from.
+// Texts are CP437 byte strings; only the ASCII letters have case.
+#ifndef VANTREL_SUPPORT_FORMAT_H_
+#define VANTREL_SUPPORT_FORMAT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel {
+
+// Exactly `width` bytes: the text, then fill.  A longer text keeps its first
+// `width` bytes.
+std::string LeftJustify(std::string_view text, int width, char fill = ' ');
+// Exactly `width` bytes: fill, then the text.  A longer text keeps its first
+// `width` bytes too (the beginning survives, not the end).
+std::string RightJustify(std::string_view text, int width, char fill = ' ');
+// Exactly `width` bytes, the text centred; an odd fill byte goes right.  A
+// longer text keeps its middle, an odd surplus byte dropped at the end.
+std::string CentreText(std::string_view text, int width, char fill = ' ');
+
+// a to z become A to Z; every other byte stays.
+std::string UpperCaseText(std::string_view text);
+
+// Removes `ch` from the text: mode L leading, R trailing, B both ends,
+// A everywhere (the mode letter in either case); other modes change nothing.
+std::string StripChar(char mode, char ch, std::string_view text);
+
+// Decimal text: "-" for negatives, no blanks, no leading zeros.
+std::string NumberText(int64_t value);
+// Decimal text with "," between groups of three digits: 1234567 -> 1,234,567.
+std::string GroupedNumber(int64_t value);
+// The listing's size form: one "," before the last three digits, at least
+// one digit before it: 0 -> 0,000, 5 -> 0,005, 1234567 -> 1234,567.
+std::string SizeText(int64_t value);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_FORMAT_H_

@@ -1,0 +1,279 @@
+#include "support/line_template.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "support/format.h"
+
+namespace vantrel {
+
+TemplateValues& TemplateValues::Set(std::string_view name, std::string text,
+                                    bool never_cut) {
+  for (Value& v : values_) {
+    if (v.name == name) {
+      v.text = std::move(text);
+      v.never_cut = never_cut;
+      return *this;
+    }
+  }
+  values_.push_back(Value{std::string(name), std::move(text), never_cut});
+  return *this;
+}
+
+const std::string* TemplateValues::Find(std::string_view name,
+                                        bool* never_cut) const {
+  for (const Value& v : values_) {
+    if (v.name == name) {
+      if (never_cut) *never_cut = v.never_cut;
+      return &v.text;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr std::string_view kTextMarker = "*(text)*";
+constexpr std::string_view kTimes = "\xC3\x97";  // "×" in UTF-8
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '_';
+}
+
+// Walks one line.  With `values` null it only checks the notation.
+class LineParser {
+ public:
+  LineParser(std::string_view line, const TemplateValues* values)
+      : s_(line), values_(values) {}
+
+  bool Run(std::string* out) {
+    if (s_.substr(0, kTextMarker.size()) == kTextMarker)
+      pos_ = kTextMarker.size();
+    while (SkipBlanks(), pos_ < s_.size()) {
+      if (s_[pos_] == '{') {
+        if (!Field(out)) return false;
+      } else if (!Item(out, /*in_field=*/false)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  void SkipBlanks() {
+    while (pos_ < s_.size() && s_[pos_] == ' ') ++pos_;
+  }
+
+  bool Fail(const std::string& why) {
+    error_ = why + " at offset " + std::to_string(pos_);
+    return false;
+  }
+
+  // A literal, a backtick group, or (inside a field) a variable name.
+  bool Item(std::string* out, bool in_field, bool* never_cut = nullptr) {
+    char c = s_[pos_];
+    if (c == '"') {
+      size_t end = s_.find('"', pos_ + 1);
+      if (end == std::string_view::npos) return Fail("unclosed literal");
+      out->append(s_.substr(pos_ + 1, end - pos_ - 1));
+      pos_ = end + 1;
+      return true;
+    }
+    if (c == '`') {
+      size_t end = s_.find('`', pos_ + 1);
+      if (end == std::string_view::npos) return Fail("unclosed byte group");
+      std::string_view group = s_.substr(pos_ + 1, end - pos_ - 1);
+      if (!ByteGroup(group, out)) return false;
+      pos_ = end + 1;
+      return true;
+    }
+    if (in_field && IsNameChar(c)) {
+      size_t start = pos_;
+      while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
+      return Variable(s_.substr(start, pos_ - start), out, never_cut);
+    }
+    return Fail(std::string("unexpected character '") + c + "'");
+  }
+
+  bool Variable(std::string_view name, std::string* out, bool* never_cut) {
+    if (!values_) return true;
+    bool uncut = false;
+    const std::string* text = values_->Find(name, &uncut);
+    if (!text) return Fail("unset variable " + std::string(name));
+    out->append(*text);
+    if (uncut && never_cut) *never_cut = true;
+    return true;
+  }
+
+  bool ByteGroup(std::string_view group, std::string* out) {
+    size_t i = 0;
+    while (i < group.size()) {
+      if (group[i] == ' ') {
+        ++i;
+        continue;
+      }
+      size_t end = group.find(' ', i);
+      if (end == std::string_view::npos) end = group.size();
+      if (!ByteToken(group.substr(i, end - i), out)) return false;
+      i = end;
+    }
+    return true;
+  }
+
+  bool ByteToken(std::string_view token, std::string* out) {
+    if (token.substr(0, 3) == "ESC") {
+      out->push_back('\x1B');
+      out->append(token.substr(3));
+      return true;
+    }
+    if (token.size() < 2 || HexValue(token[0]) < 0 || HexValue(token[1]) < 0)
+      return Fail("bad byte token " + std::string(token));
+    char byte = static_cast<char>(HexValue(token[0]) * 16 + HexValue(token[1]));
+    std::string_view rest = token.substr(2);
+    if (rest.empty()) {
+      out->push_back(byte);
+      return true;
+    }
+    if (rest.substr(0, kTimes.size()) != kTimes)
+      return Fail("bad byte token " + std::string(token));
+    rest.remove_prefix(kTimes.size());
+    int count = 0;
+    for (char d : rest) {
+      if (d < '0' || d > '9') return Fail("bad run " + std::string(token));
+      count = count * 10 + (d - '0');
+    }
+    if (rest.empty() || count <= 0) return Fail("bad run " + std::string(token));
+    out->append(static_cast<size_t>(count), byte);
+    return true;
+  }
+
+  bool Field(std::string* out) {
+    ++pos_;  // '{'
+    size_t start = pos_;
+    // {name}: a whole variable.
+    while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
+    if (pos_ < s_.size() && s_[pos_] == '}' && pos_ > start &&
+        !(s_[start] >= 'A' && s_[start] <= 'Z' && pos_ - start > 1 &&
+          s_[start + 1] >= '0' && s_[start + 1] <= '9')) {
+      std::string_view name = s_.substr(start, pos_ - start);
+      ++pos_;
+      return Variable(name, out, nullptr);
+    }
+    pos_ = start;
+    if (pos_ >= s_.size()) return Fail("unclosed field");
+    char align = s_[pos_++];
+    if (align != 'L' && align != 'R' && align != 'C')
+      return Fail("bad field alignment");
+    int width = 0;
+    size_t digits = 0;
+    while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') {
+      width = width * 10 + (s_[pos_++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || width > 255) return Fail("bad field width");
+    char fill = ' ';
+    if (pos_ < s_.size() && s_[pos_] == '/') {
+      ++pos_;
+      if (pos_ + 2 < s_.size() && HexValue(s_[pos_]) >= 0 &&
+          HexValue(s_[pos_ + 1]) >= 0 && s_[pos_ + 2] == ':') {
+        fill = static_cast<char>(HexValue(s_[pos_]) * 16 +
+                                 HexValue(s_[pos_ + 1]));
+        pos_ += 2;
+      } else if (pos_ + 1 < s_.size() && s_[pos_ + 1] == ':') {
+        fill = s_[pos_++];
+      } else {
+        return Fail("bad field fill");
+      }
+    }
+    if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("field without ':'");
+    ++pos_;
+    std::string content;
+    bool never_cut = false;
+    while (SkipBlanks(), pos_ < s_.size() && s_[pos_] != '}') {
+      if (!Item(&content, /*in_field=*/true, &never_cut)) return false;
+    }
+    if (pos_ >= s_.size()) return Fail("unclosed field");
+    ++pos_;  // '}'
+    if (never_cut && content.size() > static_cast<size_t>(width)) {
+      out->append(content);
+    } else if (align == 'L') {
+      out->append(LeftJustify(content, width, fill));
+    } else if (align == 'R') {
+      out->append(RightJustify(content, width, fill));
+    } else {
+      out->append(CentreText(content, width, fill));
+    }
+    return true;
+  }
+
+  std::string_view s_;
+  const TemplateValues* values_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string RenderTemplateLine(std::string_view notation,
+                               const TemplateValues& values) {
+  std::string out;
+  LineParser parser(notation, &values);
+  if (!parser.Run(&out)) {
+    std::fprintf(stderr, "vantrel: internal error in line template \"%.*s\": %s\n",
+                 static_cast<int>(notation.size()), notation.data(),
+                 parser.error().c_str());
+    std::abort();
+  }
+  return out;
+}
+
+std::string RenderTemplateLines(const TemplateLines& lines,
+                                const TemplateValues& values, bool show_text) {
+  std::string out;
+  for (std::string_view line : lines) {
+    if (IsTextOnlyLine(line) && !show_text) continue;
+    out += RenderTemplateLine(line, values);
+    out += "\r\n";
+  }
+  return out;
+}
+
+std::string CheckTemplateLine(std::string_view notation) {
+  std::string out;
+  LineParser parser(notation, nullptr);
+  if (parser.Run(&out)) return std::string();
+  return parser.error();
+}
+
+bool IsTextOnlyLine(std::string_view notation) {
+  return notation.substr(0, kTextMarker.size()) == kTextMarker;
+}
+
+int ScreenColumns(std::string_view rendered) {
+  int columns = 0;
+  for (size_t i = 0; i < rendered.size(); ++i) {
+    if (rendered[i] == '\x1B' && i + 1 < rendered.size() &&
+        rendered[i + 1] == '[') {
+      i += 2;
+      while (i < rendered.size() &&
+             !((rendered[i] >= 'A' && rendered[i] <= 'Z') ||
+               (rendered[i] >= 'a' && rendered[i] <= 'z')))
+        ++i;
+      continue;  // the final letter is skipped by the loop's ++i
+    }
+    ++columns;
+  }
+  return columns;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,77 @@
+// The bulletin line notation and its renderer.
+//
+// Every bulletin family (message-area lists, file-area lists, listing
+// headers, the master list's blocks) keeps its lines as tables of strings in
+// this notation, so that each line can be held against the board's own
+// description of it.  A line is a sequence of items with nothing between
+// them in the output:
+//
+//   "text"            printable text, as it stands
+//   `C4 C4×77 ESC[1;37m 20×6`
+//                     other bytes: two hex digits each, a run of n equal
+//                     bytes as HH×n, ESC followed by the rest of its token
+//   {Aw: content}     a field of exactly w bytes; A is L (left), R (right)
+//                     or C (centred); content is variables and literal items
+//   {Aw/f: content}   the same with fill byte f (one character, or two hex
+//                     digits such as CD)
+//   {name}            a variable's whole text, neither padded nor cut
+//   *(text)*          at the very start: the line is written only when the
+//                     optional header text is shown
+//
+// Field widths count bytes, escape sequences included.  A too-long content
+// is cut (L and R keep the front, C the middle) unless it holds a variable
+// marked never-cut, which is padded but written whole.
+#ifndef VANTREL_SUPPORT_LINE_TEMPLATE_H_
+#define VANTREL_SUPPORT_LINE_TEMPLATE_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// The variables of one line: name, text and whether fields may cut it.
+class TemplateValues {
+ public:
+  TemplateValues& Set(std::string_view name, std::string text,
+                      bool never_cut = false);
+  // Returns nullptr for a name that was never set.
+  const std::string* Find(std::string_view name, bool* never_cut) const;
+
+ private:
+  struct Value {
+    std::string name;
+    std::string text;
+    bool never_cut;
+  };
+  std::vector<Value> values_;
+};
+
+// The lines of one part (header, row or footer) of one style and file.
+using TemplateLines = std::vector<std::string_view>;
+
+// Renders one line (without its line end).  A malformed line or an unset
+// variable is a fault in the program's own tables: it is reported on
+// standard error and the program aborts, so the table tests catch it.
+std::string RenderTemplateLine(std::string_view notation,
+                               const TemplateValues& values);
+
+// Renders lines, each ended with CR LF; lines marked *(text)* only when
+// `show_text` is true.
+std::string RenderTemplateLines(const TemplateLines& lines,
+                                const TemplateValues& values,
+                                bool show_text = false);
+
+// Empty when the line is well formed, otherwise what is wrong with it.
+std::string CheckTemplateLine(std::string_view notation);
+
+// True for a line marked *(text)*.
+bool IsTextOnlyLine(std::string_view notation);
+
+// Screen columns a rendered line takes: its bytes less the escape sequences
+// (ESC "[" parameters and one final letter).
+int ScreenColumns(std::string_view rendered);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_LINE_TEMPLATE_H_

@@ -1,0 +1,72 @@
+// DiskInterface on the host's file system.
+//
+// Board paths are mapped like this:
+//  - "\" is a directory separator;
+//  - "X:..." lies in the host directory named by VANTREL_DRIVE_X (the letter
+//    in capitals); while that variable is unset the path is not found (DOS
+//    error 3);
+//  - "\..." without a drive lies on the current drive: C: when
+//    VANTREL_DRIVE_C is set, otherwise the host root;
+//  - a relative path stays relative to the current directory, and a host
+//    absolute path ("/srv/bbs/...") works as typed.
+// Every component is matched without regard to ASCII letter case, the exact
+// name first; a create that meets an existing file of another case replaces
+// that file and keeps its on-disk name, a new file gets the name as written.
+// Case-blind lookups are answered from an index of each directory's names,
+// built once per directory and kept up to date as the program creates
+// files, so no query scans a directory.
+#ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
+#define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "support/disk_interface.h"
+
+namespace vantrel {
+
+// The host directories of the drive letters A to Z, from VANTREL_DRIVE_X.
+struct DriveMap {
+  std::map<char, std::string> drives;  // upper-case letter -> host directory
+  static DriveMap FromEnvironment(char** environ_block);
+};
+
+// Maps a board path onto a host path as written (letter case not yet
+// resolved).  Returns false (DOS error 3) for a drive that is not mapped.
+bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
+                  std::string* host_path);
+
+// The DOS error number for an errno value.
+int DosErrorFromErrno(int errno_value);
+
+class RealDiskInterface : public DiskInterface {
+ public:
+  explicit RealDiskInterface(DriveMap drives);
+  ~RealDiskInterface() override;
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path,
+                                            int* dos_error) override;
+  std::unique_ptr<OutputFile> Create(const std::string& path,
+                                     int* dos_error) override;
+  std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
+                                            int* dos_error) override;
+  std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
+                                                int* dos_error) override;
+  bool FileExists(const std::string& path) override;
+  int64_t FileSizeOf(const std::string& path) override;
+  std::string HostPath(const std::string& path) override;
+
+  // Tells the index that the program created `name` in host directory
+  // `dir` (used by the files this layer writes).
+  void NoteCreated(const std::string& dir, const std::string& name);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_

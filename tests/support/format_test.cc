@@ -1,0 +1,72 @@
+#include "support/format.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+TEST(JustifyTest, FieldsOfExactWidth) {
+  struct Case {
+    std::string text;
+    int width;
+    char fill;
+    std::string left, right, centre;
+  } cases[] = {
+      {"ab", 5, '*', "ab***", "***ab", "*ab**"},
+      {"abcdef", 4, ' ', "abcd", "abcd", "bcde"},
+      {"abcdef", 3, ' ', "abc", "abc", "bcd"},
+      {"abcde", 2, ' ', "ab", "ab", "bc"},
+      {"abc", 3, ' ', "abc", "abc", "abc"},
+      {"abc", 0, ' ', "", "", ""},
+      {"", 3, '-', "---", "---", "---"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+    EXPECT_EQ(c.left, LeftJustify(c.text, c.width, c.fill));
+    EXPECT_EQ(c.right, RightJustify(c.text, c.width, c.fill));
+    EXPECT_EQ(c.centre, CentreText(c.text, c.width, c.fill));
+  }
+}
+
+TEST(TextTest, UpperCaseLeavesHighBytes) {
+  EXPECT_EQ("ABC-Z\x82\xE1", UpperCaseText("abc-z\x82\xE1"));
+}
+
+TEST(TextTest, StripCharModes) {
+  EXPECT_EQ("a b  ", StripChar('L', ' ', "  a b  "));
+  EXPECT_EQ("  a b", StripChar('r', ' ', "  a b  "));
+  EXPECT_EQ("a b", StripChar('B', ' ', "  a b  "));
+  EXPECT_EQ("ab", StripChar('a', ' ', "  a b  "));
+  EXPECT_EQ("", StripChar('A', ' ', "    "));
+  EXPECT_EQ("", StripChar('L', ' ', ""));
+  EXPECT_EQ(" x ", StripChar('Q', ' ', " x "));
+}
+
+TEST(NumberTest, GroupedAndSizeForms) {
+  struct Case {
+    int64_t value;
+    std::string plain, grouped, size;
+  } cases[] = {
+      {0, "0", "0", "0,000"},
+      {5, "5", "5", "0,005"},
+      {12, "12", "12", "0,012"},
+      {512, "512", "512", "0,512"},
+      {999, "999", "999", "0,999"},
+      {1000, "1000", "1,000", "1,000"},
+      {4500, "4500", "4,500", "4,500"},
+      {250000, "250000", "250,000", "250,000"},
+      {1234567, "1234567", "1,234,567", "1234,567"},
+      {2147483647, "2147483647", "2,147,483,647", "2147483,647"},
+      {-1, "-1", "-1", "-0,001"},
+      {-1234, "-1234", "-1,234", "-1,234"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(c.plain, NumberText(c.value));
+    EXPECT_EQ(c.grouped, GroupedNumber(c.value));
+    EXPECT_EQ(c.size, SizeText(c.value));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
