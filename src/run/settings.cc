@@ -4,6 +4,10 @@
 
 namespace vantrel {
 
+std::string LevelText(int level) {
+  return level == kLevelZeroList ? std::string("0") : std::to_string(level);
+}
+
 bool ParseAreaList(const std::string&, AreaFlagList* list) {
   list->Clear();
   return true;

@@ -66,6 +66,19 @@ struct Settings {
   bool UpdateFromCdRom = false;      // command line
 };
 
+// The style a style byte selects: 1 to 6 themselves, 7 to 127 style 7, and
+// 0 or any byte that reads as negative (128 to 255) no style (0).
+inline int SelectedStyle(uint8_t style_byte) {
+  int8_t signed_style = static_cast<int8_t>(style_byte);
+  if (signed_style <= 0) return 0;
+  return signed_style >= 7 ? 7 : signed_style;
+}
+
+// Bulletin levels run from 1 to 1000; level 1000 is the list for security
+// level 0 and is written "0" in file names and headers.
+constexpr int kLevelZeroList = 1000;
+std::string LevelText(int level);
+
 // Fills an area number list from the trimmed text of line 13, 14 or 15.
 // Returns false for a malformed list.
 bool ParseAreaList(const std::string& text, AreaFlagList* list);

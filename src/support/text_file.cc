@@ -50,4 +50,31 @@ bool LineReader::Next(std::string* line, int* dos_error) {
   }
 }
 
+namespace {
+
+Status WriteAndClose(std::unique_ptr<OutputFile> file, int open_error,
+                     const std::string& path, std::string_view bytes,
+                     const char* opening) {
+  if (!file) return Status::IoError(open_error, opening, path);
+  if (int err = file->Write(bytes)) return Status::IoError(err, "writing", path);
+  if (int err = file->Close()) return Status::IoError(err, "closing", path);
+  return Status();
+}
+
+}  // namespace
+
+Status CreateTextFile(DiskInterface& disk, const std::string& path,
+                      std::string_view bytes) {
+  int err = 0;
+  auto file = disk.Create(path, &err);
+  return WriteAndClose(std::move(file), err, path, bytes, "creating");
+}
+
+Status AppendTextFile(DiskInterface& disk, const std::string& path,
+                      std::string_view bytes) {
+  int err = 0;
+  auto file = disk.OpenForAppend(path, &err);
+  return WriteAndClose(std::move(file), err, path, bytes, "opening");
+}
+
 }  // namespace vantrel

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/disk_interface.h"
+#include "support/status.h"
 
 namespace vantrel {
 
@@ -31,6 +32,14 @@ class LineReader {
   bool ended_ = false;   // 1Ah seen, or end reached
   bool skip_lf_ = false; // the last line ended with CR
 };
+
+// Whole-operation writes of the bulletins: each opens the file, writes the
+// bytes and closes it again.  Any failure is a run-time I/O error naming the
+// file.
+Status CreateTextFile(DiskInterface& disk, const std::string& path,
+                      std::string_view bytes);
+Status AppendTextFile(DiskInterface& disk, const std::string& path,
+                      std::string_view bytes);
 
 }  // namespace vantrel
 
