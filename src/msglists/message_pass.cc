@@ -1,9 +1,78 @@
 #include "msglists/message_pass.h"
 
+#include <array>
+#include <cstdint>
+
+#include "board/conferences.h"
+#include "msglists/message_lists.h"
 #include "run/run_context.h"
+#include "run/settings.h"
+#include "run/status_screen.h"
 
 namespace vantrel {
 
-Status RunMessageAreaPass(RunContext&) { return Status(); }
+namespace {
+
+constexpr int kHighestSecurityList = 999;
+
+bool Requested(const RunContext& ctx, int level) {
+  return ctx.settings.ListLevels.IsNamed(level);
+}
+
+}  // namespace
+
+bool ListTakesConference(int level, const ConferenceRecord& record) {
+  if (record.exactLevel) {
+    return level == record.securityLevel ||
+           (level == kLevelZeroList && record.securityLevel == 0);
+  }
+  return record.securityLevel <= level && level <= kHighestSecurityList;
+}
+
+Status RunMessageAreaPass(RunContext& ctx) {
+  // The conference file is opened before any list is touched, so a board
+  // without one keeps its old bulletins.
+  ConferencesFile conferences;
+  VANTREL_RETURN_IF_FAILED(OpenConferences(ctx, &conferences));
+
+  // The sums of the counts written into each list.  The board keeps 32-bit
+  // sums; 64 bits cannot overflow with any number of conferences.
+  std::array<int64_t, kLevelZeroList + 1> totals{};
+  for (int level = 1; level <= kLevelZeroList; ++level) {
+    if (Requested(ctx, level))
+      VANTREL_RETURN_IF_FAILED(CreateMessageList(ctx, level));
+  }
+
+  // Record 0 is read whatever the file's length: the count is asked only
+  // after a record has been listed.
+  int64_t k = 0;
+  for (;;) {
+    Result<ConferenceRecord> record = ReadConference(conferences, k);
+    if (!record.ok()) return record.status;
+    const int area = static_cast<int>(k + 1);
+    for (int level = 1; level <= kLevelZeroList; ++level) {
+      if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
+        continue;
+      // Measured afresh for every list: the board may be adding messages.
+      Result<int64_t> count = MessageCount(ctx, area);
+      if (!count.ok()) return count.status;
+      VANTREL_RETURN_IF_FAILED(
+          AppendMessageRow(ctx, level, area, record.value, count.value));
+      ShowStatus(ctx, "Message Area: " + record.value.description);
+      totals[static_cast<size_t>(level)] += count.value;
+    }
+    ++k;
+    Result<int64_t> count = ConferenceCount(conferences);
+    if (!count.ok()) return count.status;
+    if (k == count.value) break;
+  }
+
+  for (int level = 1; level <= kLevelZeroList; ++level) {
+    if (Requested(ctx, level))
+      VANTREL_RETURN_IF_FAILED(
+          FinishMessageList(ctx, level, totals[static_cast<size_t>(level)]));
+  }
+  return CloseConferences(conferences);
+}
 
 }  // namespace vantrel

@@ -7,7 +7,14 @@
 
 namespace vantrel {
 
+struct ConferenceRecord;
 struct RunContext;
+
+// Whether the list of `level` (1 to 1000, 1000 being the list of security
+// level 0) takes the conference: an exact-level conference goes into the
+// one list of its own level, an ordinary one into every list from its level
+// up to 999, never into the list of level 0.
+bool ListTakesConference(int level, const ConferenceRecord& record);
 
 Status RunMessageAreaPass(RunContext& ctx);
 

@@ -1,0 +1,101 @@
+#include "board/conferences.h"
+
+#include <algorithm>
+
+#include "run/run_context.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int kLevelOffset = 0;
+constexpr int kEchoMailOffset = 2;
+constexpr int kDescriptionOffset = 3;
+constexpr int kExactLevelOffset = 44;
+
+// Opens one of the board's data files the way the board's own tools do:
+// deny-none reading for this open only, the default mode again after it,
+// so that the board can go on using the file meanwhile.
+std::unique_ptr<InputFile> OpenBoardFile(DiskInterface& disk,
+                                         const std::string& path,
+                                         int* dos_error) {
+  disk.SelectSharing(SharingKind::ShareReadDenyNone);
+  auto file = disk.OpenForReading(path, dos_error);
+  disk.SelectSharing(SharingKind::ShareReadWrite);
+  return file;
+}
+
+}  // namespace
+
+ConferenceRecord DecodeConferenceRecord(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  ConferenceRecord r;
+  r.securityLevel = static_cast<int16_t>(
+      static_cast<uint16_t>(b[kLevelOffset] | (b[kLevelOffset + 1] << 8)));
+  r.echoMail = b[kEchoMailOffset] != 0;
+  size_t length =
+      std::min<size_t>(b[kDescriptionOffset], kDescriptionCapacity);
+  r.description.assign(bytes + kDescriptionOffset + 1, length);
+  r.exactLevel = b[kExactLevelOffset] != 0;
+  return r;
+}
+
+Status OpenConferences(RunContext& ctx, ConferencesFile* conferences) {
+  conferences->path = ctx.settings.SpitfireDir + "SFMConf.DAT";
+  int err = 0;
+  conferences->file = OpenBoardFile(ctx.disk, conferences->path, &err);
+  if (!conferences->file)
+    return Status::Fatal(ErrorKind::FileError, "Error Reseting SFMConf.Dat");
+  return Status();
+}
+
+Result<int64_t> ConferenceCount(ConferencesFile& conferences) {
+  int64_t size = 0;
+  if (int err = conferences.file->Size(&size))
+    return Status::IoError(err, "reading", conferences.path);
+  return size / kConferenceRecordSize;
+}
+
+Result<ConferenceRecord> ReadConference(ConferencesFile& conferences,
+                                        int64_t k) {
+  if (int err = conferences.file->Seek(k * kConferenceRecordSize))
+    return Status::IoError(err, "seeking", conferences.path);
+  char bytes[kConferenceRecordSize];
+  size_t got = 0;
+  if (int err = conferences.file->Read(bytes, sizeof bytes, &got))
+    return Status::IoError(err, "reading", conferences.path);
+  if (got != sizeof bytes)
+    return Status::IoError(dos::kShortRead, "reading", conferences.path);
+  return DecodeConferenceRecord(bytes);
+}
+
+Status CloseConferences(ConferencesFile& conferences) {
+  if (!conferences.file) return Status();
+  int err = conferences.file->Close();
+  conferences.file.reset();
+  if (err) return Status::IoError(err, "closing", conferences.path);
+  return Status();
+}
+
+std::string MessagePointerPath(const std::string& msg_ptr_dir, int area) {
+  std::string number = std::to_string(area);
+  if (number.size() < 2) number.insert(0, 2 - number.size(), '0');
+  return msg_ptr_dir + "SFMSG" + number + ".PTR";
+}
+
+Result<int64_t> MessageCount(RunContext& ctx, int area) {
+  std::string path = MessagePointerPath(ctx.node.MsgPtrDir, area);
+  int err = 0;
+  auto file = OpenBoardFile(ctx.disk, path, &err);
+  // The message names no area: "xx" stands in it as written.
+  if (!file)
+    return Status::Fatal(ErrorKind::FileError, "Error reading SFMSGxx File");
+  int64_t size = 0;
+  if (int size_err = file->Size(&size))
+    return Status::IoError(size_err, "reading", path);
+  if (int close_err = file->Close())
+    return Status::IoError(close_err, "closing", path);
+  return size / kMessagePointerSize;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,65 @@
+// SFMConf.DAT, one 128-byte record per message conference, and the
+// conferences' message pointer files SFMSGnn.PTR, whose length gives the
+// number of messages.
+#ifndef VANTREL_BOARD_CONFERENCES_H_
+#define VANTREL_BOARD_CONFERENCES_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "support/disk_interface.h"
+#include "support/status.h"
+
+namespace vantrel {
+
+struct RunContext;
+
+constexpr int kConferenceRecordSize = 128;
+constexpr int kMessagePointerSize = 256;
+constexpr int kDescriptionCapacity = 40;
+
+struct ConferenceRecord {
+  int16_t securityLevel = 0;
+  bool echoMail = false;
+  std::string description;  // at most 40 characters
+  bool exactLevel = false;
+};
+
+// Decodes one record (at least kConferenceRecordSize bytes).  A length byte
+// above 40 is taken as 40.
+ConferenceRecord DecodeConferenceRecord(const char* bytes);
+
+// SFMConf.DAT held open for the whole message-area pass.
+struct ConferencesFile {
+  std::unique_ptr<InputFile> file;
+  std::string path;
+};
+
+// Opens SpitfireDir + "SFMConf.DAT" for shared reading.  Failure: the fatal
+// "Error Reseting SFMConf.Dat".
+Status OpenConferences(RunContext& ctx, ConferencesFile* conferences);
+// The number of whole records in the file now.
+Result<int64_t> ConferenceCount(ConferencesFile& conferences);
+// Reads record k.  A record that cannot be read in full is the run-time
+// I/O error 100.
+Result<ConferenceRecord> ReadConference(ConferencesFile& conferences,
+                                        int64_t k);
+Status CloseConferences(ConferencesFile& conferences);
+
+// MsgPtrDir + "SFMSG" + the area number with at least two digits + ".PTR".
+std::string MessagePointerPath(const std::string& msg_ptr_dir, int area);
+
+// The number of messages of a conference: its pointer file's length div 256,
+// the file opened afresh on every call.  Failure to open it: the fatal
+// "Error reading SFMSGxx File".
+//
+// The board holds this count in 16 bits, which a pointer file of 32,768
+// records (8 MB) or more would overflow into a negative or wrapped number.
+// It is held in 64 bits here so that such a conference shows its real
+// number of messages and adds it to the totals whole.
+Result<int64_t> MessageCount(RunContext& ctx, int area);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_BOARD_CONFERENCES_H_

@@ -1,0 +1,33 @@
+// The line tables of the seven message-area bulletin styles: for each
+// style a plain and a colour line set, each with its header (written once
+// when the list is created), its row (one line per conference) and its
+// footer (written once with the total).
+//
+// Variables: name, level, area (never cut), desc, type, count, total.
+#ifndef VANTREL_MSGLISTS_MESSAGE_LIST_STYLES_H_
+#define VANTREL_MSGLISTS_MESSAGE_LIST_STYLES_H_
+
+#include "support/line_template.h"
+
+namespace vantrel {
+
+struct MessageListLines {
+  TemplateLines header;
+  TemplateLines row;
+  TemplateLines footer;
+};
+
+struct MessageListStyle {
+  const MessageListLines* plain;
+  const MessageListLines* colour;
+};
+
+constexpr int kMessageListStyleCount = 7;
+
+// The lines of style 1 to 7 (as SelectedStyle gives it); nullptr for any
+// other number, in particular for 0, no style.
+const MessageListStyle* MessageListStyleLines(int style);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_MSGLISTS_MESSAGE_LIST_STYLES_H_

@@ -1,0 +1,33 @@
+// The message-area bulletins of one list level: the plain file
+// TextDir + "MGlst" + level text + ".BBS" and the colour file
+// TextDir + "MGLst" + level text + ".CLR", in the style the configuration
+// selects.  Each operation opens the files, writes its lines and closes
+// them again, so a run that ends early leaves whatever was written whole.
+#ifndef VANTREL_MSGLISTS_MESSAGE_LISTS_H_
+#define VANTREL_MSGLISTS_MESSAGE_LISTS_H_
+
+#include <cstdint>
+#include <string>
+
+#include "board/conferences.h"
+#include "support/status.h"
+
+namespace vantrel {
+
+struct RunContext;
+
+std::string MessageListPlainPath(const RunContext& ctx, int level);
+std::string MessageListColourPath(const RunContext& ctx, int level);
+
+// Creates (or empties) both files of the level and writes the header.
+Status CreateMessageList(RunContext& ctx, int level);
+// Appends one conference's row to both files.
+Status AppendMessageRow(RunContext& ctx, int level, int area,
+                        const ConferenceRecord& record, int64_t count);
+// Appends the footer with the level's total, and the closing colour reset
+// line to the colour file.
+Status FinishMessageList(RunContext& ctx, int level, int64_t total);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_MSGLISTS_MESSAGE_LISTS_H_

@@ -1,0 +1,159 @@
+#include "msglists/message_list_styles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/line_template.h"
+
+namespace vantrel {
+namespace {
+
+enum class Part { kHeader, kRow, kFooter };
+
+const TemplateLines& PartLines(const MessageListLines& set, Part part) {
+  switch (part) {
+    case Part::kHeader: return set.header;
+    case Part::kRow: return set.row;
+    case Part::kFooter: return set.footer;
+  }
+  return set.row;
+}
+
+const MessageListLines& FileLines(int style, bool colour) {
+  const MessageListStyle* s = MessageListStyleLines(style);
+  return colour ? *s->colour : *s->plain;
+}
+
+// Values as wide as real lists use: a four-digit area, a full
+// description, grouped numbers.
+TemplateValues SampleValues() {
+  TemplateValues v;
+  v.Set("name", "The Spitfire Test Board").Set("level", "10");
+  v.Set("area", "1234", true).Set("desc", std::string(40, 'd'));
+  v.Set("type", "EchoMail").Set("count", "12,345");
+  v.Set("total", "1,234,567");
+  return v;
+}
+
+// The footers of style 1 and style 4 colour end with a line that only
+// resets the terminal; it takes no width of the frame.
+bool IsResetLine(const std::string& rendered) {
+  return rendered == "\x1B[0m " || rendered == "\x1B[0m\x1B[255D";
+}
+
+TEST(MessageListStylesTest, OnlyStylesOneToSevenHaveLines) {
+  EXPECT_EQ(nullptr, MessageListStyleLines(0));
+  EXPECT_EQ(nullptr, MessageListStyleLines(8));
+  for (int style = 1; style <= 7; ++style)
+    EXPECT_NE(nullptr, MessageListStyleLines(style)) << style;
+}
+
+TEST(MessageListStylesTest, EveryLineIsWellFormed) {
+  for (int style = 1; style <= 7; ++style) {
+    for (bool colour : {false, true}) {
+      for (Part part : {Part::kHeader, Part::kRow, Part::kFooter}) {
+        for (std::string_view line : PartLines(FileLines(style, colour), part))
+          EXPECT_EQ("", CheckTemplateLine(line))
+              << "style " << style << (colour ? " colour: " : " plain: ")
+              << line;
+      }
+    }
+  }
+}
+
+TEST(MessageListStylesTest, LinesTakeTheirStylesScreenWidth) {
+  const struct {
+    int style;
+    bool colour;
+    Part part;
+    int columns;
+  } widths[] = {
+      {1, false, Part::kHeader, 79}, {1, false, Part::kRow, 76},
+      {1, false, Part::kFooter, 79}, {1, true, Part::kHeader, 79},
+      {1, true, Part::kRow, 76},     {1, true, Part::kFooter, 79},
+      {2, false, Part::kHeader, 78}, {2, false, Part::kRow, 78},
+      {2, false, Part::kFooter, 78}, {2, true, Part::kHeader, 78},
+      {2, true, Part::kRow, 78},     {2, true, Part::kFooter, 78},
+      {3, false, Part::kHeader, 78}, {3, false, Part::kRow, 78},
+      {3, false, Part::kFooter, 78}, {3, true, Part::kHeader, 78},
+      {3, true, Part::kRow, 78},     {3, true, Part::kFooter, 78},
+      {4, false, Part::kHeader, 79}, {4, false, Part::kRow, 76},
+      {4, false, Part::kFooter, 79}, {4, true, Part::kHeader, 76},
+      {4, true, Part::kRow, 76},     {4, true, Part::kFooter, 76},
+      {5, false, Part::kHeader, 78}, {5, false, Part::kRow, 78},
+      {5, false, Part::kFooter, 78}, {5, true, Part::kHeader, 79},
+      {5, true, Part::kRow, 79},     {5, true, Part::kFooter, 79},
+      {6, false, Part::kHeader, 78}, {6, false, Part::kRow, 78},
+      {6, false, Part::kFooter, 78}, {6, true, Part::kHeader, 79},
+      {6, true, Part::kRow, 79},     {6, true, Part::kFooter, 79},
+      {7, false, Part::kHeader, 78}, {7, false, Part::kRow, 78},
+      {7, false, Part::kFooter, 78}, {7, true, Part::kHeader, 78},
+      {7, true, Part::kRow, 78},     {7, true, Part::kFooter, 78},
+  };
+  TemplateValues values = SampleValues();
+  for (const auto& w : widths) {
+    const TemplateLines& lines =
+        PartLines(FileLines(w.style, w.colour), w.part);
+    ASSERT_FALSE(lines.empty());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string rendered = RenderTemplateLine(lines[i], values);
+      SCOPED_TRACE("style " + std::to_string(w.style) +
+                   (w.colour ? " colour" : " plain") + " line " +
+                   std::to_string(i + 1) + ": " + std::string(lines[i]));
+      if (w.part == Part::kHeader && i == 0) {
+        EXPECT_EQ("\x0C", rendered);  // every header starts with a form feed
+      } else if (w.part == Part::kFooter && i + 1 == lines.size() &&
+                 IsResetLine(rendered)) {
+        EXPECT_TRUE(w.colour);
+      } else {
+        EXPECT_EQ(w.columns, ScreenColumns(rendered));
+      }
+    }
+  }
+}
+
+TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
+  EXPECT_EQ(MessageListStyleLines(1)->plain, MessageListStyleLines(4)->plain);
+  EXPECT_NE(MessageListStyleLines(1)->colour,
+            MessageListStyleLines(4)->colour);
+}
+
+// Whole lines with the bytes worked out by hand from the layouts.
+TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
+  TemplateValues v;
+  v.Set("name", "Board").Set("level", "10");
+  v.Set("area", "3", true).Set("desc", "General Chat");
+  v.Set("type", "EchoMail").Set("count", "1,234").Set("total", "1,234");
+
+  // Style 1 plain, header line 6: the column titles with the level.
+  EXPECT_EQ(
+      "\xBA Area  \xBA Message Area Description - Security   10   \xBA"
+      " Type  \xBA Total Messages \xBA",
+      RenderTemplateLine(FileLines(1, false).header[5], v));
+
+  // Style 2 colour row: area in 4, description in 41, type in 8, two
+  // blanks, count in 11.
+  EXPECT_EQ(
+      "\x1B[36;40m\xF0\xF0\xF0\xF0\x1B[1;34;44m\xB3\x1B[37m   3 "
+      "\x1B[36mGeneral Chat" + std::string(29, ' ') +
+      "\x1B[33mEchoMail  \x1B[31m      1,234 "
+      "\x1B[0;30;44m\xB3\x1B[36;40m\xF0\xF0\xF0\xF0",
+      RenderTemplateLine(FileLines(2, true).row[0], v));
+
+  // Style 4 colour: the level left-aligned after "Security Level ", and
+  // the footer's own label "Totals Messages: ".
+  v.Set("level", "5");
+  EXPECT_EQ(
+      "\x1B[0;47m\xDE\x1B[1;30m\xDD\x1B[34;40m  Message Area Description -"
+      " Security Level 5     Type   Total Messages \x1B[30;47m\xDE \x1B[40m",
+      RenderTemplateLine(FileLines(4, true).header[3], v));
+  EXPECT_EQ(
+      "\x1B[47m\xDD\x1B[1;30m\xDD\x1B[1;43;40m Vantrel Ver 1.14a\x1B[36m" +
+          std::string(31, ' ') +
+          "Totals Messages: \x1B[37m1,234 \x1B[30;47m\xDE \x1B[40m",
+      RenderTemplateLine(FileLines(4, true).footer[1], v));
+}
+
+}  // namespace
+}  // namespace vantrel
