@@ -1,12 +1,137 @@
 #include "fileareas/file_lists.h"
 
+#include <string>
+
+#include "fileareas/file_list_styles.h"
+#include "run/run_context.h"
+#include "support/format.h"
+#include "support/line_template.h"
+#include "support/text_file.h"
+
 namespace vantrel {
 
-Status CreateFileLists(RunContext&) { return Status(); }
-Status AddAreaToFileLists(RunContext&, FileListTotals&, const CurrentArea&,
-                          const ListingCounts&) {
+namespace {
+
+// Bulletin levels run from 1 to 1000 (1000 being the list of security level
+// 0).  ListLevels may also name numbers up to 9999; those name no bulletin
+// and are passed over without a report: nothing is written for them and no
+// other list is affected, so there is nothing for the sysop to act on.
+constexpr int kFirstLevel = 1;
+constexpr int kLastLevel = kLevelZeroList;
+constexpr int kLastSecurityLevel = 999;
+
+bool IsRequested(const RunContext& ctx, int level) {
+  return ctx.settings.ListLevels.IsNamed(level);
+}
+
+std::string PlainPath(const RunContext& ctx, int level) {
+  return ctx.node.TextDir + "Filst" + LevelText(level) + ".BBS";
+}
+
+std::string ColourPath(const RunContext& ctx, int level) {
+  return ctx.node.TextDir + "Filst" + LevelText(level) + ".CLR";
+}
+
+// Whether the list of `level` takes the area.  An ordinary area is shown from
+// its own level up to 999 (a negative level counts as below all of them), an
+// exact-level area only in the list of its level, with level 0 meaning list
+// 1000, and an all-levels area in every list from 1 to 999.  The caller
+// visits each list once, so an area that several clauses accept still gets
+// one row.
+bool ListTakesArea(int level, const FileAreaRecord& record) {
+  if (record.allLevels && level <= kLastSecurityLevel) return true;
+  if (record.exactLevel) {
+    if (level == record.securityLevel) return true;
+    return level == kLevelZeroList && record.securityLevel == 0;
+  }
+  return record.securityLevel <= level && level <= kLastSecurityLevel;
+}
+
+// The variables every line of a level uses.
+TemplateValues LevelValues(const RunContext& ctx, int level) {
+  TemplateValues values;
+  values.Set("name", ctx.settings.BoardName);
+  values.Set("level", LevelText(level));
+  return values;
+}
+
+// Renders one part of the selected style, or nothing when no style is set.
+std::string Render(const TemplateLines* lines, const TemplateValues& values) {
+  return lines ? RenderTemplateLines(*lines, values) : std::string();
+}
+
+const FileListStyle* SelectedFileListStyle(const RunContext& ctx) {
+  return FindFileListStyle(SelectedStyle(ctx.settings.FileListStyle));
+}
+
+}  // namespace
+
+Status CreateFileLists(RunContext& ctx) {
+  const FileListStyle* style = SelectedFileListStyle(ctx);
+  for (int level = kFirstLevel; level <= kLastLevel; ++level) {
+    if (!IsRequested(ctx, level)) continue;
+    TemplateValues values = LevelValues(ctx, level);
+    VANTREL_RETURN_IF_FAILED(CreateTextFile(
+        ctx.disk, PlainPath(ctx, level),
+        Render(style ? &style->plain.header : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(CreateTextFile(
+        ctx.disk, ColourPath(ctx, level),
+        Render(style ? &style->colour.header : nullptr, values)));
+  }
   return Status();
 }
-Status FinishFileLists(RunContext&, const FileListTotals&) { return Status(); }
+
+Status AddAreaToFileLists(RunContext& ctx, FileListTotals& totals,
+                          const CurrentArea& area,
+                          const ListingCounts& counts) {
+  const FileListStyle* style = SelectedFileListStyle(ctx);
+  for (int level = kFirstLevel; level <= kLastLevel; ++level) {
+    if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
+      continue;
+    size_t index = static_cast<size_t>(level);
+    totals.bytes[index] += counts.byteTotal;
+    totals.files[index] += counts.fileCount;
+
+    // The numbers are never cut: the area number and the file count are
+    // always written whole, however many digits they have, and so are the
+    // byte figures, which fit their fields for every total up to
+    // 2,147,483,647 and would otherwise be cut to a wrong number beyond it.
+    TemplateValues values = LevelValues(ctx, level);
+    values.Set("area", NumberText(area.number), /*never_cut=*/true);
+    values.Set("desc", area.record.areaName);
+    values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
+    values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
+    VANTREL_RETURN_IF_FAILED(AppendTextFile(
+        ctx.disk, PlainPath(ctx, level),
+        Render(style ? &style->plain.row : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(AppendTextFile(
+        ctx.disk, ColourPath(ctx, level),
+        Render(style ? &style->colour.row : nullptr, values)));
+  }
+  return Status();
+}
+
+Status FinishFileLists(RunContext& ctx, const FileListTotals& totals) {
+  const FileListStyle* style = SelectedFileListStyle(ctx);
+  const TemplateLines closing = {kFileListClosingLine};
+  for (int level = kFirstLevel; level <= kLastLevel; ++level) {
+    if (!IsRequested(ctx, level)) continue;
+    size_t index = static_cast<size_t>(level);
+    // Never cut either, for the same reason as the row's byte total.
+    TemplateValues values = LevelValues(ctx, level);
+    values.Set("totalFiles", GroupedNumber(totals.files[index]),
+               /*never_cut=*/true);
+    values.Set("totalBytes", GroupedNumber(totals.bytes[index]),
+               /*never_cut=*/true);
+    VANTREL_RETURN_IF_FAILED(AppendTextFile(
+        ctx.disk, PlainPath(ctx, level),
+        Render(style ? &style->plain.footer : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(AppendTextFile(
+        ctx.disk, ColourPath(ctx, level),
+        Render(style ? &style->colour.footer : nullptr, values) +
+            RenderTemplateLines(closing, values)));
+  }
+  return Status();
+}
 
 }  // namespace vantrel
