@@ -1,0 +1,112 @@
+#include "board/node_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/faulty_disk.h"
+#include "support/disk_interface.h"
+
+namespace vantrel {
+namespace {
+
+const char kNodePath[] = "C:\\SF\\SFNode.Dat";
+
+// Puts a counted string (length byte, then the characters) into the record.
+void PutCountedString(std::string* record, size_t offset,
+                      const std::string& text, size_t stated_length) {
+  (*record)[offset] = static_cast<char>(stated_length);
+  record->replace(offset + 1, text.size(), text);
+}
+
+// A node record of `size` bytes with the two directories at their places.
+std::string NodeRecordBytes(const std::string& text_dir,
+                            const std::string& msg_ptr_dir,
+                            size_t size = 512) {
+  std::string record(600, '\0');
+  PutCountedString(&record, 47, text_dir, text_dir.size());
+  PutCountedString(&record, 105, msg_ptr_dir, msg_ptr_dir.size());
+  record.resize(size);
+  return record;
+}
+
+void ExpectNodeError(const Status& status, const std::string& message) {
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kErrorBox, status.failure().type);
+  EXPECT_EQ(ErrorKind::FileError, status.failure().kind);
+  EXPECT_EQ(message, status.failure().message);
+}
+
+struct NodeTest : testing::Test {
+  NodeTest() { t.ctx.settings.SpitfireDir = "C:\\SF\\"; }
+  FaultyTestContext t;
+};
+
+TEST_F(NodeTest, ReadsBothDirectoriesSharedForReading) {
+  // The second record must not matter.
+  t.disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\") +
+                                std::string(512, 'x'));
+  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
+  EXPECT_EQ("C:\\SF\\TEXT\\", t.ctx.node.TextDir);
+  EXPECT_EQ("C:\\SF\\MSGS\\", t.ctx.node.MsgPtrDir);
+
+  ASSERT_EQ(1u, t.disk.opens().size());
+  EXPECT_EQ(kNodePath, t.disk.opens()[0].path);
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadDenyNone), t.disk.opens()[0].open_mode);
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), t.disk.open_mode());
+}
+
+TEST_F(NodeTest, PathsAreCutTo28AndTakenAsStored) {
+  std::string long_dir = "C:\\A_VERY_LONG\\DIRECTORY_NAME\\TEXT\\";
+  ASSERT_GT(long_dir.size(), 28u);
+  t.disk.AddFile(kNodePath, NodeRecordBytes(long_dir, "C:\\SF\\MSGS"));
+  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
+  EXPECT_EQ(long_dir.substr(0, 28), t.ctx.node.TextDir);
+  EXPECT_EQ("C:\\SF\\MSGS", t.ctx.node.MsgPtrDir);  // no backslash added
+
+  // A length byte larger than the text it stands for still yields only
+  // 28 characters of the record.
+  std::string record = NodeRecordBytes("", "D:\\");
+  PutCountedString(&record, 47, "E:\\", 200);
+  t.disk.AddFile(kNodePath, record);
+  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
+  EXPECT_EQ(std::string("E:\\") + std::string(25, '\0'), t.ctx.node.TextDir);
+  EXPECT_EQ("D:\\", t.ctx.node.MsgPtrDir);
+}
+
+TEST_F(NodeTest, RecordOfExactly512BytesOnly) {
+  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 512));
+  EXPECT_TRUE(ReadNodeRecord(t.ctx).ok());
+  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 511));
+  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
+  t.disk.AddFile(kNodePath, "");
+  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
+}
+
+TEST_F(NodeTest, FailuresOfOpenReadSeekAndClose) {
+  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Resetting SFNode.Dat");
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), t.disk.open_mode());
+
+  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  t.disk.FailReads(kNodePath, dos::kAccessDenied);
+  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
+
+  FaultyTestContext seek;
+  seek.ctx.settings.SpitfireDir = "C:\\SF\\";
+  seek.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  seek.disk.FailSeeks(kNodePath, dos::kAccessDenied);
+  Status status = ReadNodeRecord(seek.ctx);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kIoError, status.failure().type);
+  EXPECT_EQ(dos::kAccessDenied, status.failure().dos_error);
+  EXPECT_EQ(kNodePath, status.failure().path);
+
+  FaultyTestContext close;
+  close.ctx.settings.SpitfireDir = "C:\\SF\\";
+  close.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  close.disk.FailCloses(kNodePath, dos::kAccessDenied);
+  ExpectNodeError(ReadNodeRecord(close.ctx), "Error Closing SFNode.Dat");
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,155 @@
+#include "run/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fixtures/faulty_disk.h"
+#include "support/screen.h"
+
+namespace vantrel {
+namespace {
+
+const char kConfigPath[] = "C:\\VANTREL\\VANTREL.CFG";
+const char kNodePath[] = "C:\\SF\\SFNode.Dat";
+
+// A configuration with every list, header and the master list switched
+// off: the run reads the board and writes nothing.
+std::string QuietConfig() {
+  const char* lines[] = {
+      "The Board", "Jo Sysop", "N", "C:\\SF", "N", "N 1",  "allfiles.txt", "Z",
+      "N",         "N 1",      "N 1", "",      "",  "",    "",             "N",
+  };
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\r\n";
+  return text;
+}
+
+std::string NodeRecordBytes(const std::string& text_dir,
+                            const std::string& msg_ptr_dir) {
+  std::string record(512, '\0');
+  record[47] = static_cast<char>(text_dir.size());
+  record.replace(48, text_dir.size(), text_dir);
+  record[105] = static_cast<char>(msg_ptr_dir.size());
+  record.replace(106, msg_ptr_dir.size(), msg_ptr_dir);
+  return record;
+}
+
+struct DriverTest : testing::Test {
+  DriverTest() {
+    t.disk.AddFile(kConfigPath, QuietConfig());
+    t.disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\"));
+    t.disk.AddFile("C:\\SF\\SFFArea.DAT", "");  // a board without file areas
+    t.disk.AddDirectory("C:\\SF\\TEXT");
+    t.disk.AddDirectory("C:\\SF\\MSGS");
+    files_before = t.disk.FileNames();
+  }
+  int Run(const std::vector<std::string>& words) {
+    return RunVantrel(t.ctx, words);
+  }
+  std::vector<std::string> OpenedPaths() const {
+    std::vector<std::string> paths;
+    for (const FaultyDisk::Open& open : t.disk.opens()) paths.push_back(open.path);
+    return paths;
+  }
+
+  FaultyTestContext t;
+  std::vector<std::string> files_before;
+};
+
+TEST_F(DriverTest, NoConfigNameEndsBeforeAnythingIsRead) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    FaultyTestContext fresh;
+    EXPECT_EQ(1, RunVantrel(fresh.ctx, words));
+    EXPECT_TRUE(fresh.disk.opens().empty());
+    EXPECT_EQ("No Config File Specified on CmdLine", fresh.screen.TextAt(22, 11, 35));
+    EXPECT_EQ("Program Terminated....", fresh.screen.TextAt(29, 8, 22));
+    // Drawn over whatever was there: no status screen behind the box.
+    EXPECT_EQ(' ', fresh.screen.At(1, 1).character);
+    EXPECT_EQ(
+        "vantrel: Error With Config File... No Config File Specified on CmdLine "
+        "Program Terminated....\n",
+        fresh.err.str());
+  }
+}
+
+TEST_F(DriverTest, CompleteRunLeavesTheCursorOnTheBottomRow) {
+  EXPECT_EQ(0, Run({kConfigPath}));
+  EXPECT_TRUE(t.screen.cursor_visible());
+  EXPECT_EQ(1, t.screen.cursor_column());
+  EXPECT_EQ(25, t.screen.cursor_row());
+  EXPECT_EQ("Thank You for using Vantrel Ver 1.14a", t.screen.TextAt(11, 19, 37));
+  EXPECT_EQ("The Board", t.screen.TextAt(11, 16, 9));
+  EXPECT_EQ("C:\\SF\\TEXT\\", t.ctx.node.TextDir);
+  EXPECT_EQ("", t.err.str());
+  EXPECT_EQ(files_before, t.disk.FileNames());
+  // Message lists are off: SFMConf.DAT is never opened.
+  for (const std::string& path : OpenedPaths())
+    EXPECT_EQ(std::string::npos, path.find("SFMConf")) << path;
+}
+
+TEST_F(DriverTest, UpdateSwitchOnlyExactlyAsWritten) {
+  struct Case {
+    std::vector<std::string> words;
+    bool update;
+  } cases[] = {
+      {{kConfigPath}, false},
+      {{kConfigPath, "UPDATEFROMCDROM"}, true},
+      {{kConfigPath, "UPDATEFROMCDROM", "extra"}, true},
+      {{kConfigPath, "updatefromcdrom"}, false},
+      {{kConfigPath, "UPDATEFROMCDROMX"}, false},
+      {{kConfigPath, "UPDATEFROMCD"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "(none)");
+    t.ctx.settings = Settings();
+    EXPECT_EQ(0, Run(c.words));
+    EXPECT_EQ(c.update, t.ctx.settings.UpdateFromCdRom);
+  }
+}
+
+TEST_F(DriverTest, ConfigErrorEndsBeforeTheBoardIsRead) {
+  t.disk.AddFile(kConfigPath, "The Board\r\nJo Sysop\r\n");
+  files_before = t.disk.FileNames();
+  EXPECT_EQ(1, Run({kConfigPath}));
+  EXPECT_EQ("Error in line 6", t.screen.TextAt(22, 11, 15));
+  EXPECT_EQ(std::vector<std::string>{kConfigPath}, OpenedPaths());
+  EXPECT_EQ(files_before, t.disk.FileNames());
+}
+
+TEST_F(DriverTest, MissingNodeRecordEndsTheRun) {
+  t.disk.RemoveFile(kNodePath);
+  files_before = t.disk.FileNames();
+  EXPECT_EQ(1, Run({kConfigPath}));
+  EXPECT_EQ("File Error....", t.screen.TextAt(22, 10, 14));
+  EXPECT_EQ("Error Resetting SFNode.Dat", t.screen.TextAt(22, 11, 26));
+  EXPECT_EQ("Program Terminated....", t.screen.TextAt(29, 8, 22));
+  EXPECT_EQ((std::vector<std::string>{kConfigPath, kNodePath}), OpenedPaths());
+  EXPECT_EQ(files_before, t.disk.FileNames());
+  EXPECT_EQ(std::string::npos, t.screen.RowText(19).find("Thank You"));
+}
+
+TEST_F(DriverTest, IoErrorGivesOneLineAndItsNumber) {
+  t.disk.FailReads(kConfigPath, dos::kAccessDenied);
+  EXPECT_EQ(dos::kAccessDenied, Run({kConfigPath}));
+  EXPECT_EQ(std::string("vantrel: runtime error 5 reading ") + kConfigPath +
+                ": access denied\n",
+            t.err.str());
+  // No box, and the cursor stays hidden on this path.
+  EXPECT_EQ(std::string::npos, t.screen.RowText(8).find("Program Terminated"));
+  EXPECT_FALSE(t.screen.cursor_visible());
+
+  FaultyTestContext seek;
+  seek.disk.AddFile(kConfigPath, QuietConfig());
+  seek.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  seek.disk.FailSeeks(kNodePath, dos::kShortRead);
+  EXPECT_EQ(dos::kShortRead, RunVantrel(seek.ctx, {kConfigPath}));
+  EXPECT_EQ(std::string("vantrel: runtime error 100 seeking ") + kNodePath +
+                ": short read\n",
+            seek.err.str());
+}
+
+}  // namespace
+}  // namespace vantrel
