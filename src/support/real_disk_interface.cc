@@ -1,28 +1,606 @@
 #include "support/real_disk_interface.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "support/status.h"
+
 namespace vantrel {
 
-struct RealDiskInterface::Impl {
-  DriveMap drives;
+namespace {
+
+std::string LowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  return out;
+}
+
+// Joins a host directory ("" for the current directory) and a name.
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The name under which a host directory is opened.
+const char* DirForOpen(const std::string& dir) {
+  return dir.empty() ? "." : dir.c_str();
+}
+
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Writes every byte, going on after EINTR and partial writes.  Returns 0 or
+// the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+class RealInputFile : public InputFile {
+ public:
+  explicit RealInputFile(int fd) : fd_(fd) {}
+  ~RealInputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int Size(int64_t* size) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+    *size = static_cast<int64_t>(st.st_size);
+    return 0;
+  }
+
+  int Read(char* buffer, size_t n, size_t* got) override {
+    *got = 0;
+    while (*got < n) {
+      ssize_t r = ::read(fd_, buffer + *got, n - *got);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        // A failing disk is a read error, not the write failure that
+        // DosErrorFromErrno gives for EIO.
+        return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
+      }
+      if (r == 0) break;  // end of file
+      *got += static_cast<size_t>(r);
+    }
+    return 0;
+  }
+
+  int Seek(int64_t offset) override {
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+      return DosErrorFromErrno(errno);
+    return 0;
+  }
+
+  int Close() override {
+    if (fd_ < 0) return 0;
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  }
+
+ private:
+  int fd_;
 };
 
-DriveMap DriveMap::FromEnvironment(char**) { return DriveMap(); }
-bool MapBoardPath(const std::string& board_path, const DriveMap&,
-                  std::string* host_path) {
-  *host_path = board_path;
+class RealOutputFile : public OutputFile {
+ public:
+  explicit RealOutputFile(int fd) : fd_(fd) {}
+  ~RealOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int Write(std::string_view bytes) override {
+    if (fd_ < 0) return dos::kWriteFailure;
+    return WriteAll(fd_, bytes) == 0 ? 0 : dos::kWriteFailure;
+  }
+
+  int Close() override {
+    if (fd_ < 0) return 0;
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+// The resolving state: drive map, resolved directories and the names of
+// every directory that needed a case-blind lookup.
+struct RealDiskInterface::Impl {
+  explicit Impl(DriveMap d) : drives(std::move(d)) {}
+
+  // A directory's names: lower-cased name -> name on disk.
+  using NameIndex = std::unordered_map<std::string, std::string>;
+
+  DriveMap drives;
+  // Directory path as mapped -> the same directory with on-disk names.
+  std::unordered_map<std::string, std::string> resolved_dirs;
+  // Resolved directory -> its index, read once with readdir.
+  std::unordered_map<std::string, NameIndex> indexes;
+
+  NameIndex& IndexOf(const std::string& dir);
+  bool CaseBlindName(const std::string& dir, const std::string& name,
+                     std::string* on_disk);
+  bool FindEntry(const std::string& dir, const std::string& name,
+                 bool want_directory, std::string* on_disk, struct stat* st);
+  bool ResolveDir(const std::string& dir, std::string* resolved);
+  bool Locate(const std::string& board_path, std::string* dir,
+              std::string* name, int* dos_error);
+  void NoteCreated(const std::string& dir, const std::string& name);
+};
+
+RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
+    const std::string& dir) {
+  auto it = indexes.find(dir);
+  if (it != indexes.end()) return it->second;
+  NameIndex& index = indexes[dir];
+  // An unreadable directory gets an empty index: exact names still work.
+  if (DIR* d = ::opendir(DirForOpen(dir))) {
+    while (struct dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      // Of names that differ only in case, the smallest is taken, so the
+      // choice does not depend on the directory's order.
+      auto [slot, added] = index.emplace(LowerCase(name), name);
+      if (!added && name < slot->second) slot->second = name;
+    }
+    ::closedir(d);
+  }
+  return index;
+}
+
+bool RealDiskInterface::Impl::CaseBlindName(const std::string& dir,
+                                            const std::string& name,
+                                            std::string* on_disk) {
+  NameIndex& index = IndexOf(dir);
+  auto it = index.find(LowerCase(name));
+  if (it == index.end()) return false;
+  *on_disk = it->second;
   return true;
 }
-int DosErrorFromErrno(int) { return 5; }
+
+// Finds `name` in the resolved directory `dir`: the exact name first, then
+// the case-blind index.  With `want_directory` only a directory counts.
+bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
+                                        const std::string& name,
+                                        bool want_directory,
+                                        std::string* on_disk,
+                                        struct stat* st) {
+  if (::stat(JoinPath(dir, name).c_str(), st) == 0 &&
+      (!want_directory || S_ISDIR(st->st_mode))) {
+    *on_disk = name;
+    return true;
+  }
+  std::string other;
+  if (!CaseBlindName(dir, name, &other) || other == name) return false;
+  if (::stat(JoinPath(dir, other).c_str(), st) != 0) return false;
+  if (want_directory && !S_ISDIR(st->st_mode)) return false;
+  *on_disk = other;
+  return true;
+}
+
+// Resolves a mapped directory path component by component.  Returns false
+// when a component does not exist; *resolved then holds the path resolved
+// as far as it exists, the rest as written.
+bool RealDiskInterface::Impl::ResolveDir(const std::string& dir,
+                                         std::string* resolved) {
+  auto cached = resolved_dirs.find(dir);
+  if (cached != resolved_dirs.end()) {
+    *resolved = cached->second;
+    return true;
+  }
+  std::string out = (!dir.empty() && dir[0] == '/') ? "/" : "";
+  bool found_all = true;
+  size_t start = 0;
+  while (start <= dir.size()) {
+    size_t slash = dir.find('/', start);
+    if (slash == std::string::npos) slash = dir.size();
+    std::string part = dir.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (!found_all || part == "..") {
+      out = JoinPath(out, part);
+      continue;
+    }
+    std::string on_disk;
+    struct stat st;
+    if (FindEntry(out, part, /*want_directory=*/true, &on_disk, &st)) {
+      out = JoinPath(out, on_disk);
+    } else {
+      found_all = false;
+      out = JoinPath(out, part);
+    }
+  }
+  if (found_all) resolved_dirs[dir] = out;
+  *resolved = out;
+  return found_all;
+}
+
+// Maps a board path and splits it into its resolved host directory and its
+// last name as written (empty for a path ending in a separator).  Fails
+// with DOS error 3 for an unmapped drive or a missing directory.
+bool RealDiskInterface::Impl::Locate(const std::string& board_path,
+                                     std::string* dir, std::string* name,
+                                     int* dos_error) {
+  std::string mapped;
+  if (!MapBoardPath(board_path, drives, &mapped)) {
+    *dos_error = dos::kPathNotFound;
+    return false;
+  }
+  size_t slash = mapped.rfind('/');
+  std::string dir_part =
+      slash == std::string::npos ? std::string() : mapped.substr(0, slash + 1);
+  *name = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
+  if (!ResolveDir(dir_part, dir)) {
+    *dos_error = dos::kPathNotFound;
+    return false;
+  }
+  *dos_error = 0;
+  return true;
+}
+
+void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
+                                          const std::string& name) {
+  // A directory whose index is not read yet will see the file when it is.
+  auto it = indexes.find(dir);
+  if (it != indexes.end()) it->second[LowerCase(name)] = name;
+}
+
+namespace {
+
+// A replacement: the new content goes into a temporary file beside the
+// target, which rename() puts in the target's place once it is complete.
+// rename() replaces the name atomically, so whenever the program stops the
+// target is either the old file or the complete new one.
+class ReplacementFile : public OutputFile {
+ public:
+  ReplacementFile(int fd, std::string dir, std::string target,
+                  std::string temp, RealDiskInterface* disk)
+      : fd_(fd),
+        dir_(std::move(dir)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        disk_(disk) {}
+
+  ~ReplacementFile() override { Abandon(); }
+
+  int Write(std::string_view bytes) override {
+    if (fd_ < 0 || failed_) return dos::kWriteFailure;
+    if (WriteAll(fd_, bytes) != 0) {
+      failed_ = true;
+      return dos::kWriteFailure;
+    }
+    return 0;
+  }
+
+  int Close() override {
+    if (closed_) return close_result_;
+    closed_ = true;
+    close_result_ = Commit();
+    return close_result_;
+  }
+
+ private:
+  int Commit() {
+    if (fd_ < 0 || failed_) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    // The new content must be on disk before its name replaces the old
+    // file, or a crash could leave an empty listing behind.
+    if (::fsync(fd_) != 0) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    std::string target_path = JoinPath(dir_, target_);
+    struct stat old;
+    if (::stat(target_path.c_str(), &old) == 0) {
+      // Owner and group first (may fail for an ordinary user; the file then
+      // keeps the user's), since a change of owner may clear mode bits.
+      if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+        // Not fatal: the permission bits below are what the board needs.
+      }
+      if (::fchmod(fd_, old.st_mode & 07777) != 0) {
+        int err = DosErrorFromErrno(errno);
+        Abandon();
+        return err;
+      }
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      int err = DosErrorFromErrno(errno);
+      ::unlink(temp_.c_str());
+      return err;
+    }
+    if (::rename(temp_.c_str(), target_path.c_str()) != 0) {
+      int err = DosErrorFromErrno(errno);
+      ::unlink(temp_.c_str());
+      return err;
+    }
+    // Make the rename itself durable.  Some file systems cannot sync a
+    // directory; the replacement has happened all the same.
+    int dir_fd = ::open(DirForOpen(dir_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+      ::fsync(dir_fd);
+      ::close(dir_fd);
+    }
+    disk_->NoteCreated(dir_, target_);
+    return 0;
+  }
+
+  void Abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+  }
+
+  int fd_;
+  std::string dir_;
+  std::string target_;  // the target's name on disk (or as written)
+  std::string temp_;    // host path of the temporary file
+  RealDiskInterface* disk_;
+  bool failed_ = false;
+  bool closed_ = false;
+  int close_result_ = 0;
+};
+
+}  // namespace
+
+DriveMap DriveMap::FromEnvironment(char** environ_block) {
+  DriveMap map;
+  if (!environ_block) return map;
+  static const char kPrefix[] = "VANTREL_DRIVE_";
+  const size_t prefix_length = sizeof(kPrefix) - 1;
+  for (char** e = environ_block; *e; ++e) {
+    const char* entry = *e;
+    if (std::strncmp(entry, kPrefix, prefix_length) != 0) continue;
+    char letter = entry[prefix_length];
+    if (letter < 'A' || letter > 'Z' || entry[prefix_length + 1] != '=')
+      continue;
+    std::string dir = entry + prefix_length + 2;
+    // An empty value maps nothing, as if the variable were unset.
+    if (!dir.empty()) map.drives[letter] = dir;
+  }
+  return map;
+}
+
+bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
+                  std::string* host_path) {
+  host_path->clear();
+  std::string path = board_path;
+  bool rooted_dos = !path.empty() && path[0] == '\\';
+  for (char& c : path)
+    if (c == '\\') c = '/';
+
+  char drive = 0;
+  std::string rest;
+  if (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0])) {
+    drive = static_cast<char>(path[0] & ~0x20);  // upper case
+    rest = path.substr(2);
+  } else if (rooted_dos) {
+    // "\..." lies on the current drive, C:; the host root when C: is not
+    // mapped.
+    auto c = drives.drives.find('C');
+    if (c == drives.drives.end()) {
+      *host_path = path;
+      return true;
+    }
+    drive = 'C';
+    rest = path;
+  } else {
+    // Relative, or a host path such as "/srv/bbs/" typed as such.
+    *host_path = path;
+    return true;
+  }
+
+  auto it = drives.drives.find(drive);
+  if (it == drives.drives.end()) return false;
+  // "C:\X" and "C:X" both lie in the drive's directory (the drive has no
+  // current directory of its own here).
+  std::string dir = it->second;
+  if (rest.empty()) {
+    *host_path = dir;
+  } else {
+    if (rest[0] == '/') rest.erase(0, 1);
+    *host_path = JoinPath(dir, rest);
+  }
+  return true;
+}
+
+int DosErrorFromErrno(int errno_value) {
+  switch (errno_value) {
+    case ENOENT: return dos::kFileNotFound;
+    case ENOTDIR: return dos::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return dos::kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return dos::kAccessDenied;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+    case EIO: return dos::kWriteFailure;
+    default: return dos::kAccessDenied;
+  }
+}
+
 RealDiskInterface::RealDiskInterface(DriveMap drives)
-    : impl_(new Impl{std::move(drives)}) {}
+    : impl_(new Impl(std::move(drives))) {}
+
 RealDiskInterface::~RealDiskInterface() = default;
-std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(const std::string&, int* e) { *e = 2; return nullptr; }
-std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string&, int* e) { *e = 5; return nullptr; }
-std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(const std::string&, int* e) { *e = 5; return nullptr; }
-std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(const std::string&, int* e) { *e = 5; return nullptr; }
-bool RealDiskInterface::FileExists(const std::string&) { return false; }
-int64_t RealDiskInterface::FileSizeOf(const std::string&) { return -1; }
-std::string RealDiskInterface::HostPath(const std::string& p) { return p; }
-void RealDiskInterface::NoteCreated(const std::string&, const std::string&) {}
+
+std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
+    const std::string& path, int* dos_error) {
+  std::string dir, name;
+  if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;  // a directory
+    return nullptr;
+  }
+  int fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    std::string other;
+    if (impl_->CaseBlindName(dir, name, &other) && other != name)
+      fd = ::open(JoinPath(dir, other).c_str(), O_RDONLY | O_CLOEXEC);
+    else
+      errno = ENOENT;
+  }
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  *dos_error = 0;
+  return std::make_unique<RealInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
+                                                      int* dos_error) {
+  std::string dir, name;
+  if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  std::string on_disk;
+  struct stat st;
+  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  int fd = ::open(JoinPath(dir, on_disk).c_str(),
+                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  impl_->NoteCreated(dir, on_disk);
+  *dos_error = 0;
+  return std::make_unique<RealOutputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
+    const std::string& path, int* dos_error) {
+  std::string dir, name;
+  if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  std::string on_disk;
+  struct stat st;
+  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  int fd = ::open(JoinPath(dir, on_disk).c_str(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  impl_->NoteCreated(dir, on_disk);
+  *dos_error = 0;
+  return std::make_unique<RealOutputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
+    const std::string& path, int* dos_error) {
+  std::string dir, name;
+  if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  std::string target;
+  struct stat st;
+  if (impl_->FindEntry(dir, name, false, &target, &st)) {
+    if (S_ISDIR(st.st_mode)) {
+      *dos_error = dos::kAccessDenied;
+      return nullptr;
+    }
+  } else {
+    target = name;
+  }
+  // A fixed name, so that a temporary file a killed run left behind is
+  // reused (truncated) rather than piling up.
+  std::string temp = JoinPath(dir, "." + target + ".vantrel-new");
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  *dos_error = 0;
+  return std::make_unique<ReplacementFile>(fd, dir, target, temp, this);
+}
+
+bool RealDiskInterface::FileExists(const std::string& path) {
+  if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
+  std::string dir, name, on_disk;
+  int dos_error = 0;
+  if (!impl_->Locate(path, &dir, &name, &dos_error)) return false;
+  struct stat st;
+  return impl_->FindEntry(dir, name, false, &on_disk, &st);
+}
+
+int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
+  std::string dir, name, on_disk;
+  int dos_error = 0;
+  if (!impl_->Locate(path, &dir, &name, &dos_error) || name.empty()) return -1;
+  struct stat st;
+  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) return -1;
+  if (!S_ISREG(st.st_mode)) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+std::string RealDiskInterface::HostPath(const std::string& path) {
+  std::string mapped;
+  if (!MapBoardPath(path, impl_->drives, &mapped)) return "";
+  size_t slash = mapped.rfind('/');
+  std::string dir_part =
+      slash == std::string::npos ? std::string() : mapped.substr(0, slash + 1);
+  std::string name =
+      slash == std::string::npos ? mapped : mapped.substr(slash + 1);
+  std::string dir;
+  bool dir_found = impl_->ResolveDir(dir_part, &dir);
+  if (dir_found && !name.empty()) {
+    std::string on_disk;
+    struct stat st;
+    if (impl_->FindEntry(dir, name, false, &on_disk, &st)) name = on_disk;
+  }
+  if (name.empty() && !dir.empty() && dir.back() != '/') return dir + "/";
+  return JoinPath(dir, name);
+}
+
+void RealDiskInterface::NoteCreated(const std::string& dir,
+                                    const std::string& name) {
+  impl_->NoteCreated(dir, name);
+}
 
 }  // namespace vantrel

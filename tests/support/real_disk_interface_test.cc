@@ -1,0 +1,340 @@
+#include "support/real_disk_interface.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/status.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MapBoardPathTest, DrivesRootsAndHostPaths) {
+  DriveMap drives;
+  drives.drives['C'] = "/srv/c";
+  drives.drives['E'] = "/mnt/cd/";
+  DriveMap no_c;
+  no_c.drives['E'] = "/mnt/cd";
+  struct Case {
+    const char* board;
+    const DriveMap* map;
+    bool ok;
+    const char* host;
+  } cases[] = {
+      {"C:\\BBS\\SFNODE.DAT", &drives, true, "/srv/c/BBS/SFNODE.DAT"},
+      {"c:\\bbs\\", &drives, true, "/srv/c/bbs/"},
+      {"E:\\FILES\\SFFILES.BBS", &drives, true, "/mnt/cd/FILES/SFFILES.BBS"},
+      {"C:FOO.TXT", &drives, true, "/srv/c/FOO.TXT"},
+      {"C:", &drives, true, "/srv/c"},
+      {"\\BBS\\SFNODE.DAT", &drives, true, "/srv/c/BBS/SFNODE.DAT"},
+      {"\\BBS\\SFNODE.DAT", &no_c, true, "/BBS/SFNODE.DAT"},
+      {"BBS\\TEXT\\MGLST1.BBS", &drives, true, "BBS/TEXT/MGLST1.BBS"},
+      {"SFFILES.BBS", &drives, true, "SFFILES.BBS"},
+      {"/srv/bbs/SFFILES.BBS", &no_c, true, "/srv/bbs/SFFILES.BBS"},
+      {"/srv/bbs\\FILES\\", &drives, true, "/srv/bbs/FILES/"},
+      {"D:\\BBS\\SFNODE.DAT", &drives, false, ""},
+      {"C:\\X", &no_c, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    std::string host = "unchanged";
+    EXPECT_EQ(c.ok, MapBoardPath(c.board, *c.map, &host));
+    if (c.ok) {
+      EXPECT_EQ(c.host, host);
+    }
+  }
+}
+
+TEST(MapBoardPathTest, DriveMapFromEnvironment) {
+  char c[] = "VANTREL_DRIVE_C=/srv/c";
+  char e[] = "VANTREL_DRIVE_E=/mnt/cd";
+  char lower[] = "VANTREL_DRIVE_d=/nope";
+  char empty[] = "VANTREL_DRIVE_F=";
+  char other[] = "PATH=/bin";
+  char long_name[] = "VANTREL_DRIVE_GG=/nope";
+  char* env[] = {c, e, lower, empty, other, long_name, nullptr};
+  DriveMap map = DriveMap::FromEnvironment(env);
+  std::map<char, std::string> expected = {{'C', "/srv/c"}, {'E', "/mnt/cd"}};
+  EXPECT_EQ(expected, map.drives);
+}
+
+TEST(DosErrorTest, FromErrno) {
+  struct Case {
+    int errno_value, dos;
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},
+               {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},   {EROFS, 5},
+               {ENOSPC, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EIO, 101},
+               {EINVAL, 5}};
+  for (const Case& c : cases) EXPECT_EQ(c.dos, DosErrorFromErrno(c.errno_value));
+}
+
+// A scratch directory mapped as drive C:.
+class RealDiskTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantrel-disk-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    root_ = tmpl;
+    DriveMap drives;
+    drives.drives['C'] = root_;
+    disk_ = std::make_unique<RealDiskInterface>(drives);
+  }
+  void TearDown() override {
+    // Read-only files and directories must not stop the clean-up.
+    std::error_code ec;
+    for (auto& e : fs::recursive_directory_iterator(root_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  std::string Host(const std::string& relative) const {
+    return root_ + "/" + relative;
+  }
+  void Write(const std::string& relative, const std::string& content) {
+    fs::create_directories(fs::path(Host(relative)).parent_path());
+    std::ofstream(Host(relative), std::ios::binary) << content;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::set<std::string> Names(const std::string& relative) const {
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(Host(relative)))
+      names.insert(e.path().filename().string());
+    return names;
+  }
+  std::string ReadBoard(const std::string& path) {
+    int err = -1;
+    auto in = disk_->OpenForReading(path, &err);
+    EXPECT_EQ(0, err) << path;
+    if (!in) return "<missing>";
+    std::string text(4096, '\0');
+    size_t got = 0;
+    EXPECT_EQ(0, in->Read(text.data(), text.size(), &got));
+    text.resize(got);
+    EXPECT_EQ(0, in->Close());
+    return text;
+  }
+
+  std::string root_;
+  std::unique_ptr<RealDiskInterface> disk_;
+};
+
+TEST_F(RealDiskTest, CaseBlindReadExistsAndSize) {
+  Write("Bbs/Files/SfFiles.Bbs", "listing");
+  Write("Bbs/Files/doom2.zip", "12345");
+  EXPECT_EQ("listing", ReadBoard("C:\\BBS\\FILES\\SFFILES.BBS"));
+  EXPECT_EQ("listing", ReadBoard("\\bbs\\files\\sffiles.bbs"));
+  EXPECT_TRUE(disk_->FileExists("C:\\BBS\\FILES\\DOOM2.ZIP"));
+  EXPECT_TRUE(disk_->FileExists("C:\\bBs\\fIlEs\\Doom2.Zip"));
+  EXPECT_EQ(5, disk_->FileSizeOf("C:\\BBS\\FILES\\DOOM2.ZIP"));
+  EXPECT_EQ(root_ + "/Bbs/Files/doom2.zip",
+            disk_->HostPath("C:\\BBS\\FILES\\DOOM2.ZIP"));
+  // A name that does not exist keeps its spelling behind the resolved
+  // directories.
+  EXPECT_EQ(root_ + "/Bbs/Files/NEW.ZIP",
+            disk_->HostPath("C:\\BBS\\FILES\\NEW.ZIP"));
+  EXPECT_EQ("", disk_->HostPath("D:\\BBS\\NEW.ZIP"));
+  EXPECT_FALSE(disk_->FileExists("C:\\BBS\\FILES\\QUAKE.ZIP"));
+  EXPECT_EQ(-1, disk_->FileSizeOf("C:\\BBS\\FILES\\QUAKE.ZIP"));
+}
+
+TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
+  Write("BBS/SFNODE.DAT", "x");
+  struct Case {
+    const char* path;
+    int dos;
+  } cases[] = {
+      {"C:\\BBS\\MISSING.DAT", dos::kFileNotFound},
+      {"C:\\NODIR\\SFNODE.DAT", dos::kPathNotFound},
+      {"C:\\BBS\\SFNODE.DAT\\X", dos::kPathNotFound},
+      {"D:\\BBS\\SFNODE.DAT", dos::kPathNotFound},
+      {"C:\\BBS\\", dos::kAccessDenied},
+      {"C:\\BBS", dos::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int err = 0;
+    EXPECT_EQ(nullptr, disk_->OpenForReading(c.path, &err));
+    EXPECT_EQ(c.dos, err);
+  }
+  int err = 0;
+  EXPECT_EQ(nullptr, disk_->Create("C:\\NODIR\\NEW.TXT", &err));
+  EXPECT_EQ(dos::kPathNotFound, err);
+  EXPECT_EQ(nullptr, disk_->CreateReplacement("D:\\NEW.TXT", &err));
+  EXPECT_EQ(dos::kPathNotFound, err);
+}
+
+TEST_F(RealDiskTest, CreateKeepsOnDiskNameAndNewNamesAsWritten) {
+  Write("Text/MgLst10.bbs", "old content that is longer");
+  // Reading first builds the directory's index; what is created later
+  // must still be found without regard to case.
+  EXPECT_FALSE(disk_->FileExists("C:\\TEXT\\FILST10.BBS"));
+
+  int err = -1;
+  auto out = disk_->Create("C:\\TEXT\\MGLST10.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new"));
+  EXPECT_EQ(0, out->Close());
+  out = disk_->Create("C:\\TEXT\\Filst10.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Close());
+
+  EXPECT_EQ((std::set<std::string>{"MgLst10.bbs", "Filst10.BBS"}),
+            Names("Text"));
+  EXPECT_EQ("new", Read("Text/MgLst10.bbs"));
+  EXPECT_TRUE(disk_->FileExists("C:\\TEXT\\FILST10.BBS"));
+  EXPECT_EQ(0, disk_->FileSizeOf("C:\\TEXT\\filst10.bbs"));
+}
+
+TEST_F(RealDiskTest, AppendCreatesOrAppendsInPlace) {
+  Write("Files/SfFiles.Bbs", "one\r\n");
+  int err = -1;
+  auto out = disk_->OpenForAppend("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("two\r\n"));
+  EXPECT_EQ(0, out->Close());
+  out = disk_->OpenForAppend("C:\\FILES\\NEW.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("first"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("one\r\ntwo\r\n", Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ("first", Read("Files/NEW.BBS"));
+}
+
+TEST_F(RealDiskTest, InputSizeSeesGrowthAndSeekWorks) {
+  Write("SFMSG1.PTR", "abcd");
+  int err = -1;
+  auto in = disk_->OpenForReading("C:\\sfmsg1.ptr", &err);
+  ASSERT_TRUE(in);
+  int64_t size = 0;
+  EXPECT_EQ(0, in->Size(&size));
+  EXPECT_EQ(4, size);
+  std::ofstream(Host("SFMSG1.PTR"), std::ios::app) << "efgh";
+  EXPECT_EQ(0, in->Size(&size));
+  EXPECT_EQ(8, size);
+  EXPECT_EQ(0, in->Seek(6));
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(0, in->Read(buf, sizeof(buf), &got));
+  EXPECT_EQ("gh", std::string(buf, got));
+}
+
+TEST_F(RealDiskTest, ReplacementCommitKeepsNameAndPermissions) {
+  Write("Files/SfFiles.Bbs", "old listing");
+  chmod(Host("Files/SfFiles.Bbs").c_str(), 0640);
+  // A temporary file left by a killed run is simply overwritten.
+  Write("Files/.SfFiles.Bbs.vantrel-new", "stale and much longer junk");
+
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new "));
+  EXPECT_EQ(0, out->Write("listing"));
+  // Until the close the old file is what the board sees.
+  EXPECT_EQ("old listing", Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ(0, out->Close());
+
+  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
+  EXPECT_EQ("new listing", Read("Files/SfFiles.Bbs"));
+  struct stat st;
+  ASSERT_EQ(0, stat(Host("Files/SfFiles.Bbs").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+
+  // A replacement of a file that does not exist yet creates it.
+  out = disk_->CreateReplacement("C:\\FILES\\Master.LST", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("m"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("m", Read("Files/Master.LST"));
+  EXPECT_TRUE(disk_->FileExists("C:\\FILES\\MASTER.LST"));
+}
+
+TEST_F(RealDiskTest, ReplacementDroppedWithoutCloseLeavesOldFile) {
+  Write("Files/SFFILES.BBS", "old listing");
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("half a new"));
+  out.reset();
+  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("Files"));
+  EXPECT_EQ("old listing", Read("Files/SFFILES.BBS"));
+}
+
+TEST_F(RealDiskTest, ReplacementAbandonedOnFailedWrite) {
+  std::string old(3000, 'o');
+  old += "tail";
+  Write("Files/SfFiles.Bbs", old);
+  // The file size limit makes the write fail with EFBIG, as a full disk
+  // would; it is set in a child so that the test runner keeps its limits.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+    if (!out) _exit(10);
+    if (out->Write(std::string(500, 'n')) != 0) _exit(11);
+    if (out->Write(std::string(2000, 'n')) != dos::kWriteFailure) _exit(12);
+    if (out->Close() != dos::kWriteFailure) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old, Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
+}
+
+TEST_F(RealDiskTest, ProbesOfDirectoriesAndReadOnlyFiles) {
+  Write("Files/ReadOnly.Zip", "123456");
+  chmod(Host("Files/ReadOnly.Zip").c_str(), 0444);
+  Write("Files/Empty.Zip", "");
+  EXPECT_EQ(6, disk_->FileSizeOf("C:\\FILES\\READONLY.ZIP"));
+  EXPECT_EQ(0, disk_->FileSizeOf("C:\\FILES\\EMPTY.ZIP"));
+
+  EXPECT_TRUE(disk_->FileExists("C:\\FILES"));
+  EXPECT_TRUE(disk_->FileExists("C:\\files"));
+  EXPECT_EQ(-1, disk_->FileSizeOf("C:\\FILES"));
+  EXPECT_FALSE(disk_->FileExists("C:\\FILES\\"));
+  EXPECT_FALSE(disk_->FileExists("C:\\FILES/"));
+  EXPECT_FALSE(disk_->FileExists(""));
+  EXPECT_EQ(-1, disk_->FileSizeOf(""));
+  EXPECT_FALSE(disk_->FileExists("D:\\FILES"));
+  EXPECT_EQ(-1, disk_->FileSizeOf("C:\\NODIR\\EMPTY.ZIP"));
+}
+
+TEST_F(RealDiskTest, RelativeAndHostAbsolutePaths) {
+  Write("Work/Vantrel.Cfg", "cfg");
+  char old_cwd[4096];
+  ASSERT_NE(nullptr, getcwd(old_cwd, sizeof(old_cwd)));
+  ASSERT_EQ(0, chdir(Host("Work").c_str()));
+  std::string relative = ReadBoard("VANTREL.CFG");
+  EXPECT_TRUE(disk_->FileExists("..\\WORK\\vantrel.cfg"));
+  ASSERT_EQ(0, chdir(old_cwd));
+  EXPECT_EQ("cfg", relative);
+  EXPECT_EQ("cfg", ReadBoard(root_ + "/WORK\\VANTREL.CFG"));
+}
+
+}  // namespace
+}  // namespace vantrel

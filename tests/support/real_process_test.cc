@@ -1,0 +1,97 @@
+#include "support/real_process.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RealProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vantrel-proc-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(tmpl));
+    root_ = tmpl;
+    ASSERT_NE(nullptr, getcwd(old_cwd_, sizeof(old_cwd_)));
+  }
+  void TearDown() override {
+    ASSERT_EQ(0, chdir(old_cwd_));
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  std::string Make(const std::string& relative, const std::string& content,
+                   mode_t mode = 0755) {
+    std::string path = root_ + "/" + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    chmod(path.c_str(), mode);
+    return path;
+  }
+
+  std::string root_;
+  char old_cwd_[4096];
+};
+
+TEST_F(RealProcessTest, FindProgramSearchesCwdThenPathIgnoringCase) {
+  // The first PATH directory has only a directory of that name; the second
+  // has the program in lower case.
+  fs::create_directories(root_ + "/bin1/PKZIP.EXE");
+  std::string in_path = Make("bin2/pkzip.exe", "");
+  Make("bin2/Arj.Exe", "");
+  Make("work/readme", "");
+  ASSERT_EQ(0, chdir((root_ + "/work").c_str()));
+
+  RealProcessRunner runner(root_ + "/bin1::" + root_ + "/bin2");
+  EXPECT_EQ(in_path, runner.FindProgram("PKZIP.EXE"));
+  EXPECT_EQ(root_ + "/bin2/Arj.Exe", runner.FindProgram("ARJ.EXE"));
+  EXPECT_EQ("", runner.FindProgram("LHA.EXE"));
+  EXPECT_EQ("", RealProcessRunner("").FindProgram("PKZIP.EXE"));
+
+  // A copy in the current directory comes first.
+  Make("work/PkZip.Exe", "");
+  EXPECT_EQ("./PkZip.Exe", runner.FindProgram("PKZIP.EXE"));
+}
+
+TEST_F(RealProcessTest, RunPassesArgumentsVerbatimAndReturnsStatus) {
+  std::string out = root_ + "/argv.txt";
+  std::string script = Make("echo-args",
+                            "#!/bin/sh\n"
+                            "out=$1; shift\n"
+                            "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n"
+                            "exit 3\n");
+  RealProcessRunner runner("");
+  EXPECT_EQ(3, runner.Run(script, {out, "-a", "C:\\MASTER.ZIP C:\\MASTER.LST",
+                                   "<E:\\COMMENT.FIL", "$HOME *"}));
+  std::ifstream in(out);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ("[-a]\n[C:\\MASTER.ZIP C:\\MASTER.LST]\n[<E:\\COMMENT.FIL]\n[$HOME *]\n",
+            s.str());
+}
+
+TEST_F(RealProcessTest, RunFailuresAreMinusOne) {
+  RealProcessRunner runner("");
+  EXPECT_EQ(-1, runner.Run(root_ + "/missing", {}));
+  // Found but not executable.
+  EXPECT_EQ(-1, runner.Run(Make("plain.exe", "data", 0644), {}));
+  // Killed by a signal.
+  EXPECT_EQ(-1, runner.Run(Make("killer", "#!/bin/sh\nkill -9 $$\n"), {}));
+  // An exit status of 127 from the program itself is still a status.
+  EXPECT_EQ(127, runner.Run(Make("exits127", "#!/bin/sh\nexit 127\n"), {}));
+}
+
+TEST(ExecutableTest, OwnExecutableIsReadable) {
+  EXPECT_TRUE(ExecutableIsReadable());
+}
+
+}  // namespace
+}  // namespace vantrel
