@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
   bool terminal = vantrel::TerminalMirror::StdoutIsTerminal();
   std::unique_ptr<vantrel::TerminalMirror> mirror;

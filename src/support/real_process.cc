@@ -1,5 +1,7 @@
 #include "support/real_process.h"
 
+#include <csignal>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,5 +143,7 @@ bool ExecutableIsReadable() {
   ::close(fd);
   return got == 1;
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace vantrel

@@ -21,6 +21,10 @@ class RealProcessRunner : public ProcessRunner {
   std::string path_;
 };
 
+// Makes a write past the process's file-size limit fail as a write error
+// (which the run reports) instead of killing the program.
+void IgnoreFileSizeSignal();
+
 // Whether the program's own executable can be opened and read.
 bool ExecutableIsReadable();
 
