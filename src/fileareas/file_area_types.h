@@ -40,6 +40,7 @@ struct FileListTotals {
 struct MasterList {
   std::string masterDir;       // the master-list area's fileDirectory
   std::string masterAreaName;  // its areaName
+  FileAreaRecord record;       // its record, for the last pass over it
   std::unique_ptr<OutputFile> file;
   std::string path;            // masterDir + MasterListName
   std::string buffer;          // written out in blocks of 4096 bytes

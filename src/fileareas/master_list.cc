@@ -1,19 +1,269 @@
 #include "fileareas/master_list.h"
 
+#include "board/file_areas.h"
+#include "fileareas/archiver.h"
+#include "fileareas/listing_rewrite.h"
+#include "fileareas/listing_scan.h"
+#include "run/run_context.h"
+#include "run/status_screen.h"
+#include "support/clock.h"
+#include "support/format.h"
+#include "support/line_template.h"
+#include "support/screen.h"
+
 namespace vantrel {
 
-Status StartMasterList(RunContext&, FileAreaPass&) { return Status(); }
-Status BeginMasterListArea(RunContext&, MasterList&, const CurrentArea&,
-                           const ListingCounts&) {
+namespace {
+
+// The master list is the largest output of a run; it goes out in blocks.
+constexpr size_t kBufferSize = 4096;
+// The shared append starts from the first 1Ah of the last block this size.
+constexpr size_t kAppendBlock = 128;
+// Continued description lines start in column 34, the listing's description
+// column.
+constexpr std::string_view kIndent = "                                 ";
+static_assert(kIndent.size() == 33);
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The top of the master list.
+const TemplateLines kTopLines = {
+    R"~()~",
+    R"~({C77/-: name})~",
+    R"~({C77/-: "Sysop: " sysop})~",
+    R"~({C77/-: "Vantrel Ver 1.14a" " - by the Vantrel project - report problems to the project"})~",
+    R"~()~",
+};
+
+// The block that opens each area; `area` and `files` are never cut.
+const TemplateLines kAreaBlock = {
+    R"~()~",
+    R"~(`D5 CD×76 B8`)~",
+    R"~(`B3` " " {L57: desc} "File Area: " {R4: area} "   " `B3`)~",
+    R"~(`B3` " Total Bytes: " {L42: bytes} "Total Files: " {R4: files} "   " `B3`)~",
+    R"~(`C6 CD×76 B5`)~",
+    R"~(`B3` " Filename" `20×7` "Size   Date     File Description" `20×9` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`D4 CD×76 BE`)~",
+};
+
+// An entry in the master-list area's listing, in the listing's own layout.
+const TemplateLines kListingEntry = {
+    R"~({L13: file} {R8: size} "  " {R2/0: month} "-" {R2/0: day} "-" {yy} "  " {description})~",
+};
+
+// Reads a whole file; false when it cannot be opened or read.
+bool ReadWholeFile(DiskInterface& disk, const std::string& path,
+                   std::string* content) {
+  int err = 0;
+  disk.SelectSharing(SharingKind::ShareReadDenyNone);
+  std::unique_ptr<InputFile> file = disk.OpenForReading(path, &err);
+  disk.SelectSharing(SharingKind::ShareReadWrite);
+  if (!file) return false;
+  content->clear();
+  char chunk[kBufferSize];
+  for (;;) {
+    size_t got = 0;
+    if (file->Read(chunk, sizeof(chunk), &got) != 0) return false;
+    if (got == 0) break;
+    content->append(chunk, got);
+  }
+  return file->Close() == 0;
+}
+
+// Where the shared append goes on writing: at the first 1Ah of the block of
+// 128 bytes that holds the last byte, or at the end when that block has
+// none.  An empty file is written from its start.
+size_t AppendPosition(const std::string& content) {
+  if (content.empty()) return 0;
+  size_t block = (content.size() - 1) / kAppendBlock * kAppendBlock;
+  size_t eof = content.find('\x1A', block);
+  return eof == std::string::npos ? content.size() : eof;
+}
+
+}  // namespace
+
+Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
+  const int number = ctx.settings.MasterListArea;
+  FileAreaRecord record;
+  if (number < 1 || !ReadFileArea(pass.areas, number - 1, &record)) {
+    // The run ends with the missing area; a failure to close the record
+    // file would add nothing to that.
+    (void)CloseFileAreas(pass.areas);
+    return Status::Fatal(ErrorKind::ConfigError,
+                         "File Area " + NumberText(number) +
+                             " Not Found to put Masterlist");
+  }
+  return CreateMasterList(ctx, pass.master, record);
+}
+
+Status CreateMasterList(RunContext& ctx, MasterList& master,
+                        const FileAreaRecord& record) {
+  master.masterDir = record.fileDirectory;
+  master.masterAreaName = record.areaName;
+  master.record = record;
+  master.path = master.masterDir + ctx.settings.MasterListName;
+  master.buffer.clear();
+  int err = 0;
+  master.file = ctx.disk.Create(master.path, &err);
+  if (!master.file) return Status::IoError(err, "creating", master.path);
+  TemplateValues values;
+  values.Set("name", ctx.settings.BoardName)
+      .Set("sysop", ctx.settings.SysopName);
+  return WriteToMasterList(master, RenderTemplateLines(kTopLines, values));
+}
+
+Status WriteToMasterList(MasterList& master, std::string_view bytes) {
+  if (!master.file) return Status();
+  master.buffer.append(bytes);
+  size_t written = 0;
+  while (master.buffer.size() - written >= kBufferSize) {
+    std::string_view block(master.buffer.data() + written, kBufferSize);
+    if (int err = master.file->Write(block))
+      return Status::IoError(err, "writing", master.path);
+    written += kBufferSize;
+  }
+  master.buffer.erase(0, written);
   return Status();
 }
-Status CopyToMasterList(RunContext&, MasterList&, std::string_view) {
+
+Status CloseMasterList(MasterList& master) {
+  if (!master.file) return Status();
+  std::unique_ptr<OutputFile> file = std::move(master.file);
+  std::string rest;
+  rest.swap(master.buffer);
+  if (!rest.empty()) {
+    if (int err = file->Write(rest))
+      return Status::IoError(err, "writing", master.path);
+  }
+  if (int err = file->Close())
+    return Status::IoError(err, "closing", master.path);
   return Status();
 }
-Status ArchiveMasterList(RunContext&, FileAreaPass&) { return Status(); }
-Status EnterMasterList(RunContext&, FileAreaPass&, bool* go_on) {
+
+Status BeginMasterListArea(RunContext&, MasterList& master,
+                           const CurrentArea& area,
+                           const ListingCounts& counts) {
+  TemplateValues values;
+  values.Set("desc", area.record.areaName)
+      .Set("area", NumberText(area.number), /*never_cut=*/true)
+      .Set("bytes", GroupedNumber(counts.byteTotal))
+      .Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
+  return WriteToMasterList(master, RenderTemplateLines(kAreaBlock, values));
+}
+
+Status CopyToMasterList(RunContext&, MasterList& master,
+                        std::string_view line) {
+  size_t sep = line.find('\x02');
+  std::string out;
+  if (sep == std::string_view::npos) {
+    if (line.empty()) return Status();
+    out.append(line).append(kLineEnd);
+    return WriteToMasterList(master, out);
+  }
+  // The text before the first 02h is the line itself (or nothing); every
+  // part after an 02h is a continued description line, written under the
+  // indent even when it is empty.  Nothing is cut, however long the line.
+  if (sep > 0) out.append(line.substr(0, sep)).append(kLineEnd);
+  while (sep != std::string_view::npos) {
+    size_t next = line.find('\x02', sep + 1);
+    size_t length =
+        next == std::string_view::npos ? std::string_view::npos : next - sep - 1;
+    out.append(kIndent).append(line.substr(sep + 1, length)).append(kLineEnd);
+    sep = next;
+  }
+  return WriteToMasterList(master, out);
+}
+
+Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
+  VANTREL_RETURN_IF_FAILED(CloseMasterList(pass.master));
+  ctx.screen.ClearScreen();
+  const std::string& dir = pass.master.masterDir;
+  RunArchiver(ctx, ctx.settings.ArchiverLetter,
+              ArchiverCommandTail(ctx.settings, dir),
+              dir + ctx.settings.MasterArchiveName,
+              dir + ctx.settings.MasterListName);
+  ShowStatusScreen(ctx);
+  return Status();
+}
+
+void AddMasterListEntries(RunContext& ctx, const MasterList& master,
+                          bool* go_on) {
   *go_on = true;
-  return Status();
+  const Settings& settings = ctx.settings;
+  const std::string& dir = master.masterDir;
+  const int64_t list_size = ctx.disk.FileSizeOf(dir + settings.MasterListName);
+  const int64_t archive_size =
+      ctx.disk.FileSizeOf(dir + settings.MasterArchiveName);
+
+  // The listing is rebuilt whole and put in place only when complete, so a
+  // failure part way leaves the old listing as it was.  Its old content is
+  // kept up to where the board's shared append would go on writing; a
+  // listing that does not exist yet starts empty.
+  const std::string path = dir + "Sffiles.BBS";
+  std::string content;
+  if (ctx.disk.FileExists(path) && !ReadWholeFile(ctx.disk, path, &content)) {
+    ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Open",
+              false);
+    *go_on = false;
+    return;
+  }
+  content.resize(AppendPosition(content));
+
+  const CalendarDate today = ctx.clock.Today();
+  TemplateValues values;
+  values.Set("month", NumberText(today.month))
+      .Set("day", NumberText(today.day))
+      .Set("yy", RightJustify(NumberText(today.year % 100), 2, '0'))
+      .Set("description", settings.MasterListDescription);
+  // A file that is missing (the archiver did not run, say) gets no entry:
+  // callers would only find a dead download.
+  auto add_entry = [&](const std::string& name, int64_t size) {
+    if (size < 0) return;
+    values.Set("file", name).Set("size", SizeText(size));
+    content += RenderTemplateLines(kListingEntry, values);
+  };
+  add_entry(settings.MasterListName, list_size);
+  add_entry(settings.MasterArchiveName, archive_size);
+
+  int err = 0;
+  std::unique_ptr<OutputFile> file = ctx.disk.CreateReplacement(path, &err);
+  if (!file) {
+    ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Open",
+              false);
+    *go_on = false;
+    return;
+  }
+  err = file->Write(content);
+  if (err == 0) err = file->Close();
+  if (err != 0) {
+    // Dropping the unfinished replacement keeps the old listing.
+    ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Write",
+              false);
+    *go_on = false;
+  }
+}
+
+Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
+  AddMasterListEntries(ctx, pass.master, go_on);
+  if (!*go_on) return Status();
+
+  // The master-list area once more, so that its header counts the two new
+  // entries; this time they stay in its listing.
+  const MasterList& master = pass.master;
+  CurrentArea& area = pass.area;
+  area = CurrentArea();
+  area.number = ctx.settings.MasterListArea;
+  area.numberText = NumberText(area.number);
+  area.record = master.record;
+  area.record.areaName = master.masterAreaName;
+  area.record.fileDirectory = master.masterDir;
+  area.record.onCdRom = false;
+  area.listingDir = master.masterDir;
+  area.listingName = "SFFILES.BBS";
+  ctx.settings.MakeMasterList = false;
+  ctx.settings.MakeFileLists = false;
+  pass.leave_out_master_entries = false;
+  VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass.area, &pass.counts));
+  return RewriteListing(ctx, pass);
 }
 
 }  // namespace vantrel

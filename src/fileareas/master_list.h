@@ -27,8 +27,26 @@ Status CopyToMasterList(RunContext& ctx, MasterList& master,
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass);
 // Enters the master list and its archive in the master-list area's listing
 // and processes that area once more.  *go_on is false when that listing
-// could not be opened (the pass then ends without its closing message).
+// could not be opened or replaced (the pass then ends without its closing
+// message).
 Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on);
+
+// The steps the operations above are made of.
+
+// Creates the master list in the master-list area whose record is given
+// (emptying an old one) and writes its top lines.
+Status CreateMasterList(RunContext& ctx, MasterList& master,
+                        const FileAreaRecord& record);
+// Writes through the master list's 4096-byte buffer.
+Status WriteToMasterList(MasterList& master, std::string_view bytes);
+// Writes out the buffer and closes the master list (nothing when it is not
+// open).
+Status CloseMasterList(MasterList& master);
+// Puts the entries of the master list and its archive at the end of the
+// master-list area's listing.  *go_on is false when the listing could not
+// be read or replaced; the old listing then stays as it was.
+void AddMasterListEntries(RunContext& ctx, const MasterList& master,
+                          bool* go_on);
 
 }  // namespace vantrel
 
