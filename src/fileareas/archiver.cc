@@ -129,9 +129,10 @@ void RunArchiver(RunContext& ctx, char letter, const std::string& tail,
     return;
   }
   // The DOS program (on the host typically a wrapper that starts it in an
-  // emulator) gets exactly what DOS would hand it: the name and the tail cut
-  // to DOS's limits, the tail split at blanks as a command line is.
-  program = program.substr(0, kMaxProgramName);
+  // emulator) gets the tail DOS would hand it: cut to DOS's limit and split
+  // at blanks as a command line is.  Its name is a host path found on PATH,
+  // which is run whole: cutting it to DOS's 79 characters would only make a
+  // wrapper in a deep directory impossible to start.
   std::string dos_tail = choice.dos_tail.substr(0, kMaxCommandTail);
   int status = ctx.processes.Run(program, SplitCommandTail(dos_tail));
   Report(ctx, Outcome(choice.dos_program, program, status));

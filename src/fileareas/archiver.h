@@ -13,9 +13,8 @@ namespace vantrel {
 struct RunContext;
 struct Settings;
 
-// DOS hands a child at most 79 characters of program name and 126 of
-// command tail; longer ones are cut.
-constexpr size_t kMaxProgramName = 79;
+// DOS hands a child at most 126 characters of command tail; a longer one
+// is cut.
 constexpr size_t kMaxCommandTail = 126;
 
 // The command tail for the archive of the master list in `master_dir`:
