@@ -110,7 +110,7 @@ TEST_F(ArchiverTest, RunsTheDosArchiverWithItsTail) {
             err.str());
 }
 
-TEST_F(ArchiverTest, NameAndTailAreCutToDosLimits) {
+TEST_F(ArchiverTest, TailIsCutToDosLimitAndProgramPathRunsWhole) {
   const std::string program = "/" + std::string(99, 'p');
   processes.programs = {{"PKZIP.EXE", program}};
   // 40-character directory and options: the tail runs past 126.
@@ -120,7 +120,7 @@ TEST_F(ArchiverTest, NameAndTailAreCutToDosLimits) {
   ASSERT_GT(tail.size(), kMaxCommandTail);
   RunArchiver(ctx, 'Z', tail, dir + "ALLFILES.ZIP", dir + "ALLFILES.TXT");
   ASSERT_EQ(1u, processes.calls.size());
-  EXPECT_EQ(program.substr(0, 79), processes.calls[0].program);
+  EXPECT_EQ(program, processes.calls[0].program);
   EXPECT_EQ(SplitCommandTail(tail.substr(0, 126)),
             processes.calls[0].arguments);
 }
