@@ -1,11 +1,91 @@
 #include "board/file_areas.h"
 
+#include <algorithm>
+
+#include "run/run_context.h"
+
 namespace vantrel {
 
-FileAreaRecord DecodeFileAreaRecord(const char*) { return FileAreaRecord(); }
-Status OpenFileAreas(RunContext&, FileAreasFile*) { return Status(); }
-Result<int64_t> FileAreaCount(FileAreasFile&) { return int64_t{0}; }
-bool ReadFileArea(FileAreasFile&, int64_t, FileAreaRecord*) { return false; }
-Status CloseFileAreas(FileAreasFile&) { return Status(); }
+namespace {
+
+constexpr size_t kLevelOffset = 0;
+constexpr size_t kAreaNameOffset = 2;
+constexpr size_t kAreaNameCapacity = 40;
+constexpr size_t kFileDirectoryOffset = 43;
+constexpr size_t kFileDirectoryTaken = 40;
+constexpr size_t kAllLevelsOffset = 165;
+constexpr size_t kExactLevelOffset = 166;
+constexpr size_t kOnCdRomOffset = 167;
+
+constexpr const char* kReadError = "Error Reading SFFArea.DAT";
+
+// A length byte followed by the text; at most `limit` bytes are taken.  An
+// area name whose length byte claims more than the field's 40 bytes keeps
+// the 40 bytes the field holds, so a damaged record still shows a name and
+// nothing beyond the field is read.
+std::string CountedText(const char* bytes, size_t offset, size_t limit) {
+  size_t length = static_cast<unsigned char>(bytes[offset]);
+  return std::string(bytes + offset + 1, std::min(length, limit));
+}
+
+}  // namespace
+
+FileAreaRecord DecodeFileAreaRecord(const char* bytes) {
+  FileAreaRecord record;
+  uint16_t level = static_cast<uint16_t>(
+      static_cast<unsigned char>(bytes[kLevelOffset]) |
+      (static_cast<unsigned char>(bytes[kLevelOffset + 1]) << 8));
+  record.securityLevel = static_cast<int16_t>(level);
+  record.areaName = CountedText(bytes, kAreaNameOffset, kAreaNameCapacity);
+  record.fileDirectory =
+      CountedText(bytes, kFileDirectoryOffset, kFileDirectoryTaken);
+  record.allLevels = bytes[kAllLevelsOffset] != 0;
+  record.exactLevel = bytes[kExactLevelOffset] != 0;
+  record.onCdRom = bytes[kOnCdRomOffset] != 0;
+  return record;
+}
+
+Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas) {
+  areas->path = ctx.settings.SpitfireDir + "SFFArea.DAT";
+  int err = 0;
+  ctx.disk.SelectSharing(SharingKind::ShareReadDenyNone);
+  areas->file = ctx.disk.OpenForReading(areas->path, &err);
+  ctx.disk.SelectSharing(SharingKind::ShareReadWrite);
+  if (!areas->file) return Status::Fatal(ErrorKind::FileError, kReadError);
+  return Status();
+}
+
+Result<int64_t> FileAreaCount(FileAreasFile& areas) {
+  int64_t size = 0;
+  if (int err = areas.file->Size(&size))
+    return Status::IoError(err, "reading", areas.path);
+  return size / kFileAreaRecordSize;
+}
+
+// A positioning that fails counts as a record that cannot be read: the
+// caller's message then names the file.
+bool ReadFileArea(FileAreasFile& areas, int64_t k, FileAreaRecord* record) {
+  if (!areas.file || k < 0) return false;
+  if (areas.file->Seek(k * kFileAreaRecordSize) != 0) return false;
+  char bytes[kFileAreaRecordSize];
+  size_t have = 0;
+  while (have < sizeof(bytes)) {
+    size_t got = 0;
+    if (areas.file->Read(bytes + have, sizeof(bytes) - have, &got) != 0)
+      return false;
+    if (got == 0) return false;
+    have += got;
+  }
+  *record = DecodeFileAreaRecord(bytes);
+  return true;
+}
+
+Status CloseFileAreas(FileAreasFile& areas) {
+  if (!areas.file) return Status();
+  int err = areas.file->Close();
+  areas.file.reset();
+  if (err != 0) return Status::IoError(err, "closing", areas.path);
+  return Status();
+}
 
 }  // namespace vantrel

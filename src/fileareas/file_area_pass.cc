@@ -1,11 +1,96 @@
 #include "fileareas/file_area_pass.h"
 
+#include <memory>
+
+#include "fileareas/file_lists.h"
+#include "fileareas/listing_rewrite.h"
+#include "fileareas/listing_scan.h"
+#include "fileareas/master_list.h"
 #include "run/run_context.h"
 #include "run/status_screen.h"
+#include "support/format.h"
 
 namespace vantrel {
 
+namespace {
+
+constexpr const char* kReadError = "Error Reading SFFArea.DAT";
+
+}  // namespace
+
+// Area numbers are kept as wide integers: a file of more than 32767 records
+// gives its later areas their true numbers instead of wrapping.  A CD-ROM
+// area numbered 1000 or more keeps its full number in the listing's name
+// (SFFILES.1000): the host's file names have no eight-plus-three limit, and
+// the name stays unique.
+void SetCurrentArea(const std::string& text_dir, int64_t k,
+                    const FileAreaRecord& record, CurrentArea* area) {
+  area->number = static_cast<int>(k + 1);
+  area->numberText = NumberText(area->number);
+  area->record = record;
+  if (record.onCdRom) {
+    area->listingName = "SFFILES." + area->numberText;
+    area->listingDir = text_dir;
+    area->cdSourceDir = record.fileDirectory;
+  } else {
+    area->listingName = "SFFILES.BBS";
+    area->listingDir = record.fileDirectory;
+    // cdSourceDir keeps what it held; it is used for CD-ROM areas only.
+  }
+}
+
+// The skip lists name areas 1 to 9999 only: an area numbered above 9999 is
+// never named in them, so it is treated like any area the sysop did not
+// list.
+bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
+  bool for_header =
+      !settings.HeaderSkipAreas.IsNamed(area.number) &&
+      (!area.record.onCdRom || settings.ProcessCdRomAreas ||
+       settings.MakeFileLists);
+  bool for_master_list = settings.MakeMasterList &&
+                         !settings.MasterSkipAreas.IsNamed(area.number);
+  return for_header || for_master_list;
+}
+
 Status RunFileAreaPass(RunContext& ctx) {
+  // The pass's records hold a thousand bulletin totals; keep them off the
+  // stack.  The totals start at zero.
+  auto pass = std::make_unique<FileAreaPass>();
+
+  VANTREL_RETURN_IF_FAILED(OpenFileAreas(ctx, &pass->areas));
+  if (ctx.settings.MakeFileLists) VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
+  if (ctx.settings.MakeMasterList)
+    VANTREL_RETURN_IF_FAILED(StartMasterList(ctx, *pass));
+
+  // The first record is read before the count is asked, so the loop runs at
+  // least once; the count is asked afresh after every area, so records the
+  // board appends meanwhile are visited too.
+  int64_t k = 0;
+  for (;;) {
+    FileAreaRecord record;
+    if (!ReadFileArea(pass->areas, k, &record))
+      return Status::Fatal(ErrorKind::FileError, kReadError);
+    SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
+    if (AreaIsSelected(ctx.settings, pass->area)) {
+      VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts));
+      VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
+    }
+    ++k;
+    Result<int64_t> count = FileAreaCount(pass->areas);
+    if (!count.ok()) return count.status;
+    if (k == count.value) break;
+  }
+  VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
+
+  if (ctx.settings.MakeMasterList)
+    VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
+  if (ctx.settings.MakeFileLists)
+    VANTREL_RETURN_IF_FAILED(FinishFileLists(ctx, pass->totals));
+  if (ctx.settings.MakeMasterList) {
+    bool go_on = true;
+    VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
+    if (!go_on) return Status();
+  }
   ShowStatus(ctx, "Thank You for using Vantrel Ver 1.14a");
   return Status();
 }

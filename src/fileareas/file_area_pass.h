@@ -2,13 +2,29 @@
 #ifndef VANTREL_FILEAREAS_FILE_AREA_PASS_H_
 #define VANTREL_FILEAREAS_FILE_AREA_PASS_H_
 
+#include <cstdint>
+#include <string>
+
+#include "fileareas/file_area_types.h"
 #include "support/status.h"
 
 namespace vantrel {
 
 struct RunContext;
+struct Settings;
 
 Status RunFileAreaPass(RunContext& ctx);
+
+// Fills the current area from record k: its number, and where its listing
+// lies (a CD-ROM area's listing is SFFILES.<number> in TextDir).
+void SetCurrentArea(const std::string& text_dir, int64_t k,
+                    const FileAreaRecord& record, CurrentArea* area);
+
+// Whether the pass scans and rewrites the area: for its header (not named
+// in HeaderSkipAreas, and not on CD-ROM, or CD-ROM areas processed, or file
+// lists made), or for the master list (made, and the area not named in
+// MasterSkipAreas).
+bool AreaIsSelected(const Settings& settings, const CurrentArea& area);
 
 }  // namespace vantrel
 

@@ -1,7 +1,197 @@
 #include "fileareas/listing_rewrite.h"
 
+#include <memory>
+#include <string>
+
+#include "fileareas/file_lists.h"
+#include "fileareas/listing_header_styles.h"
+#include "fileareas/listing_lines.h"
+#include "fileareas/master_list.h"
+#include "run/run_context.h"
+#include "run/status_screen.h"
+#include "support/format.h"
+#include "support/text_file.h"
+
 namespace vantrel {
 
-Status RewriteListing(RunContext&, FileAreaPass&) { return Status(); }
+namespace {
+
+// The hand-overs of a real run.
+class BoardHandOvers : public AreaHandOvers {
+ public:
+  Status BeginMasterListArea(RunContext& ctx, FileAreaPass& pass) override {
+    return vantrel::BeginMasterListArea(ctx, pass.master, pass.area,
+                                        pass.counts);
+  }
+  Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) override {
+    return vantrel::AddAreaToFileLists(ctx, pass.totals, pass.area,
+                                       pass.counts);
+  }
+  Status CopyToMasterList(RunContext& ctx, FileAreaPass& pass,
+                          std::string_view line) override {
+    return vantrel::CopyToMasterList(ctx, pass.master, line);
+  }
+};
+
+// Exact byte comparison of the name's length of leading bytes.  An empty
+// name (the configuration never gives one) would match every line, so it
+// matches none.
+bool BeginsWithName(std::string_view line, std::string_view name) {
+  return !name.empty() && line.substr(0, name.size()) == name;
+}
+
+// An entry line for a file found on the disk, with its size refreshed: the
+// name upper-cased in columns 1 to 12, the size right-justified in columns
+// 13 to 21 (comma in column 18), two blanks, and the old line from column
+// 24 on, whole.  A short line's name is padded so the size still lands in
+// its columns.  A size too wide for its nine columns is written whole and
+// pushes the rest of the line right rather than showing a wrong number.
+std::string RebuiltEntryLine(std::string_view line, int64_t size) {
+  std::string out = LeftJustify(UpperCaseText(line.substr(0, 12)), 12);
+  std::string size_text = SizeText(size);
+  out += size_text.size() > 9 ? size_text : RightJustify(size_text, 9);
+  out += "  ";
+  if (line.size() > 23) out.append(line.substr(23));
+  return out;
+}
+
+// The header filter: with headers on, a line that cannot be an entry or a
+// continuation (empty, or beginning with a blank, a box-drawing byte, any
+// byte that starts no file name) is removed, which takes an earlier header
+// away with it.
+bool FilteredOut(const Settings& settings, std::string_view line) {
+  if (!settings.WriteHeaders) return false;
+  return line.empty() ||
+         (!IsEntryStartChar(line[0]) && line[0] != kContinuation);
+}
+
+}  // namespace
+
+Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
+  BoardHandOvers hand_overs;
+  return RewriteListing(ctx, pass, hand_overs);
+}
+
+Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
+                      AreaHandOvers& hand_overs) {
+  const Settings& settings = ctx.settings;
+  const CurrentArea& area = pass.area;
+  const bool rewritten = ListingIsRewritten(settings, area);
+  const bool to_master_list =
+      settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
+  bool entry_dropped = false;
+
+  // The source: the board's own listing on the CD-ROM when refreshing from
+  // it, otherwise the backup the scan has just written, or the listing
+  // itself when it is only read.
+  const bool from_cd_rom = settings.UpdateFromCdRom && area.record.onCdRom &&
+                           settings.ProcessCdRomAreas &&
+                           !settings.HeaderSkipAreas.IsNamed(area.number);
+  std::string source_path;
+  if (from_cd_rom)
+    source_path = area.cdSourceDir + "SFFILES.BBS";
+  else if (rewritten)
+    source_path = area.listingDir + "SFFILES.BAK";
+  else
+    source_path = area.listingDir + area.listingName;
+  int err = 0;
+  std::unique_ptr<InputFile> source =
+      ctx.disk.OpenForReading(source_path, &err);
+  if (!source) {
+    if (from_cd_rom) return Status::IoError(err, "opening", source_path);
+    ShowError(ctx, ErrorKind::FileError, source_path + " Cannot Open", false);
+    return Status();
+  }
+
+  // The new listing is written beside the old one and takes its place only
+  // when it is complete and every write succeeded; until then (and after a
+  // failure, a fatal error or a kill) the old listing stays as it was.
+  const std::string listing_path = area.listingDir + area.listingName;
+  std::unique_ptr<OutputFile> listing;
+  if (rewritten) {
+    listing = ctx.disk.CreateReplacement(listing_path, &err);
+    if (!listing) {
+      source->Close();
+      ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Open",
+                false);
+      return Status();
+    }
+  }
+  ListingWriter writer(listing.get());
+
+  auto reader = std::make_unique<LineReader>(source.get());
+  bool first_line = true;
+  std::string line;
+  std::string rebuilt;
+  while (reader->Next(&line, &err)) {
+    // The line as read stays in `line` for the tests on its 1st, 15th and
+    // 24th bytes; `present` is its present form: emptied, replaced or
+    // unchanged.
+    std::string_view present = line;
+    if (FilteredOut(settings, line)) present = {};
+
+    if (first_line) {
+      first_line = false;
+      if (settings.WriteHeaders && rewritten)
+        WriteAreaHeader(writer, settings, area, pass.counts);
+      if (to_master_list && settings.WriteHeaders)
+        VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
+      if (settings.MakeFileLists)
+        VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
+      ShowStatus(ctx, "File Area: " + area.record.areaName);
+    }
+
+    if (rewritten) {
+      const bool continuation = !line.empty() && line[0] == kContinuation;
+      if (pass.leave_out_master_entries &&
+          (BeginsWithName(present, settings.MasterListName) ||
+           BeginsWithName(present, settings.MasterArchiveName))) {
+        // The master list's own entries are entered afresh at the end of
+        // the pass; the line still reaches the master list.
+      } else if (area.record.onCdRom || !settings.VerifyFiles ||
+                 continuation || HasByteAt(line, 15, 'O') ||
+                 HasByteAt(line, 24, 'O')) {
+        // Kept without a file check; a continuation of a dropped entry
+        // goes with it.
+        if (continuation && entry_dropped) present = {};
+        if (!present.empty()) writer.WriteLine(present);
+      } else {
+        entry_dropped = false;
+        ListedFile file = LookUpListedFile(ctx.disk, area.listingDir, present);
+        if (file.exists) {
+          // A name that exists but gives no size (a directory, a file that
+          // cannot be examined) keeps its line as it stands.
+          if (file.size >= 0) {
+            rebuilt = RebuiltEntryLine(present, file.size);
+            present = rebuilt;
+          }
+          writer.WriteLine(present);
+        } else if (!present.empty() && !settings.DropMissingFiles) {
+          writer.WriteLine(present);
+        } else {
+          present = {};
+          entry_dropped = true;
+        }
+      }
+    }
+
+    if (to_master_list)
+      VANTREL_RETURN_IF_FAILED(hand_overs.CopyToMasterList(ctx, pass, present));
+  }
+  if (err != 0) return Status::IoError(err, "reading", source_path);
+  if (int close_err = source->Close())
+    return Status::IoError(close_err, "closing", source_path);
+
+  if (listing) {
+    int write_err = writer.Flush();
+    if (write_err == 0) write_err = listing->Close();
+    // The old listing is still in place; the run goes on with the next
+    // area.
+    if (write_err != 0)
+      ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write",
+                false);
+  }
+  return Status();
+}
 
 }  // namespace vantrel

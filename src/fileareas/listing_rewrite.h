@@ -4,6 +4,8 @@
 #ifndef VANTREL_FILEAREAS_LISTING_REWRITE_H_
 #define VANTREL_FILEAREAS_LISTING_REWRITE_H_
 
+#include <string_view>
+
 #include "fileareas/file_area_types.h"
 #include "support/status.h"
 
@@ -12,6 +14,20 @@ namespace vantrel {
 struct RunContext;
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass);
+
+// Where the rewrite hands an area on: the master list and the file-area
+// bulletins.  RewriteListing above uses the real ones; tests record them.
+class AreaHandOvers {
+ public:
+  virtual ~AreaHandOvers() = default;
+  virtual Status BeginMasterListArea(RunContext& ctx, FileAreaPass& pass) = 0;
+  virtual Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) = 0;
+  virtual Status CopyToMasterList(RunContext& ctx, FileAreaPass& pass,
+                                  std::string_view line) = 0;
+};
+
+Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
+                      AreaHandOvers& hand_overs);
 
 }  // namespace vantrel
 

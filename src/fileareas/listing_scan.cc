@@ -1,9 +1,96 @@
 #include "fileareas/listing_scan.h"
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fileareas/listing_lines.h"
+#include "run/run_context.h"
+#include "run/status_screen.h"
+#include "support/text_file.h"
+
 namespace vantrel {
 
-Status ScanListing(RunContext&, const CurrentArea&, ListingCounts* counts) {
+namespace {
+
+// The size an entry line adds to the area's total, or nothing.  Sets
+// *dropped for the entry of a missing file that is to be left uncounted.
+std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
+                                 std::string_view line, bool* dropped) {
+  const Settings& settings = ctx.settings;
+  *dropped = false;
+  // A CD-ROM is never asked: its listing is taken at its word.
+  if (area.record.onCdRom || !settings.VerifyFiles) return ListedSize(line);
+  ListedFile file = LookUpListedFile(ctx.disk, area.listingDir, line);
+  if (file.exists) {
+    // A name that exists but cannot be measured (a directory, a file that
+    // cannot be examined) keeps the size the listing gives it rather than
+    // taking -1 off the total.
+    if (file.size < 0) return ListedSize(line);
+    return file.size;
+  }
+  if (settings.DropMissingFiles) {
+    *dropped = true;
+    return std::nullopt;
+  }
+  if (CommaInSizeColumn(line)) return ListedSize(line);
+  return int64_t{0};
+}
+
+}  // namespace
+
+Status ScanListing(RunContext& ctx, const CurrentArea& area,
+                   ListingCounts* counts) {
   *counts = ListingCounts();
+  std::string path = area.listingDir + area.listingName;
+  int err = 0;
+  std::unique_ptr<InputFile> listing = ctx.disk.OpenForReading(path, &err);
+  if (!listing) {
+    ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
+    return Status();
+  }
+
+  std::string backup_path = area.listingDir + "SFFILES.BAK";
+  std::unique_ptr<OutputFile> backup;
+  if (ListingIsRewritten(ctx.settings, area)) {
+    backup = ctx.disk.Create(backup_path, &err);
+    if (!backup) {
+      listing->Close();
+      return Status::Fatal(ErrorKind::FileError,
+                           backup_path + " Cannot Create");
+    }
+  }
+  ListingWriter backup_writer(backup.get());
+
+  // The reader's buffer is large; keep it off the stack.
+  auto reader = std::make_unique<LineReader>(listing.get());
+  std::string line;
+  while (reader->Next(&line, &err)) {
+    if (IsEntryLine(line)) {
+      bool dropped = false;
+      std::optional<int64_t> size = EntrySize(ctx, area, line, &dropped);
+      if (!dropped) {
+        ++counts->fileCount;
+        if (size) counts->byteTotal += *size;
+      }
+    }
+    // The backup keeps every line exactly as read, however long.
+    if (backup && backup_writer.WriteLine(line) != 0)
+      return Status::IoError(backup_writer.error(), "writing", backup_path);
+  }
+  if (err != 0) {
+    // What was read so far still reaches the backup.
+    if (backup) backup_writer.Flush();
+    return Status::IoError(err, "reading", path);
+  }
+  if (int close_err = listing->Close())
+    return Status::IoError(close_err, "closing", path);
+  if (backup) {
+    if (backup_writer.Flush() != 0)
+      return Status::IoError(backup_writer.error(), "writing", backup_path);
+    if (int close_err = backup->Close())
+      return Status::IoError(close_err, "closing", backup_path);
+  }
   return Status();
 }
 

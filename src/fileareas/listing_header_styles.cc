@@ -1,0 +1,160 @@
+#include "fileareas/listing_header_styles.h"
+
+#include "fileareas/listing_lines.h"
+#include "run/settings.h"
+#include "support/format.h"
+
+namespace vantrel {
+
+namespace {
+
+// Style 1: double-line box.
+const TemplateLines kStyle1 = {
+    R"~(`C9 CD×77 BB`)~",
+    R"~(`BA` " " {C76: name} `BA`)~",
+    R"~(`BA` " " {C76: "File Area " area " - " desc} `BA`)~",
+    R"~(*(text)* `BA` " " {C76: text} `BA`)~",
+    R"~(`BA` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `BA`)~",
+    R"~(`CC CD×77 B9`)~",
+    R"~(`BA` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `BA`)~",
+    R"~(`C8 CD×77 BC`)~",
+};
+
+// Style 2: style 1 with single vertical lines and a single-line rule.
+const TemplateLines kStyle2 = {
+    R"~(`D5 CD×77 B8`)~",
+    R"~(`B3` " " {C76: name} `B3`)~",
+    R"~(`B3` " " {C76: "File Area " area " - " desc} `B3`)~",
+    R"~(*(text)* `B3` " " {C76: text} `B3`)~",
+    R"~(`B3` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `B3`)~",
+    R"~(`C3 C4×77 B4`)~",
+    R"~(`B3` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`D4 CD×77 BE`)~",
+};
+
+// Style 3: a small box around the board name in the frame's top edge; no
+// totals and no column titles.  `rule` is n + 4 bytes C4 for a name of n
+// bytes, so the small box is n + 6 columns wide and starts in column
+// ((71 - n) div 2) + 2 on all three of its lines.
+const TemplateLines kStyle3 = {
+    R"~({C79: `DA` rule `BF`})~",
+    R"~(`D5` {C77/CD: `B5` "  " name "  " `C6`} `B8`)~",
+    R"~(`B3` {C77: `C0` rule `D9`} `B3`)~",
+    R"~(`B3` " " {L58: desc} "File Area: " {L4: area} `20×3 B3`)~",
+    R"~(*(text)* `B3` " " {C76: text} `B3`)~",
+    R"~(`B3 20×58` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`D4 CD×77 BE`)~",
+};
+
+// Style 4: two single-line boxes inside a solid block frame.
+const TemplateLines kStyle4 = {
+    R"~(`DC×79`)~",
+    R"~(`DB DA C4×75 BF DB`)~",
+    R"~(`DB B3` {C75: "File Area " area " - " desc} `B3 DB`)~",
+    R"~(*(text)* `DB B3` {C75: text} `B3 DB`)~",
+    R"~(`DB B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} " " `B3 DB`)~",
+    R"~(`DB C0 C4×75 D9 DB`)~",
+    R"~(`DB×79`)~",
+    R"~(`DB DA C4×75 BF DB`)~",
+    R"~(`DB B3` "  Filename" `20×6` "Size" `20×4` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`DB C0 C4×75 D9 DB`)~",
+    R"~(`DF×79`)~",
+};
+
+// Style 5: double horizontal rules and a shadow of shade bytes.
+const TemplateLines kStyle5 = {
+    R"~(`D5 CD×76 B8`)~",
+    R"~(`B3` {C75: name} " " `B3 DB`)~",
+    R"~(`B3` {C75: "File Area " area " - " desc} " " `B3 DB`)~",
+    R"~(*(text)* `B3` {C75: text} " " `B3 DB`)~",
+    R"~(`C6 CD×76 B5 DB`)~",
+    R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
+    R"~(`C6 CD×76 B5 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`D4 CD×76 BE DB`)~",
+    R"~("  " `DF×77`)~",
+};
+
+// Style 6: style 5 without the board name and without the rule between
+// the title lines and the totals.
+const TemplateLines kStyle6 = {
+    R"~(`D5 CD×76 B8`)~",
+    R"~(`B3` {C75: "File Area " area " - " desc} " " `B3 DB`)~",
+    R"~(*(text)* `B3` {C75: text} " " `B3 DB`)~",
+    R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
+    R"~(`C6 CD×76 B5 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`D4 CD×76 BE DB`)~",
+    R"~("  " `DF×77`)~",
+};
+
+// Style 7: a shadowed box with the area and totals, then a tag-letter box
+// whose line runs down the left edge to an arrow at the entries' first
+// column.
+const TemplateLines kStyle7 = {
+    R"~(`D5 CD×76 B8`)~",
+    R"~(`B3` {C75: "File Area " area " - " desc} " " `B3 DB`)~",
+    R"~(*(text)* `B3` {C75: text} " " `B3 DB`)~",
+    R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
+    R"~(`D4 CD×76 BE DB`)~",
+    R"~("  " `DF×77`)~",
+    R"~(`20×6 D5 CD×66 B8 20×4`)~",
+    R"~(`D5 CD×5 B5` " Use This Letter To Tag Files For Download..NO Comma Is Necessary " `B3 DB 20×3`)~",
+    R"~(`B3 20×5 D4 CD×66 BE DB 20×3`)~",
+    R"~(`B3 20×6 DF×68 20×3`)~",
+    R"~(`B3 D5 CD×75 B8`)~",
+    R"~(`B3 B3` " Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`B3 D4 CD×75 BE DB`)~",
+    R"~(`1F` "  " `DF×76`)~",
+};
+
+const TemplateLines kNoStyle = {};
+
+}  // namespace
+
+const TemplateLines& ListingHeaderLines(int style) {
+  switch (style) {
+    case 1: return kStyle1;
+    case 2: return kStyle2;
+    case 3: return kStyle3;
+    case 4: return kStyle4;
+    case 5: return kStyle5;
+    case 6: return kStyle6;
+    case 7: return kStyle7;
+    default: return kNoStyle;
+  }
+}
+
+TemplateValues ListingHeaderValues(const Settings& settings,
+                                   const CurrentArea& area,
+                                   const ListingCounts& counts) {
+  // No field of the listing header is exempt from cutting: with names and
+  // texts within their limits nothing is cut, and style 3's four-column
+  // area field keeps the first four digits of a longer number.
+  TemplateValues values;
+  values.Set("name", settings.BoardName)
+      .Set("area", NumberText(area.number))
+      .Set("desc", area.record.areaName)
+      .Set("text", settings.HeaderText)
+      .Set("files", NumberText(counts.fileCount))
+      .Set("bytes", GroupedNumber(counts.byteTotal))
+      .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'));
+  return values;
+}
+
+std::string AreaHeaderText(const Settings& settings, const CurrentArea& area,
+                           const ListingCounts& counts) {
+  const TemplateLines& lines =
+      ListingHeaderLines(SelectedStyle(settings.HeaderStyle));
+  if (lines.empty()) return std::string();
+  return RenderTemplateLines(lines,
+                             ListingHeaderValues(settings, area, counts),
+                             settings.ShowHeaderText);
+}
+
+int WriteAreaHeader(ListingWriter& listing, const Settings& settings,
+                    const CurrentArea& area, const ListingCounts& counts) {
+  return listing.Write(AreaHeaderText(settings, area, counts));
+}
+
+}  // namespace vantrel

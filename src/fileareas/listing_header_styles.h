@@ -1,0 +1,36 @@
+// The framed header at the top of a rewritten file listing, in seven styles.
+// Every style is one table of lines in the bulletin line notation; lines
+// marked *(text)* appear only when the sysop's header text is shown.
+#ifndef VANTREL_FILEAREAS_LISTING_HEADER_STYLES_H_
+#define VANTREL_FILEAREAS_LISTING_HEADER_STYLES_H_
+
+#include <string>
+
+#include "fileareas/file_area_types.h"
+#include "support/line_template.h"
+
+namespace vantrel {
+
+class ListingWriter;
+struct Settings;
+
+// The lines of header style 1 to 7; no lines for any other number.
+const TemplateLines& ListingHeaderLines(int style);
+
+// The variables the header lines use, for one area.
+TemplateValues ListingHeaderValues(const Settings& settings,
+                                   const CurrentArea& area,
+                                   const ListingCounts& counts);
+
+// The header's bytes, every line ended with CR LF, in the style HeaderStyle
+// selects; empty when it selects no style.
+std::string AreaHeaderText(const Settings& settings, const CurrentArea& area,
+                           const ListingCounts& counts);
+
+// Writes the header to the new listing.  Returns the writer's DOS error.
+int WriteAreaHeader(ListingWriter& listing, const Settings& settings,
+                    const CurrentArea& area, const ListingCounts& counts);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_FILEAREAS_LISTING_HEADER_STYLES_H_

@@ -1,0 +1,101 @@
+// The rules a file listing's lines are read by, shared by the listing scan
+// and the listing rewrite: which lines are file entries, the size a line
+// lists, the file a line names, and when an area's listing is rewritten.
+//
+// Lines are carried whole (a description joined with 02h bytes can run far
+// beyond 255 bytes), but every test on a line looks at its first 255 bytes
+// only.
+#ifndef VANTREL_FILEAREAS_LISTING_LINES_H_
+#define VANTREL_FILEAREAS_LISTING_LINES_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fileareas/file_area_types.h"
+
+namespace vantrel {
+
+class DiskInterface;
+class OutputFile;
+struct Settings;
+
+constexpr size_t kTestedLineLength = 255;
+// Bytes a listing line is ended with when it is written.
+inline constexpr std::string_view kLineEnd = "\r\n";
+// The byte that joins the lines of a multi-line description.
+constexpr char kContinuation = '\x02';
+
+// The part of a line that the tests look at.
+inline std::string_view TestedPart(std::string_view line) {
+  return line.substr(0, kTestedLineLength);
+}
+
+// A byte a DOS file name may begin with.
+bool IsEntryStartChar(char c);
+
+// Not empty and beginning with an entry-start character.
+bool IsEntryLine(std::string_view line);
+
+// True when the line has `byte` in `column` (counted from 1) within its
+// tested part; a column beyond the line's end holds no byte.
+bool HasByteAt(std::string_view line, size_t column, char byte);
+
+// The size listed in columns 14 to 17 and 19 to 21 (column 18, the comma's,
+// is skipped): after leading blanks an optional sign and digits that run to
+// the end.  Nothing for any other text.
+std::optional<int64_t> ListedSize(std::string_view line);
+
+// True when the first comma of the line's tested part is its 18th byte.
+bool CommaInSizeColumn(std::string_view line);
+
+// The file a line names: its first 12 bytes up to the first blank.  Empty
+// when it names no file: an empty line, one beginning with a blank, and a
+// name holding a path or drive separator ("\", "/", ":") or a wildcard
+// ("*", "?"), which would reach outside the listing's directory or match
+// files other than the one listed.
+std::string_view ListedFileName(std::string_view line);
+
+// What the disk says about the file a line names.
+struct ListedFile {
+  bool exists = false;
+  // -1 when it exists but cannot be measured (a directory of that name,
+  // a file that cannot be examined).
+  int64_t size = -1;
+};
+
+// Looks the line's file up in `dir` (joined as stored).  A line that names
+// no file is never found.
+ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
+                            std::string_view line);
+
+// An area's listing is rewritten (and backed up by the scan) when the area
+// is not named in HeaderSkipAreas and either it is not on CD-ROM or
+// ProcessCdRomAreas is on.
+bool ListingIsRewritten(const Settings& settings, const CurrentArea& area);
+
+// Collects written lines and hands them to the file in blocks, so that a
+// long listing costs few writes.  Errors are DOS error numbers, 0 for
+// success; after a failed write nothing more is written.
+class ListingWriter {
+ public:
+  explicit ListingWriter(OutputFile* file) : file_(file) {}
+
+  int Write(std::string_view bytes);
+  // The line and CR LF.
+  int WriteLine(std::string_view line);
+  int Flush();
+  // The first error any write met.
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kBlockSize = 32768;
+  OutputFile* file_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_FILEAREAS_LISTING_LINES_H_

@@ -1,0 +1,155 @@
+#include "fileareas/listing_header_styles.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "run/settings.h"
+#include "support/format.h"
+
+namespace vantrel {
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    EXPECT_NE(std::string::npos, end) << "every line ends with CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+struct HeaderTest : public ::testing::Test {
+  HeaderTest() {
+    settings.BoardName = "The Board";
+    settings.HeaderText = "Welcome to our files";
+    area.number = 12;
+    area.record.areaName = "Games";
+    counts.fileCount = 0;
+    counts.byteTotal = 0;
+  }
+  std::vector<std::string> Lines(uint8_t style, bool text) {
+    settings.HeaderStyle = style;
+    settings.ShowHeaderText = text;
+    return SplitLines(AreaHeaderText(settings, area, counts));
+  }
+  Settings settings;
+  CurrentArea area;
+  ListingCounts counts;
+};
+
+TEST_F(HeaderTest, EveryTableLineIsWellFormed) {
+  for (int style = 1; style <= 7; ++style)
+    for (std::string_view line : ListingHeaderLines(style))
+      EXPECT_EQ("", CheckTemplateLine(line)) << style << ": " << line;
+}
+
+TEST_F(HeaderTest, LineCountsAndWidths) {
+  // The width of every line with the text shown; the text line is the one
+  // left out without it.
+  struct Case {
+    int style;
+    std::vector<size_t> widths;
+    size_t text_line;  // index of the *(text)* line
+  } cases[] = {
+      {1, {79, 79, 79, 79, 79, 79, 79, 79}, 3},
+      {2, {79, 79, 79, 79, 79, 79, 79, 79}, 3},
+      {3, {79, 79, 79, 79, 79, 79, 79}, 4},
+      {4, {79, 79, 79, 79, 79, 79, 79, 79, 79, 79, 79}, 3},
+      {5, {78, 79, 79, 79, 79, 79, 79, 79, 79, 79}, 3},
+      {6, {78, 79, 79, 79, 79, 79, 79, 79}, 2},
+      {7, {78, 79, 79, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> with_text = Lines(static_cast<uint8_t>(c.style), true);
+    ASSERT_EQ(c.widths.size(), with_text.size()) << "style " << c.style;
+    for (size_t i = 0; i < with_text.size(); ++i)
+      EXPECT_EQ(c.widths[i], with_text[i].size())
+          << "style " << c.style << " line " << i + 1;
+    std::vector<std::string> without = Lines(static_cast<uint8_t>(c.style), false);
+    with_text.erase(with_text.begin() + static_cast<long>(c.text_line));
+    EXPECT_EQ(with_text, without) << "style " << c.style;
+  }
+  EXPECT_EQ(7u, Lines(1, false).size());
+  EXPECT_EQ(13u, Lines(7, false).size());
+}
+
+TEST_F(HeaderTest, StyleByteSelection) {
+  EXPECT_EQ("", AreaHeaderText(settings, area, counts));  // style 0
+  for (uint8_t none : {uint8_t{0}, uint8_t{128}, uint8_t{255}})
+    EXPECT_TRUE(Lines(none, true).empty()) << int(none);
+  std::vector<std::string> seven = Lines(7, true);
+  EXPECT_EQ(seven, Lines(9, true));
+  EXPECT_EQ(seven, Lines(127, true));
+}
+
+TEST_F(HeaderTest, StyleOneLines) {
+  counts.fileCount = 3;
+  counts.byteTotal = 1234567;
+  std::vector<std::string> lines = Lines(1, true);
+  ASSERT_EQ(8u, lines.size());
+  EXPECT_EQ("\xC9" + std::string(77, '\xCD') + "\xBB", lines[0]);
+  EXPECT_EQ("\xBA " + std::string(33, ' ') + "The Board" + std::string(34, ' ') +
+                "\xBA",
+            lines[1]);
+  EXPECT_NE(std::string::npos, lines[2].find("File Area 12 - Games"));
+  EXPECT_EQ("\xBA Total Files: 3" + std::string(21, ' ') + std::string(18, ' ') +
+                "Total Bytes: 1,234,567 \xBA",
+            lines[4]);
+  EXPECT_EQ(
+      "\xBA Filename        Size    Date     File Description        "
+      "(Vantrel Ver 1.14a)\xBA",
+      lines[6]);
+}
+
+TEST_F(HeaderTest, ZeroTotals) {
+  std::vector<std::string> one = Lines(1, false);
+  EXPECT_EQ("\xBA Total Files: 0" + std::string(21, ' ') +
+                RightJustify("Total Bytes: 0", 40) + " \xBA",
+            one[3]);
+  std::vector<std::string> five = Lines(5, false);
+  EXPECT_EQ("\xB3 Total Files: 0" + std::string(21, ' ') +
+                RightJustify("Total Bytes: 0", 38) + "  \xB3\xDB",
+            five[4]);
+}
+
+TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
+  for (size_t n : {0u, 1u, 10u, 40u}) {
+    settings.BoardName = std::string(n, 'B');
+    std::vector<std::string> lines = Lines(3, false);
+    ASSERT_EQ(6u, lines.size());
+    size_t left = (71 - n) / 2 + 1;  // blanks before the box, column - 1
+    std::string rule(n + 4, '\xC4');
+    EXPECT_EQ(std::string(left, ' ') + "\xDA" + rule + "\xBF" +
+                  std::string(79 - left - n - 6, ' '),
+              lines[0])
+        << n;
+    EXPECT_EQ("\xD5" + std::string(left - 1, '\xCD') + "\xB5  " +
+                  settings.BoardName + "  \xC6" +
+                  std::string(79 - left - n - 6 - 1, '\xCD') + "\xB8",
+              lines[1])
+        << n;
+    EXPECT_EQ("\xB3" + std::string(left - 1, ' ') + "\xC0" + rule + "\xD9" +
+                  std::string(79 - left - n - 6 - 1, ' ') + "\xB3",
+              lines[2])
+        << n;
+  }
+  settings.BoardName = "";
+  EXPECT_EQ(std::string(36, ' ') + "\xDA\xC4\xC4\xC4\xC4\xBF" +
+                std::string(37, ' '),
+            Lines(3, false)[0]);
+}
+
+TEST_F(HeaderTest, StyleThreeCutsLongAreaNumbers) {
+  area.number = 12345;
+  std::vector<std::string> lines = Lines(3, false);
+  EXPECT_NE(std::string::npos, lines[3].find("File Area: 1234   \xB3"));
+  EXPECT_EQ(79u, lines[3].size());
+}
+
+}  // namespace
+}  // namespace vantrel

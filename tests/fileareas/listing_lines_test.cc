@@ -1,0 +1,107 @@
+#include "fileareas/listing_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/test_context.h"
+
+namespace vantrel {
+namespace {
+
+TEST(ListingLinesTest, EntryStartCharacters) {
+  std::string starts;
+  for (int b = 0; b < 256; ++b)
+    if (IsEntryStartChar(static_cast<char>(b))) starts.push_back(static_cast<char>(b));
+  EXPECT_EQ(
+      "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+      "^_`abcdefghijklmnopqrstuvwxyz{}~",
+      starts);
+}
+
+TEST(ListingLinesTest, EntryLines) {
+  struct Case {
+    const char* line;
+    bool entry;
+  } cases[] = {
+      {"FILE.ZIP", true},  {"_A", true},        {"~A", true},
+      {"9LIVES", true},    {"", false},         {" FILE.ZIP", false},
+      {".PROFILE", false}, {"[0] x", false},    {"\x02more", false},
+      {"\xBA box", false}, {"\x1F  ", false},   {"*", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.entry, IsEntryLine(c.line)) << c.line;
+}
+
+TEST(ListingLinesTest, ListedSize) {
+  struct Case {
+    std::string line;
+    std::optional<int64_t> size;
+  } cases[] = {
+      // name in 1-12, size right-justified in 13-21 with its comma in 18
+      {"FILE.ZIP        0,005  03-05-96  x", 5},
+      {"FILE.ZIP     1234,567  03-05-96", 1234567},
+      {"FILE.ZIP      250,000", 250000},
+      {"FILE.ZIP      +12,345", 12345},
+      {"FILE.ZIP     -  0,001", std::nullopt},  // blank after the sign
+      {"FILE.ZIP       -0,001", -1},
+      {"FILE.ZIP        1,23 ", std::nullopt},    // trailing blank
+      {"FILE.ZIP         ,   ", std::nullopt},  // no digits
+      {"FILE.ZIP      12k,345", std::nullopt},
+      {"FILE.ZIP", std::nullopt},               // no characters at all
+      {"FILE.ZIP       12", 12},                // what the line has
+      {"FILE.ZIP        1,2", 12},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.size, ListedSize(c.line)) << c.line;
+}
+
+TEST(ListingLinesTest, CommaColumnAndByteTestsSeeFirst255Bytes) {
+  EXPECT_TRUE(CommaInSizeColumn("FILE.ZIP        0,005, more, commas"));
+  EXPECT_FALSE(CommaInSizeColumn("FILE,ZIP        0,005"));
+  EXPECT_FALSE(CommaInSizeColumn("FILE.ZIP     55475  x"));
+  EXPECT_FALSE(CommaInSizeColumn(std::string(300, 'x') + ","));
+
+  std::string line = "ABCDEFGHIJKLMNO";
+  EXPECT_TRUE(HasByteAt(line, 15, 'O'));
+  EXPECT_FALSE(HasByteAt(line, 24, 'O'));  // beyond the line's end
+  EXPECT_FALSE(HasByteAt(std::string(255, ' ') + "O", 256, 'O'));
+}
+
+TEST(ListingLinesTest, FileNameRule) {
+  struct Case {
+    const char* line;
+    const char* name;
+  } cases[] = {
+      {"FILE.ZIP     0,005", "FILE.ZIP"},
+      {"LONGFILENAME.ZIP", "LONGFILENAME"},  // first 12 only
+      {"A", "A"},
+      {"", ""},
+      {" FILE.ZIP", ""},
+      {"..\\CONFIG.SYS", ""},
+      {"SUB/FILE.ZIP", ""},
+      {"C:FILE.ZIP", ""},
+      {"*.ZIP", ""},
+      {"FILE?.ZIP", ""},
+      {"GOOD.ZIP \\x", "GOOD.ZIP"},  // separators after the name do not count
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.name, ListedFileName(c.line)) << c.line;
+}
+
+TEST(ListingLinesTest, LookUpFindsFilesAsDosDoes) {
+  MemoryDisk disk;
+  disk.AddFile("C:\\FILES\\readme.txt", "12345");
+  disk.AddDirectory("C:\\FILES\\SUBDIR");
+  disk.AddFile("C:\\SECRET.TXT", "x");
+
+  ListedFile f = LookUpListedFile(disk, "C:\\FILES\\", "README.TXT  0,001");
+  EXPECT_TRUE(f.exists);
+  EXPECT_EQ(5, f.size);
+  f = LookUpListedFile(disk, "C:\\FILES\\", "SUBDIR");
+  EXPECT_TRUE(f.exists);
+  EXPECT_EQ(-1, f.size);
+  EXPECT_FALSE(LookUpListedFile(disk, "C:\\FILES\\", "MISSING.ZIP").exists);
+  EXPECT_FALSE(LookUpListedFile(disk, "C:\\FILES\\", "..\\SECRET.TXT").exists);
+  EXPECT_FALSE(LookUpListedFile(disk, "C:\\FILES\\", "*.*").exists);
+  EXPECT_FALSE(LookUpListedFile(disk, "C:\\FILES\\", "").exists);
+}
+
+}  // namespace
+}  // namespace vantrel

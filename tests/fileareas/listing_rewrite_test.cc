@@ -1,0 +1,523 @@
+#include "fileareas/listing_rewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <vector>
+
+#include "fileareas/listing_header_styles.h"
+#include "fileareas/listing_lines.h"
+#include "fileareas/listing_scan.h"
+#include "fixtures/test_context.h"
+#include "support/format.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kDir = "C:\\FILES\\";
+constexpr const char* kListing = "C:\\FILES\\SFFILES.BBS";
+constexpr const char* kBackup = "C:\\FILES\\SFFILES.BAK";
+
+std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// Records what the rewrite hands on, and can fail a master-list copy to
+// stand for a fatal error in the middle of an area.
+class RecordingHandOvers : public AreaHandOvers {
+ public:
+  Status BeginMasterListArea(RunContext& ctx, FileAreaPass& pass) override {
+    calls.push_back("begin " + pass.area.record.areaName + " " +
+                    std::to_string(pass.counts.fileCount));
+    status_line_at_begin = ctx.screen.TextAt(11, 19, 60);
+    return Status();
+  }
+  Status AddAreaToFileLists(RunContext&, FileAreaPass& pass) override {
+    calls.push_back("add " + pass.area.record.areaName + " " +
+                    std::to_string(pass.counts.byteTotal));
+    return Status();
+  }
+  Status CopyToMasterList(RunContext&, FileAreaPass&,
+                          std::string_view line) override {
+    if (fail_after_lines >= 0 &&
+        static_cast<int>(master_lines.size()) >= fail_after_lines)
+      return Status::IoError(dos::kWriteFailure, "writing", "C:\\MASTER.TXT");
+    master_lines.emplace_back(line);
+    return Status();
+  }
+  std::vector<std::string> calls;
+  std::vector<std::string> master_lines;
+  std::string status_line_at_begin;
+  int fail_after_lines = -1;
+};
+
+struct RewriteTest : public ::testing::Test {
+  RewriteTest() {
+    Settings& s = t.ctx.settings;
+    s.BoardName = "The Board";
+    s.WriteHeaders = true;
+    s.HeaderStyle = 1;
+    s.MasterListName = "MASTER.TXT";
+    s.MasterArchiveName = "MASTER.ZIP";
+    pass.area.number = 4;
+    pass.area.record.areaName = "Games";
+    pass.area.listingDir = kDir;
+    pass.area.listingName = "SFFILES.BBS";
+  }
+  // The scan, then the rewrite, as the pass runs them for one area.
+  Status Run() {
+    Status s = ScanListing(t.ctx, pass.area, &pass.counts);
+    if (!s.ok()) return s;
+    return RewriteListing(t.ctx, pass, hand_overs);
+  }
+  std::string Header() {
+    return AreaHeaderText(t.ctx.settings, pass.area, pass.counts);
+  }
+  std::string StatusLine() { return t.screen.TextAt(11, 19, 60); }
+
+  TestContext t;
+  FileAreaPass pass;
+  RecordingHandOvers hand_overs;
+};
+
+TEST_F(RewriteTest, OldHeaderAndStrayLinesMakeWayForOneHeader) {
+  t.disk.AddFile(kListing,
+                 Crlf({"\xD5\xCD\xCD old header of another style",
+                       "\xB3 Total Files: 1",
+                       "",
+                       "  a line beginning with a blank",
+                       "[0] a counter",
+                       "ONE.ZIP         1,000  03-05-96  The one file",
+                       "\x02" "                                its second line"}));
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(1, pass.counts.fileCount);
+  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
+                             "\x02" "                                its second line"}),
+            t.disk.Contents(kListing));
+}
+
+TEST_F(RewriteTest, RerunGivesOneHeaderAndTheSameListing) {
+  const std::string listing =
+      Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
+            "\x02" "                                its second line",
+            "two.zip         0,999  03-05-96  Its size is refreshed",
+            "GONE.ZIP        2,000  03-05-96  Missing, kept"});
+  t.disk.AddFile("C:\\FILES\\TWO.ZIP", "12345");
+  t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1000, 'x'));
+  t.ctx.settings.VerifyFiles = true;
+  t.ctx.settings.ShowHeaderText = true;
+  t.ctx.settings.HeaderText = "Welcome";
+  for (uint8_t style = 1; style <= 7; ++style) {
+    t.ctx.settings.HeaderStyle = style;
+    t.disk.AddFile(kListing, listing);
+    ASSERT_TRUE(Run().ok());
+    std::string first = t.disk.Contents(kListing);
+    ASSERT_TRUE(Run().ok());
+    std::string second = t.disk.Contents(kListing);
+    EXPECT_EQ(first, second) << "style " << int(style);
+    size_t title = second.find("Vantrel Ver 1.14a");
+    ASSERT_NE(std::string::npos, title);
+    EXPECT_EQ(std::string::npos, second.find("Vantrel Ver 1.14a", title + 1))
+        << "style " << int(style);
+    EXPECT_EQ(Header(), second.substr(0, Header().size()));
+  }
+}
+
+TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
+  t.ctx.settings.WriteHeaders = false;
+  t.ctx.settings.VerifyFiles = true;
+  t.ctx.settings.DropMissingFiles = true;
+  t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1000, 'x'));
+  const std::string o15 = LeftJustify("   O in column 15", 14) + "O kept";
+  const std::string o24 = LeftJustify("   O in column 24", 23) + "O kept";
+  t.disk.AddFile(kListing,
+                 Crlf({"\xC9\xCD a box line",
+                       "ONE.ZIP         1,000  03-05-96  The one file",
+                       "   indented: names no file, dropped", o15, o24}));
+  ASSERT_TRUE(Run().ok());
+  // No header; the box line and the indented line reach the file check,
+  // name no file that exists and are dropped.
+  EXPECT_EQ(Crlf({"ONE.ZIP         1,000  03-05-96  The one file", o15, o24}),
+            t.disk.Contents(kListing));
+
+  t.ctx.settings.VerifyFiles = false;
+  const std::string listing =
+      Crlf({"\xC9\xCD a box line", "", "  indented", "ONE.ZIP"});
+  t.disk.AddFile(kListing, listing);
+  ASSERT_TRUE(Run().ok());
+  // Without the file check only empty lines are left out.
+  EXPECT_EQ(Crlf({"\xC9\xCD a box line", "  indented", "ONE.ZIP"}),
+            t.disk.Contents(kListing));
+}
+
+TEST_F(RewriteTest, FileCheckRules) {
+  t.ctx.settings.VerifyFiles = true;
+  t.disk.AddFile("c:\\files\\here.zip", "12345");
+  t.disk.AddDirectory("C:\\FILES\\SUBDIR");
+  t.disk.AddFile("C:\\FILES\\SUB\\A.ZIP", "x");
+  const std::string o15 = LeftJustify("MISSING.ZIP", 14) + "O in column 15";
+  const std::string listing = Crlf({
+      "GONE.ZIP        2,000  03-05-96  missing",
+      "\x02" "                                gone's second line",
+      "\x02" "                                gone's third line",
+      "here.zip        0,999  03-05-96  on the disk",
+      "\x02" "                                here's second line",
+      "",
+      "\x02" "                                after an emptied line",
+      "SUB\\A.ZIP       0,001  03-05-96  in a subdirectory",
+      "\x02" "                                its second line",
+      o15,
+      "\x02" "                                its second line",
+      "SUBDIR          0,007  03-05-96  a directory of that name",
+      "here.zip"});
+  struct Case {
+    bool drop;
+    std::string expected;
+  } cases[] = {
+      // A line kept for its "O" goes through no file check, so the chain
+      // of the dropped entry before it goes on after it.
+      {true, Crlf({"HERE.ZIP        0,005  03-05-96  on the disk",
+                   "\x02" "                                here's second line",
+                   o15,
+                   "SUBDIR          0,007  03-05-96  a directory of that name",
+                   "HERE.ZIP        0,005  "})},
+      {false, Crlf({"GONE.ZIP        2,000  03-05-96  missing",
+                    "\x02" "                                gone's second line",
+                    "\x02" "                                gone's third line",
+                    "HERE.ZIP        0,005  03-05-96  on the disk",
+                    "\x02" "                                here's second line",
+                    "SUB\\A.ZIP       0,001  03-05-96  in a subdirectory",
+                    "\x02" "                                its second line",
+                    o15,
+                    "\x02" "                                its second line",
+                    "SUBDIR          0,007  03-05-96  a directory of that name",
+                    "HERE.ZIP        0,005  "})},
+  };
+  for (const Case& c : cases) {
+    t.ctx.settings.DropMissingFiles = c.drop;
+    t.disk.AddFile(kListing, listing);
+    ASSERT_TRUE(Run().ok());
+    std::string written = t.disk.Contents(kListing);
+    ASSERT_EQ(Header(), written.substr(0, Header().size())) << c.drop;
+    EXPECT_EQ(c.expected, written.substr(Header().size())) << c.drop;
+  }
+}
+
+TEST_F(RewriteTest, LongLinesAreCarriedWhole) {
+  t.ctx.settings.VerifyFiles = true;
+  t.disk.AddFile("C:\\FILES\\LONG.ZIP", "123");
+  std::string tail = std::string(300, 'd') + "\x02" + std::string(400, 'e');
+  std::string kept = "KEPT.ZIP        0,001  03-05-96  " + tail;
+  t.disk.AddFile(kListing,
+                 Crlf({"LONG.ZIP        0,001  03-05-96  " + tail, kept}));
+  t.ctx.settings.MakeMasterList = true;
+  ASSERT_TRUE(Run().ok());
+  std::string rebuilt = "LONG.ZIP        0,003  03-05-96  " + tail;
+  EXPECT_EQ(Header() + Crlf({rebuilt, kept}), t.disk.Contents(kListing));
+  EXPECT_EQ(std::vector<std::string>({rebuilt, kept}), hand_overs.master_lines);
+  EXPECT_EQ(Crlf({"LONG.ZIP        0,001  03-05-96  " + tail, kept}),
+            t.disk.Contents(kBackup));
+}
+
+// A file too large for the nine size columns keeps its whole size.
+class LargeFileDisk : public MemoryDisk {
+ public:
+  int64_t FileSizeOf(const std::string& path) override {
+    if (path == "C:\\FILES\\DISC.ISO") return 650000000;
+    return MemoryDisk::FileSizeOf(path);
+  }
+};
+
+TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWhole) {
+  LargeFileDisk disk;
+  TestContext t;
+  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+  ctx.settings.VerifyFiles = true;
+  disk.AddFile("C:\\FILES\\DISC.ISO", "");
+  disk.AddFile(kListing, "DISC.ISO        0,000  03-05-96  A disc image\r\n");
+  FileAreaPass pass;
+  pass.area.number = 1;
+  pass.area.listingDir = kDir;
+  pass.area.listingName = "SFFILES.BBS";
+  ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
+  EXPECT_EQ(650000000, pass.counts.byteTotal);
+  ASSERT_TRUE(RewriteListing(ctx, pass).ok());
+  EXPECT_EQ("DISC.ISO    650000,000  03-05-96  A disc image\r\n",
+            disk.Contents(kListing));
+}
+
+TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {
+  const std::string listing = Crlf({"MASTER.TXT      0,100  03-05-96  old entry",
+                                    "MASTER.ZIP      0,050  03-05-96  old entry",
+                                    "ONE.ZIP         1,000  03-05-96  a file"});
+  t.ctx.settings.MakeMasterList = true;
+  t.disk.AddFile(kListing, listing);
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,000  03-05-96  a file"}),
+            t.disk.Contents(kListing));
+  EXPECT_EQ(std::vector<std::string>(
+                {"MASTER.TXT      0,100  03-05-96  old entry",
+                 "MASTER.ZIP      0,050  03-05-96  old entry",
+                 "ONE.ZIP         1,000  03-05-96  a file"}),
+            hand_overs.master_lines);
+
+  // The last pass over the master-list area keeps them.
+  pass.leave_out_master_entries = false;
+  t.ctx.settings.MakeMasterList = false;
+  t.disk.AddFile(kListing, listing);
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(Header() + listing, t.disk.Contents(kListing));
+}
+
+TEST_F(RewriteTest, HandOversAtTheFirstLine) {
+  struct Case {
+    bool master, master_skip, headers, file_lists;
+    std::vector<std::string> calls;
+    size_t master_lines;
+  } cases[] = {
+      {true, false, true, true, {"begin Games 1", "add Games 1000"}, 3},
+      {true, false, false, true, {"add Games 1000"}, 3},
+      {true, true, true, false, {}, 0},
+      {false, false, true, false, {}, 0},
+  };
+  for (const Case& c : cases) {
+    hand_overs = RecordingHandOvers();
+    t.screen.WriteAt(11, 19, 3, 1, std::string(60, ' '));
+    Settings& s = t.ctx.settings;
+    s.MakeMasterList = c.master;
+    s.MasterSkipAreas.Clear();
+    if (c.master_skip) s.MasterSkipAreas.Name(4);
+    s.WriteHeaders = c.headers;
+    s.MakeFileLists = c.file_lists;
+    t.disk.AddFile(kListing,
+                   Crlf({"", "ONE.ZIP         1,000  03-05-96  a file", ""}));
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(c.calls, hand_overs.calls);
+    EXPECT_EQ(c.master_lines, hand_overs.master_lines.size());
+    EXPECT_EQ("File Area: Games" + std::string(44, ' '), StatusLine());
+    if (c.headers && c.master && !c.master_skip) {
+      // The area is handed on before the progress line names it.
+      EXPECT_EQ(std::string(60, ' '), hand_overs.status_line_at_begin);
+      // Emptied lines reach the master list empty.
+      EXPECT_EQ("", hand_overs.master_lines[0]);
+    }
+  }
+}
+
+TEST_F(RewriteTest, EmptySourceGetsNothing) {
+  t.ctx.settings.MakeMasterList = true;
+  t.ctx.settings.MakeFileLists = true;
+  t.disk.AddFile(kListing, "");
+  ASSERT_TRUE(Run().ok());
+  EXPECT_TRUE(t.disk.HasFile(kListing));
+  EXPECT_EQ("", t.disk.Contents(kListing));
+  EXPECT_TRUE(hand_overs.calls.empty());
+  EXPECT_TRUE(hand_overs.master_lines.empty());
+  EXPECT_EQ(std::string(60, ' '), StatusLine());
+}
+
+TEST_F(RewriteTest, ListingNotRewrittenIsOnlyRead) {
+  t.ctx.settings.HeaderSkipAreas.Name(4);
+  t.ctx.settings.MakeMasterList = true;
+  const std::string listing =
+      Crlf({"\xC9 a header line", "ONE.ZIP         1,000  03-05-96  a file"});
+  t.disk.AddFile(kListing, listing);
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(listing, t.disk.Contents(kListing));
+  EXPECT_FALSE(t.disk.HasFile(kBackup));
+  EXPECT_EQ(std::vector<std::string>(
+                {"", "ONE.ZIP         1,000  03-05-96  a file"}),
+            hand_overs.master_lines);
+  EXPECT_EQ("File Area: Games", StatusLine().substr(0, 16));
+}
+
+TEST_F(RewriteTest, MissingListingRebuiltFromOlderBackup) {
+  t.disk.AddFile(kBackup, Crlf({"OLD.ZIP         1,000  03-05-96  a file"}));
+  ASSERT_TRUE(Run().ok());
+  EXPECT_NE(std::string::npos, t.err.str().find(std::string(kListing) + " Not Found"));
+  EXPECT_EQ(0, pass.counts.fileCount);
+  EXPECT_EQ(Header() + Crlf({"OLD.ZIP         1,000  03-05-96  a file"}),
+            t.disk.Contents(kListing));
+}
+
+TEST_F(RewriteTest, SourceThatCannotBeOpenedIsReported) {
+  t.ctx.settings.HeaderSkipAreas.Name(4);  // the listing itself is the source
+  t.disk.AddDirectory(kDir);
+  ASSERT_TRUE(Run().ok());
+  EXPECT_NE(std::string::npos,
+            t.err.str().find(std::string(kListing) + " Cannot Open"));
+  EXPECT_EQ(std::string(60, ' '), StatusLine());
+}
+
+TEST_F(RewriteTest, ListingThatCannotBeCreatedIsReported) {
+  t.disk.AddFile(kBackup, Crlf({"OLD.ZIP         1,000  03-05-96  a file"}));
+  t.disk.AddDirectory(kListing);  // a directory holds the listing's name
+  ASSERT_TRUE(Run().ok());
+  EXPECT_NE(std::string::npos,
+            t.err.str().find(std::string(kListing) + " Cannot Open"));
+  EXPECT_TRUE(hand_overs.calls.empty());
+}
+
+TEST_F(RewriteTest, FullDiskKeepsTheOldListing) {
+  t.ctx.settings.MakeMasterList = true;
+  const std::string listing =
+      Crlf({"ONE.ZIP         1,000  03-05-96  a file",
+            "TWO.ZIP         2,000  03-05-96  another file"});
+  t.disk.AddFile(kListing, listing);
+  // Room for the backup and part of the new listing.
+  t.disk.SetWriteBudget(static_cast<long>(listing.size()) + 100);
+  ASSERT_TRUE(Run().ok());  // the run goes on
+  EXPECT_EQ(listing, t.disk.Contents(kListing));
+  EXPECT_EQ(listing, t.disk.Contents(kBackup));
+  EXPECT_NE(std::string::npos,
+            t.err.str().find(std::string(kListing) + " Cannot Write"));
+  EXPECT_EQ(std::string::npos, t.err.str().find("Terminated"));
+  EXPECT_EQ(2u, hand_overs.master_lines.size());  // the master list still has them
+}
+
+TEST_F(RewriteTest, FatalErrorMidAreaKeepsTheOldListing) {
+  t.ctx.settings.MakeMasterList = true;
+  hand_overs.fail_after_lines = 1;
+  const std::string listing =
+      Crlf({"ONE.ZIP         1,000  03-05-96  a file",
+            "TWO.ZIP         2,000  03-05-96  another file"});
+  t.disk.AddFile(kListing, listing);
+  Status s = Run();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(Failure::Type::kIoError, s.failure().type);
+  EXPECT_EQ(listing, t.disk.Contents(kListing));
+}
+
+struct CdRomCase {
+  bool update, process;
+  std::string expected;  // what SFFILES.7 holds afterwards
+};
+
+TEST_F(RewriteTest, CdRomListings) {
+  const std::string local = Crlf({"OLD.ZIP         1,000  03-05-96  local copy",
+                                  "\x02" "                                kept"});
+  const std::string on_cd = Crlf({"NEW.ZIP         2,000  03-05-96  board's copy"});
+  pass.area.record.onCdRom = true;
+  pass.area.listingDir = "C:\\SF\\TEXT\\";
+  pass.area.listingName = "SFFILES.7";
+  pass.area.cdSourceDir = "E:\\GAMES\\";
+  t.ctx.settings.VerifyFiles = true;  // never asked on a CD-ROM
+  t.ctx.settings.DropMissingFiles = true;
+  for (bool update : {false, true}) {
+    t.ctx.settings.UpdateFromCdRom = update;
+    t.ctx.settings.ProcessCdRomAreas = true;
+    t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
+    t.disk.AddFile("E:\\GAMES\\SFFILES.BBS", on_cd);
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(1, pass.counts.fileCount);  // the local copy's totals
+    EXPECT_EQ(1000, pass.counts.byteTotal);
+    EXPECT_EQ(Header() + (update ? on_cd : local),
+              t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7"))
+        << update;
+    EXPECT_EQ(local, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.BAK"));
+  }
+  // Not processed: the local listing is only read, even when updating.
+  t.ctx.settings.ProcessCdRomAreas = false;
+  t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
+  int cd_opens = t.disk.OpenCount("E:\\GAMES\\SFFILES.BBS");
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(cd_opens, t.disk.OpenCount("E:\\GAMES\\SFFILES.BBS"));
+  EXPECT_EQ(local, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7"));
+}
+
+TEST_F(RewriteTest, MissingCdRomListingEndsTheRun) {
+  pass.area.record.onCdRom = true;
+  pass.area.listingDir = "C:\\SF\\TEXT\\";
+  pass.area.listingName = "SFFILES.7";
+  pass.area.cdSourceDir = "E:\\GAMES\\";
+  t.ctx.settings.UpdateFromCdRom = true;
+  t.ctx.settings.ProcessCdRomAreas = true;
+  const std::string local = Crlf({"OLD.ZIP         1,000  03-05-96  local"});
+  t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
+  Status s = Run();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(Failure::Type::kIoError, s.failure().type);
+  EXPECT_EQ("E:\\GAMES\\SFFILES.BBS", s.failure().path);
+  EXPECT_EQ(local, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7"));
+}
+
+// Real listings written by other boards and CD-ROMs: none of them is in
+// this board's layout, so they show that odd bytes, long lines, other line
+// ends and other columns survive the scan and the rewrite.
+// They are read from VANTREL_SAMPLE_LISTINGS, from tests/fixtures/listings,
+// or from the shared samples beside the source tree, the first that exists.
+std::filesystem::path SampleListingDir() {
+  if (const char* dir = std::getenv("VANTREL_SAMPLE_LISTINGS")) return dir;
+  std::filesystem::path source(VANTREL_SOURCE_DIR);
+  std::filesystem::path in_tree = source / "tests" / "fixtures" / "listings";
+  if (std::filesystem::is_directory(in_tree)) return in_tree;
+  return source / ".." / "shared" / "samples" / "listings";
+}
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST_F(RewriteTest, RealListings) {
+  std::filesystem::path dir = SampleListingDir();
+  if (!std::filesystem::is_directory(dir))
+    GTEST_SKIP() << "no sample listings in " << dir;
+  int samples = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".bbs") continue;
+    ++samples;
+    std::string input = ReadHostFile(entry.path());
+    std::string text = input.substr(0, input.find('\x1A'));
+    SCOPED_TRACE(entry.path().filename().string());
+
+    hand_overs = RecordingHandOvers();
+    t.ctx.settings.MakeMasterList = true;
+    t.disk.AddFile(kListing, input);
+    t.disk.RemoveFile(kBackup);
+    ASSERT_TRUE(Run().ok());
+
+    // The backup is the text, line ends made CR LF where it lacked one.
+    std::string backup = t.disk.Contents(kBackup);
+    ASSERT_GE(backup.size(), text.size());
+    EXPECT_EQ(text, backup.substr(0, text.size()));
+
+    // Every entry line is kept, in order.
+    std::string listing = t.disk.Contents(kListing);
+    size_t at = 0;
+    int entries = 0;
+    for (size_t start = 0, end; (end = backup.find("\r\n", start)) !=
+                                std::string::npos;
+         start = end + 2) {
+      std::string line = backup.substr(start, end - start);
+      if (!IsEntryLine(line)) continue;
+      ++entries;
+      size_t found = listing.find("\r\n" + line + "\r\n", at == 0 ? 0 : at - 2);
+      ASSERT_NE(std::string::npos, found) << line;
+      at = found + line.size() + 4;
+    }
+    EXPECT_GT(entries, 0);
+    // Every line, kept or not, reached the master list.
+    size_t backup_lines = 0;
+    for (size_t p = 0; (p = backup.find("\r\n", p)) != std::string::npos; p += 2)
+      ++backup_lines;
+    EXPECT_EQ(backup_lines, hand_overs.master_lines.size());
+    EXPECT_EQ(entries, pass.counts.fileCount);
+
+    // A second run changes nothing.
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(listing, t.disk.Contents(kListing));
+  }
+  EXPECT_GT(samples, 0);
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,163 @@
+#include "fileareas/listing_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures/test_context.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* kDir = "C:\\FILES\\";
+constexpr const char* kListing = "C:\\FILES\\SFFILES.BBS";
+constexpr const char* kBackup = "C:\\FILES\\SFFILES.BAK";
+
+struct ScanTest : public ::testing::Test {
+  ScanTest() {
+    area.number = 3;
+    area.listingDir = kDir;
+    area.listingName = "SFFILES.BBS";
+  }
+  ListingCounts Scan() {
+    ListingCounts counts;
+    counts.fileCount = 99;  // the scan starts from zero
+    status = ScanListing(t.ctx, area, &counts);
+    return counts;
+  }
+  TestContext t;
+  CurrentArea area;
+  Status status;
+};
+
+// One line of each kind the counting rules tell apart.
+const char kMixedListing[] =
+    "\xC9\xCD\xCD header\r\n"
+    "PRESENT.ZIP     0,100  03-05-96  on the disk, 5 bytes\r\n"
+    "\x02" "continued\r\n"
+    "MISSING.ZIP     2,000  03-05-96  missing, comma in column 18\r\n"
+    "A,B.ZIP         1,000  03-05-96  missing, first comma in column 2\r\n"
+    "SUBDIR          0,007  03-05-96  a directory of that name\r\n"
+    "BADSIZE.ZIP     1,23 x 03-05-96  missing, size unreadable\r\n"
+    "                                 indented continuation\r\n"
+    "\r\n";
+
+TEST_F(ScanTest, CountingRules) {
+  struct Case {
+    bool verify, drop, cd_rom;
+    int64_t files, bytes;
+  } cases[] = {
+      // Listed sizes only: 100 + 2000 + 1000 + 7, the unreadable one adds 0.
+      {false, false, false, 5, 3107},
+      {false, true, false, 5, 3107},
+      // A CD-ROM area is never looked up, and nothing is dropped.
+      {true, true, true, 5, 3107},
+      // Looked up: 5 from the disk, 2000 listed (comma in column 18), 0 for
+      // the line whose first comma is elsewhere, the directory keeps its
+      // listed 7, the unreadable size counts without bytes.
+      {true, false, false, 5, 2012},
+      // Missing entries dropped: only the file and the directory remain.
+      {true, true, false, 2, 12},
+  };
+  for (const Case& c : cases) {
+    t.disk.AddFile(kListing, kMixedListing);
+    t.disk.AddFile("c:\\files\\present.zip", "12345");
+    t.disk.AddDirectory("C:\\FILES\\SUBDIR");
+    t.ctx.settings.VerifyFiles = c.verify;
+    t.ctx.settings.DropMissingFiles = c.drop;
+    t.ctx.settings.ProcessCdRomAreas = true;
+    area.record.onCdRom = c.cd_rom;
+    ListingCounts counts = Scan();
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(c.files, counts.fileCount)
+        << c.verify << c.drop << c.cd_rom;
+    EXPECT_EQ(c.bytes, counts.byteTotal) << c.verify << c.drop << c.cd_rom;
+  }
+}
+
+TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
+  std::string long_line = "LONG.ZIP        0,001  " + std::string(600, 'd') +
+                          "\x02" + std::string(300, 'e');
+  t.disk.AddFile(kListing,
+                 "A.ZIP           0,001\r\n" + long_line +
+                     "\r\nlf\nonly\r\rlast"
+                     "\x1A" "after the end\r\n");
+  t.ctx.settings.VerifyFiles = true;
+  t.ctx.settings.DropMissingFiles = true;  // dropped lines are backed up too
+  ListingCounts counts = Scan();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(0, counts.fileCount);
+  EXPECT_EQ("A.ZIP           0,001\r\n" + long_line +
+                "\r\nlf\nonly\r\n\r\nlast\r\n",
+            t.disk.Contents(kBackup));
+}
+
+TEST_F(ScanTest, ListingsNotRewrittenGetNoBackup) {
+  struct Case {
+    bool header_skip, cd_rom, process_cd_rom, backup;
+  } cases[] = {
+      {false, false, false, true},
+      {true, false, false, false},
+      {false, true, false, false},
+      {false, true, true, true},
+      {true, true, true, false},
+  };
+  for (const Case& c : cases) {
+    t.disk.RemoveFile(kBackup);
+    t.disk.AddFile(kListing, "ONE.ZIP         1,000\r\n");
+    t.ctx.settings.HeaderSkipAreas.Clear();
+    if (c.header_skip) t.ctx.settings.HeaderSkipAreas.Name(3);
+    t.ctx.settings.ProcessCdRomAreas = c.process_cd_rom;
+    area.record.onCdRom = c.cd_rom;
+    ListingCounts counts = Scan();
+    ASSERT_TRUE(status.ok());
+    EXPECT_EQ(1, counts.fileCount);  // counted either way
+    EXPECT_EQ(1000, counts.byteTotal);
+    EXPECT_EQ(c.backup, t.disk.HasFile(kBackup))
+        << c.header_skip << c.cd_rom << c.process_cd_rom;
+  }
+}
+
+TEST_F(ScanTest, EmptyListingGivesEmptyBackup) {
+  t.disk.AddFile(kListing, "");
+  t.disk.AddFile(kBackup, "an older backup");
+  ListingCounts counts = Scan();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(0, counts.fileCount);
+  EXPECT_EQ(0, counts.byteTotal);
+  EXPECT_TRUE(t.disk.HasFile(kBackup));
+  EXPECT_EQ("", t.disk.Contents(kBackup));
+}
+
+TEST_F(ScanTest, MissingListingIsReportedAndCountsNothing) {
+  t.disk.AddDirectory(kDir);
+  t.disk.AddFile(kBackup, "an older backup");
+  ListingCounts counts = Scan();
+  ASSERT_TRUE(status.ok());
+  EXPECT_EQ(0, counts.fileCount);
+  EXPECT_NE(std::string::npos,
+            t.err.str().find("C:\\FILES\\SFFILES.BBS Not Found"));
+  EXPECT_EQ(std::string::npos, t.err.str().find("Terminated"));
+  EXPECT_EQ("an older backup", t.disk.Contents(kBackup));
+}
+
+TEST_F(ScanTest, BackupThatCannotBeCreatedIsFatal) {
+  t.disk.AddFile(kListing, "ONE.ZIP         1,000\r\n");
+  t.disk.AddDirectory(kBackup);  // a directory stands in the way
+  Scan();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kErrorBox, status.failure().type);
+  EXPECT_EQ(ErrorKind::FileError, status.failure().kind);
+  EXPECT_EQ("C:\\FILES\\SFFILES.BAK Cannot Create", status.failure().message);
+}
+
+TEST_F(ScanTest, FailedBackupWriteEndsTheRun) {
+  t.disk.AddFile(kListing, "ONE.ZIP         1,000\r\n");
+  t.disk.SetWriteBudget(5);
+  Scan();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kIoError, status.failure().type);
+  EXPECT_EQ(dos::kWriteFailure, status.failure().dos_error);
+  EXPECT_EQ(kBackup, status.failure().path);
+}
+
+}  // namespace
+}  // namespace vantrel
