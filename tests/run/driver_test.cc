@@ -40,7 +40,11 @@ struct DriverTest : testing::Test {
   DriverTest() {
     t.disk.AddFile(kConfigPath, QuietConfig());
     t.disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\"));
-    t.disk.AddFile("C:\\SF\\SFFArea.DAT", "");  // a board without file areas
+    // One file area, on CD-ROM: with CD-ROM areas, lists and the master list
+    // all off, the pass reads it and leaves it alone.
+    std::string area(256, '\0');
+    area[167] = 1;
+    t.disk.AddFile("C:\\SF\\SFFArea.DAT", area);
     t.disk.AddDirectory("C:\\SF\\TEXT");
     t.disk.AddDirectory("C:\\SF\\MSGS");
     files_before = t.disk.FileNames();
