@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing and running Vantrel
+# need, but only those that are missing.  As root it uses apt-get directly;
+# otherwise it uses sudo when there is one, and else says what to install.
+set -euo pipefail
+
+packages=(g++ cmake make libgtest-dev zip unzip arj)
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg -s "$p" >/dev/null 2>&1; then
+    missing+=("$p")
+  fi
+done
+# Tools that may have come some other way than a Debian package.
+for tool in c++ cmake make; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    case "$tool" in
+      c++) p=g++ ;;
+      *) p=$tool ;;
+    esac
+    [[ " ${missing[*]:-} " == *" $p "* ]] || missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing missing packages: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+elif command -v sudo >/dev/null 2>&1; then
+  sudo apt-get update
+  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+else
+  echo "Please install them as root: apt-get install ${missing[*]}" >&2
+  exit 1
+fi

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds Vantrel and runs every test twice: a normal build in build/ and a
+# build with address and undefined-behaviour sanitizers in build-asan/,
+# both with warnings as errors.  Installs what is missing first (as root).
+# The build type is set, so that what scripts/run-sample.sh left in build/
+# (a Release build) does not carry over.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+"$repo/scripts/install-missing.sh"
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== Build and test (build/)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=OFF
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== Build and test with sanitizers (build-asan/)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== All tests passed"

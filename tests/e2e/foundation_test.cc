@@ -1,0 +1,159 @@
+// The real binary on boards written by the builder: the command line, the
+// fatal errors of the configuration and the node record with their exit
+// codes, and a complete run on the sample board.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "fixtures/board_builder.h"
+#include "fixtures/program_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A board that passes the configuration and the node record, and switches
+// everything else off.
+BoardDescription SmallBoard() {
+  BoardDescription board;
+  board.config_lines = {"Test Board", "Test Sysop", "N",   "C:\\SF\\",
+                        "N",          "N 0",        "ALLFILES.TXT", "Z",
+                        "N",          "N 1",        "N 1", "",
+                        "",           "",           "",    "N"};
+  board.node.text_dir = "C:\\SF\\TEXT\\";
+  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
+  ConferenceDescription conference;
+  conference.description = "Main Board";
+  board.conferences.push_back(conference);
+  FileAreaDescription area;
+  area.name = "Uploads";
+  area.directory = "C:\\FILES\\UPLOADS\\";
+  area.listing_lines = {"NEW.ZIP        0,004  03-01-96  A new file"};
+  area.files = {{"NEW.ZIP", 4}};
+  board.areas.push_back(area);
+  return board;
+}
+
+ProgramOutput RunOnBoard(const BoardDescription& board, const std::string& root,
+                         const std::vector<std::string>& arguments) {
+  return RunProgram(VANTREL_BINARY, arguments, DriveEnvironment(board, root), root);
+}
+
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(CommandLineTest, HelpAndVersionExitZero) {
+  ProgramOutput help = RunProgram(VANTREL_BINARY, {"--help"}, {});
+  EXPECT_EQ(0, help.exit_code);
+  EXPECT_EQ(0u, help.out.find("Usage: vantrel CONFIG [UPDATEFROMCDROM]"));
+  EXPECT_NE(std::string::npos, help.out.find("VANTREL_DRIVE_"));
+
+  ProgramOutput version = RunProgram(VANTREL_BINARY, {"--version"}, {});
+  EXPECT_EQ(0, version.exit_code);
+  EXPECT_EQ("Vantrel Ver 1.14a\n", version.out);
+}
+
+TEST(CommandLineTest, NoArgumentsEndsWithOneErrorLine) {
+  ProgramOutput run = RunProgram(VANTREL_BINARY, {}, {});
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ(1u, LineCount(run.err)) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("No Config File Specified on CmdLine"));
+  EXPECT_NE(std::string::npos, run.err.find("Program Terminated...."));
+  EXPECT_EQ("", run.out);
+}
+
+// Each fatal error ends the run with its own line on standard error and
+// exit code 1, and leaves the board exactly as it was.
+TEST(FatalErrorTest, EndsWithItsMessageAndLeavesTheBoardAlone) {
+  struct Case {
+    const char* name;
+    std::function<void(BoardDescription*)> change;
+    const char* config;  // the command-line word
+    const char* message;
+  } cases[] = {
+      {"missing config", [](BoardDescription*) {}, "NOSUCH.CFG",
+       "Config File Not Found..."},
+      {"line 6 without a number",
+       [](BoardDescription* b) { b->config_lines[5] = "Y"; }, "VANTREL.CFG",
+       "Error in line 6"},
+      {"missing SFNode.Dat", [](BoardDescription* b) { b->node.present = false; },
+       "VANTREL.CFG", "Error Resetting SFNode.Dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BoardDescription board = SmallBoard();
+    c.change(&board);
+    ScratchDirectory root;
+    std::string error;
+    ASSERT_TRUE(BuildBoard(board, root.path(), &error)) << error;
+    std::vector<std::string> before = TreeListing(root.path());
+
+    ProgramOutput run = RunOnBoard(board, root.path(), {root.path() + "/" + c.config});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(1u, LineCount(run.err)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Program Terminated....")) << run.err;
+    EXPECT_EQ(before, TreeListing(root.path()));
+  }
+}
+
+BoardDescription SampleBoard() {
+  BoardDescription board;
+  std::string error;
+  EXPECT_TRUE(ReadBoardDescription(
+      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board, &error))
+      << error;
+  return board;
+}
+
+void ExpectCompleteRun(const ProgramOutput& run) {
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("Program Terminated")) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("runtime error")) << run.err;
+}
+
+TEST(SampleBoardTest, RunsToTheEnd) {
+  BoardDescription board = SampleBoard();
+  ScratchDirectory root;
+  std::string error;
+  ASSERT_TRUE(BuildBoard(board, root.path(), &error)) << error;
+  ExpectCompleteRun(RunOnBoard(board, root.path(), {root.path() + "/VANTREL.CFG"}));
+}
+
+// examples/vantrel.cfg, the annotated configuration, says the same as the
+// sample board's own: a run with either gives the same files.
+TEST(SampleBoardTest, AnnotatedConfigurationGivesTheSameRun) {
+  BoardDescription board = SampleBoard();
+  ScratchDirectory plain, annotated;
+  std::string error;
+  ASSERT_TRUE(BuildBoard(board, plain.path(), &error)) << error;
+  ASSERT_TRUE(BuildBoard(board, annotated.path(), &error)) << error;
+  fs::copy_file(std::string(VANTREL_SOURCE_DIR) + "/examples/vantrel.cfg",
+                annotated.path() + "/VANTREL.CFG", fs::copy_options::overwrite_existing);
+
+  ExpectCompleteRun(RunOnBoard(board, plain.path(), {plain.path() + "/VANTREL.CFG"}));
+  ExpectCompleteRun(
+      RunOnBoard(board, annotated.path(), {annotated.path() + "/VANTREL.CFG"}));
+  std::vector<std::string> plain_tree = TreeListing(plain.path());
+  std::vector<std::string> annotated_tree = TreeListing(annotated.path());
+  ASSERT_EQ(plain_tree.size(), annotated_tree.size());
+  for (size_t i = 0; i < plain_tree.size(); ++i) {
+    std::string name = plain_tree[i].substr(0, plain_tree[i].rfind(' '));
+    if (name == "VANTREL.CFG") continue;
+    EXPECT_EQ(plain_tree[i], annotated_tree[i]);
+    // Archives hold the time their contents were written.
+    std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    if (ext == ".ZIP" || ext == ".ARJ") continue;
+    EXPECT_EQ(ReadWholeFile(plain.path() + "/" + name),
+              ReadWholeFile(annotated.path() + "/" + name))
+        << name;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
