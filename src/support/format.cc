@@ -68,27 +68,29 @@ std::string NumberText(int64_t value) { return std::to_string(value); }
 
 namespace {
 
-// Splits "-123" into "-" and "123" so the grouping sees digits only.
-void SplitSign(int64_t value, std::string* sign, std::string* digits) {
+// The sign ("-" or nothing) and the digits of a number, apart, so the
+// grouping sees digits only.
+struct SignAndDigits {
+  bool negative;
+  std::string digits;
+};
+
+SignAndDigits SplitSign(int64_t value) {
   std::string s = NumberText(value);
-  if (!s.empty() && s[0] == '-') {
-    *sign = "-";
-    *digits = s.substr(1);
-  } else {
-    sign->clear();
-    *digits = s;
-  }
+  bool negative = !s.empty() && s[0] == '-';
+  if (negative) s.erase(0, 1);
+  return SignAndDigits{negative, std::move(s)};
 }
 
 }  // namespace
 
 std::string GroupedNumber(int64_t value) {
-  std::string sign, digits;
-  SplitSign(value, &sign, &digits);
+  auto [negative, digits] = SplitSign(value);
+  std::string out = negative ? "-" : "";
   size_t len = digits.size();
-  if (len < 4) return sign + digits;
+  if (len < 4) return out.append(digits);
   size_t first = len % 3 == 0 ? 3 : len % 3;
-  std::string out = sign + digits.substr(0, first);
+  out.append(digits, 0, first);
   for (size_t i = first; i < len; i += 3) {
     out.push_back(',');
     out.append(digits, i, 3);
@@ -97,11 +99,13 @@ std::string GroupedNumber(int64_t value) {
 }
 
 std::string SizeText(int64_t value) {
-  std::string sign, digits;
-  SplitSign(value, &sign, &digits);
+  auto [negative, digits] = SplitSign(value);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return sign + digits.substr(0, digits.size() - 3) + "," +
-         digits.substr(digits.size() - 3);
+  std::string out = negative ? "-" : "";
+  out.append(digits, 0, digits.size() - 3);
+  out.push_back(',');
+  out.append(digits, digits.size() - 3, 3);
+  return out;
 }
 
 }  // namespace vantrel
