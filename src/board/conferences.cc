@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/record_fields.h"
 #include "run/run_context.h"
 
 namespace vantrel {
@@ -13,37 +14,22 @@ constexpr int kEchoMailOffset = 2;
 constexpr int kDescriptionOffset = 3;
 constexpr int kExactLevelOffset = 44;
 
-// Opens one of the board's data files the way the board's own tools do:
-// deny-none reading for this open only, the default mode again after it,
-// so that the board can go on using the file meanwhile.
-std::unique_ptr<InputFile> OpenBoardFile(DiskInterface& disk,
-                                         const std::string& path,
-                                         int* dos_error) {
-  disk.SelectSharing(SharingKind::ShareReadDenyNone);
-  auto file = disk.OpenForReading(path, dos_error);
-  disk.SelectSharing(SharingKind::ShareReadWrite);
-  return file;
-}
-
 }  // namespace
 
 ConferenceRecord DecodeConferenceRecord(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   ConferenceRecord r;
-  r.securityLevel = static_cast<int16_t>(
-      static_cast<uint16_t>(b[kLevelOffset] | (b[kLevelOffset + 1] << 8)));
-  r.echoMail = b[kEchoMailOffset] != 0;
-  size_t length =
-      std::min<size_t>(b[kDescriptionOffset], kDescriptionCapacity);
-  r.description.assign(bytes + kDescriptionOffset + 1, length);
-  r.exactLevel = b[kExactLevelOffset] != 0;
+  r.securityLevel = Int16At(bytes, kLevelOffset);
+  r.echoMail = bytes[kEchoMailOffset] != 0;
+  r.description =
+      CountedTextAt(bytes, kDescriptionOffset, kDescriptionCapacity);
+  r.exactLevel = bytes[kExactLevelOffset] != 0;
   return r;
 }
 
 Status OpenConferences(RunContext& ctx, ConferencesFile* conferences) {
   conferences->path = ctx.settings.SpitfireDir + "SFMConf.DAT";
   int err = 0;
-  conferences->file = OpenBoardFile(ctx.disk, conferences->path, &err);
+  conferences->file = OpenForSharedReading(ctx.disk, conferences->path, &err);
   if (!conferences->file)
     return Status::Fatal(ErrorKind::FileError, "Error Reseting SFMConf.Dat");
   return Status();
@@ -86,7 +72,7 @@ std::string MessagePointerPath(const std::string& msg_ptr_dir, int area) {
 Result<int64_t> MessageCount(RunContext& ctx, int area) {
   std::string path = MessagePointerPath(ctx.node.MsgPtrDir, area);
   int err = 0;
-  auto file = OpenBoardFile(ctx.disk, path, &err);
+  auto file = OpenForSharedReading(ctx.disk, path, &err);
   // The message names no area: "xx" stands in it as written.
   if (!file)
     return Status::Fatal(ErrorKind::FileError, "Error reading SFMSGxx File");

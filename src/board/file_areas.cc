@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "board/record_fields.h"
 #include "run/run_context.h"
 
 namespace vantrel {
@@ -19,26 +20,16 @@ constexpr size_t kOnCdRomOffset = 167;
 
 constexpr const char* kReadError = "Error Reading SFFArea.DAT";
 
-// A length byte followed by the text; at most `limit` bytes are taken.  An
-// area name whose length byte claims more than the field's 40 bytes keeps
-// the 40 bytes the field holds, so a damaged record still shows a name and
-// nothing beyond the field is read.
-std::string CountedText(const char* bytes, size_t offset, size_t limit) {
-  size_t length = static_cast<unsigned char>(bytes[offset]);
-  return std::string(bytes + offset + 1, std::min(length, limit));
-}
-
 }  // namespace
 
 FileAreaRecord DecodeFileAreaRecord(const char* bytes) {
   FileAreaRecord record;
-  uint16_t level = static_cast<uint16_t>(
-      static_cast<unsigned char>(bytes[kLevelOffset]) |
-      (static_cast<unsigned char>(bytes[kLevelOffset + 1]) << 8));
-  record.securityLevel = static_cast<int16_t>(level);
-  record.areaName = CountedText(bytes, kAreaNameOffset, kAreaNameCapacity);
+  record.securityLevel = Int16At(bytes, kLevelOffset);
+  // A name whose length byte claims more than the field's 40 bytes keeps
+  // the 40 bytes the field holds, so a damaged record still shows a name.
+  record.areaName = CountedTextAt(bytes, kAreaNameOffset, kAreaNameCapacity);
   record.fileDirectory =
-      CountedText(bytes, kFileDirectoryOffset, kFileDirectoryTaken);
+      CountedTextAt(bytes, kFileDirectoryOffset, kFileDirectoryTaken);
   record.allLevels = bytes[kAllLevelsOffset] != 0;
   record.exactLevel = bytes[kExactLevelOffset] != 0;
   record.onCdRom = bytes[kOnCdRomOffset] != 0;
@@ -48,9 +39,7 @@ FileAreaRecord DecodeFileAreaRecord(const char* bytes) {
 Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas) {
   areas->path = ctx.settings.SpitfireDir + "SFFArea.DAT";
   int err = 0;
-  ctx.disk.SelectSharing(SharingKind::ShareReadDenyNone);
-  areas->file = ctx.disk.OpenForReading(areas->path, &err);
-  ctx.disk.SelectSharing(SharingKind::ShareReadWrite);
+  areas->file = OpenForSharedReading(ctx.disk, areas->path, &err);
   if (!areas->file) return Status::Fatal(ErrorKind::FileError, kReadError);
   return Status();
 }

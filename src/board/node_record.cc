@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "board/record_fields.h"
 #include "run/run_context.h"
 #include "support/disk_interface.h"
 
@@ -15,15 +16,6 @@ constexpr size_t kTextDirOffset = 47;
 constexpr size_t kMsgPtrDirOffset = 105;
 constexpr size_t kDirLimit = 28;
 
-// A counted string of the record: the length byte, then the characters.
-// Only the first 28 are kept; a length running past the record is cut there.
-std::string DirAt(const std::string& record, size_t offset) {
-  size_t length = static_cast<unsigned char>(record[offset]);
-  size_t available = record.size() - offset - 1;
-  length = std::min({length, available, kDirLimit});
-  return record.substr(offset + 1, length);
-}
-
 Status NodeError(const char* message) {
   return Status::Fatal(ErrorKind::FileError, message);
 }
@@ -32,12 +24,9 @@ Status NodeError(const char* message) {
 
 Status ReadNodeRecord(RunContext& ctx) {
   const std::string path = ctx.settings.SpitfireDir + "SFNode.Dat";
-  // The board may have the file open: read it with deny-none sharing and
-  // go back to the default mode at once.
-  ctx.disk.SelectSharing(SharingKind::ShareReadDenyNone);
   int open_error = 0;
-  std::unique_ptr<InputFile> file = ctx.disk.OpenForReading(path, &open_error);
-  ctx.disk.SelectSharing(SharingKind::ShareReadWrite);
+  std::unique_ptr<InputFile> file =
+      OpenForSharedReading(ctx.disk, path, &open_error);
   if (!file) return NodeError("Error Resetting SFNode.Dat");
 
   if (int err = file->Seek(0)) return Status::IoError(err, "seeking", path);
@@ -48,8 +37,9 @@ Status ReadNodeRecord(RunContext& ctx) {
     return NodeError("Error Reading SFNode.Dat");
   if (file->Close() != 0) return NodeError("Error Closing SFNode.Dat");
 
-  ctx.node.TextDir = DirAt(record, kTextDirOffset);
-  ctx.node.MsgPtrDir = DirAt(record, kMsgPtrDirOffset);
+  ctx.node.TextDir = CountedTextAt(record.data(), kTextDirOffset, kDirLimit);
+  ctx.node.MsgPtrDir =
+      CountedTextAt(record.data(), kMsgPtrDirOffset, kDirLimit);
   return Status();
 }
 

@@ -96,7 +96,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     source_path = area.listingDir + area.listingName;
   int err = 0;
   std::unique_ptr<InputFile> source =
-      ctx.disk.OpenForReading(source_path, &err);
+      OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {
     if (from_cd_rom) return Status::IoError(err, "opening", source_path);
     ShowError(ctx, ErrorKind::FileError, source_path + " Cannot Open", false);

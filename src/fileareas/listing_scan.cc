@@ -44,7 +44,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   *counts = ListingCounts();
   std::string path = area.listingDir + area.listingName;
   int err = 0;
-  std::unique_ptr<InputFile> listing = ctx.disk.OpenForReading(path, &err);
+  std::unique_ptr<InputFile> listing = OpenForSharedReading(ctx.disk, path, &err);
   if (!listing) {
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
     return Status();

@@ -54,9 +54,7 @@ const TemplateLines kListingEntry = {
 bool ReadWholeFile(DiskInterface& disk, const std::string& path,
                    std::string* content) {
   int err = 0;
-  disk.SelectSharing(SharingKind::ShareReadDenyNone);
-  std::unique_ptr<InputFile> file = disk.OpenForReading(path, &err);
-  disk.SelectSharing(SharingKind::ShareReadWrite);
+  std::unique_ptr<InputFile> file = OpenForSharedReading(disk, path, &err);
   if (!file) return false;
   content->clear();
   char chunk[kBufferSize];

@@ -13,4 +13,13 @@ uint8_t OpenModeFor(SharingKind kind) {
   return 0x02;
 }
 
+std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
+                                                const std::string& path,
+                                                int* dos_error) {
+  disk.SelectSharing(SharingKind::ShareReadDenyNone);
+  std::unique_ptr<InputFile> file = disk.OpenForReading(path, dos_error);
+  disk.SelectSharing(SharingKind::ShareReadWrite);
+  return file;
+}
+
 }  // namespace vantrel

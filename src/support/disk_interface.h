@@ -102,6 +102,13 @@ class DiskInterface {
   uint8_t open_mode_ = 0x02;
 };
 
+// Opens one of the board's files for reading the way the board's own tools
+// do: deny-none sharing for this open only and the default read/write mode
+// again right after it, so that the board can go on using the file.
+std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
+                                                const std::string& path,
+                                                int* dos_error);
+
 }  // namespace vantrel
 
 #endif  // VANTREL_SUPPORT_DISK_INTERFACE_H_
