@@ -114,9 +114,12 @@ level_of() {
   echo "${name%.*}"
 }
 
-# render TEXTFILE LINES PICTURE: the first LINES lines as a PNG.
+# render TEXTFILE LINES PICTURE: the first LINES lines as a PNG.  A
+# bulletin opens with a form feed, which clears the caller's screen; the
+# picture starts on that clean screen, so the form feed is left out rather
+# than drawn as a CP437 glyph.
 render() {
-  head -n "$2" "$1" >"$scratch/picture.ans"
+  head -n "$2" "$1" | tr -d '\014' >"$scratch/picture.ans"
   ansilove -q -t ans -f "$FONT" -o "$3" "$scratch/picture.ans" >/dev/null ||
     fail "ansilove failed on $1"
 }
@@ -156,7 +159,9 @@ mkdir -p "$pristine"
 for style in 1 2 3 4 5 6 7; do
   board=$scratch/style$style
   mkdir -p "$board"
-  "$MAKE_BOARD" "$SAMPLE_BOARD" "$board" >/dev/null ||
+  # make_board prints the VANTREL_DRIVE_X=DIR settings the board needs (C:
+  # and the CD-ROM's D:); the scratch paths hold no blanks.
+  drives=$("$MAKE_BOARD" "$SAMPLE_BOARD" "$board") ||
     fail "make_board failed on $SAMPLE_BOARD"
   config=$board/$CONFIG_NAME
   [ -f "$config" ] || fail "make_board wrote no $CONFIG_NAME"
@@ -166,7 +171,8 @@ for style in 1 2 3 4 5 6 7; do
 
   # Standard output is not a terminal, so no status screen is drawn; any
   # error line goes to the log.
-  if ! (cd "$board" && VANTREL_DRIVE_C="$board" "$VANTREL" "$config") \
+  # shellcheck disable=SC2086  # one word per drive setting
+  if ! (cd "$board" && env $drives "$VANTREL" "$config") \
     </dev/null >"$scratch/style$style.log" 2>&1; then
     cat "$scratch/style$style.log" >&2
     fail "style $style: vantrel failed"

@@ -70,6 +70,22 @@ show "File-area bulletins" -iname 'Filst*'
 show "File listings with their headers, and the backups of the old ones" \
   -iname 'SFFILES.*'
 show "Master list and its archive" -iname 'ALLFILES.*'
+
+# The master-list area's listing ends with the two entries of this run, and
+# the archive is tested with the archiver that made it.
+master_listing=$(find "$board/FILES/MASTER" -maxdepth 1 -type f -iname 'SFFILES.BBS' | head -n 1)
+if [ -n "$master_listing" ]; then
+  echo "-- The entries in $(dos_name "$master_listing")"
+  tr -d '\r' <"$master_listing" | grep -a '^ALLFILES\.' | sed 's/^/   /'
+fi
+archive=$(find "$board/FILES/MASTER" -maxdepth 1 -type f \( -iname 'ALLFILES.ZIP' -o -iname 'ALLFILES.ARJ' \) | head -n 1)
+if [ -n "$archive" ]; then
+  echo "-- Testing $(dos_name "$archive")"
+  case "$archive" in
+    *.[Zz][Ii][Pp]) unzip -t "$archive" | sed 's/^/   /' ;;
+    *) arj t "$archive" | tail -n 2 | sed 's/^/   /' ;;
+  esac
+fi
 echo
 echo "The bulletins are CP437 text; to read one on a UTF-8 terminal:"
 echo "   iconv -f CP437 -t UTF-8 $board/SF/TEXT/Filst10.CLR"

@@ -25,12 +25,13 @@ constexpr std::string_view kIndent = "                                 ";
 static_assert(kIndent.size() == 33);
 constexpr std::string_view kLineEnd = "\r\n";
 
-// The top of the master list.
+// The top of the master list; its credit line says where problems are
+// reported (`reports`).
 const TemplateLines kTopLines = {
     R"~()~",
     R"~({C77/-: name})~",
     R"~({C77/-: "Sysop: " sysop})~",
-    R"~({C77/-: "Vantrel Ver 1.14a" " - by the Vantrel project - report problems to the project"})~",
+    R"~({C77/-: "Vantrel Ver 1.14a" " - report problems to " reports})~",
     R"~()~",
 };
 
@@ -105,7 +106,8 @@ Status CreateMasterList(RunContext& ctx, MasterList& master,
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;
   values.Set("name", ctx.settings.BoardName)
-      .Set("sysop", ctx.settings.SysopName);
+      .Set("sysop", ctx.settings.SysopName)
+      .Set("reports", std::string(kProblemReports));
   return WriteToMasterList(master, RenderTemplateLines(kTopLines, values));
 }
 

@@ -9,12 +9,15 @@ namespace vantrel {
 
 namespace {
 
-// Row 25 and row 13 of the status screen: who makes the program and where
-// problems are reported.
-constexpr std::string_view kMakersNotice =
-    "Vantrel is made by the Vantrel project - report problems to the project";
-constexpr std::string_view kContactLine =
-    "the Vantrel project's issue tracker (see the README)";
+// Row 25 and row 13 of the status screen: the maker's notice and the
+// contact line, both sending the sysop to where problems are reported.
+std::string MakersNotice() {
+  return "Report problems to " + std::string(kProblemReports) +
+         " (see the README)";
+}
+std::string ContactLine() {
+  return std::string(kProblemReports) + " (see the README)";
+}
 
 constexpr int kStatusColumn = 11;
 constexpr int kStatusRow = 19;
@@ -40,7 +43,7 @@ void ShowStatusScreen(RunContext& ctx) {
   s.FillArea(10, 6, 72, 21, kDarkGrey, kBlack, 0xB0);
   s.DrawBox(9, 5, 71, 20, kLightCyan, kBlue, 2);
   s.WriteCentered(6, kLightGrey, kBlue, kVersionTitle);
-  s.WriteCentered(25, kLightGrey, kBlack, kMakersNotice);
+  s.WriteCentered(25, kLightGrey, kBlack, MakersNotice());
   s.WriteCentered(8, kCyan, kBlue,
                   "Vantrel - A multi-purpose utility for the Spitfire Sysop.");
   s.WriteCentered(9, kCyan, kBlue,
@@ -49,7 +52,7 @@ void ShowStatusScreen(RunContext& ctx) {
                   "Also if you would like to be notified of future");
   s.WriteCentered(11, kCyan, kBlue,
                   "Releases and updates to Vantrel, EMail me at:");
-  s.WriteAt(11, 13, kCyan, kBlue, kContactLine);
+  s.WriteAt(11, 13, kCyan, kBlue, ContactLine());
   s.WriteAt(11, 16, kCyan, kBlue, ctx.settings.BoardName);
   s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings.SysopName);
 }

@@ -14,6 +14,12 @@ struct RunContext;
 // The program's name and version as every output shows it.
 inline constexpr std::string_view kVersionTitle = "Vantrel Ver 1.14a";
 
+// Where problems with the program are reported.  The status screen's
+// maker's notice and contact line and the master list's credit line all
+// name it, so they never disagree.
+inline constexpr std::string_view kProblemReports =
+    "the Vantrel project's issue tracker";
+
 // The title the error box shows for a kind.
 const char* ErrorTitle(ErrorKind kind);
 

@@ -79,8 +79,8 @@ TEST_F(MasterListTest, TopLinesAndAreaBlock) {
             lines[2]);
   // The credit line: the version and whom to tell of problems, in full.
   EXPECT_EQ(77u, lines[3].size());
-  EXPECT_EQ("-Vantrel Ver 1.14a - by the Vantrel project - report problems "
-            "to the project-",
+  EXPECT_EQ("-Vantrel Ver 1.14a - report problems to the Vantrel project's "
+            "issue tracker--",
             lines[3]);
   EXPECT_EQ("", lines[4]);
 

@@ -88,9 +88,10 @@ TEST_F(StatusScreenTest, ShadingPanelShadowAndTexts) {
   ExpectAttribute(s, 11, 16, 9, panel);
   EXPECT_EQ("Sysop: Jo Sysop ", s.TextAt(11, 17, 16));
   ExpectAttribute(s, 11, 17, 15, panel);
-  // The maker's lines are there, within the screen.
-  EXPECT_NE(std::string(80, ' '), s.RowText(25));
-  EXPECT_NE(std::string(60, ' '), s.TextAt(11, 13, 60));
+  // The maker's lines send the sysop to where problems are reported, within
+  // the screen and inside the panel.
+  EXPECT_NE(std::string::npos, s.RowText(25).find(kProblemReports));
+  EXPECT_EQ(0u, s.TextAt(11, 13, 60).find(kProblemReports));
   EXPECT_EQ(0xBA, s.At(71, 13).character);
 }
 
