@@ -486,8 +486,11 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   return std::make_unique<RealInputFile>(fd);
 }
 
-std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
-                                                      int* dos_error) {
+// Opens `path` for writing with `flags` (O_TRUNC or O_APPEND), creating it
+// when missing.  An existing file of another letter case keeps its on-disk
+// name.
+std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
+    const std::string& path, int flags, int* dos_error) {
   std::string dir, name;
   if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
   if (name.empty()) {
@@ -498,7 +501,7 @@ std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
   struct stat st;
   if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
   int fd = ::open(JoinPath(dir, on_disk).c_str(),
-                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+                  O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
   if (fd < 0) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
@@ -508,26 +511,14 @@ std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
   return std::make_unique<RealOutputFile>(fd);
 }
 
+std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
+                                                      int* dos_error) {
+  return OpenForWriting(path, O_TRUNC, dos_error);
+}
+
 std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
     const std::string& path, int* dos_error) {
-  std::string dir, name;
-  if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
-  if (name.empty()) {
-    *dos_error = dos::kAccessDenied;
-    return nullptr;
-  }
-  std::string on_disk;
-  struct stat st;
-  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
-  int fd = ::open(JoinPath(dir, on_disk).c_str(),
-                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *dos_error = DosErrorFromErrno(errno);
-    return nullptr;
-  }
-  impl_->NoteCreated(dir, on_disk);
-  *dos_error = 0;
-  return std::make_unique<RealOutputFile>(fd);
+  return OpenForWriting(path, O_APPEND, dos_error);
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(

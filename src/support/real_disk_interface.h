@@ -63,6 +63,9 @@ class RealDiskInterface : public DiskInterface {
   void NoteCreated(const std::string& dir, const std::string& name);
 
  private:
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
+                                             int flags, int* dos_error);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
