@@ -259,8 +259,8 @@ bool IsTextOnlyLine(std::string_view notation) {
   return notation.substr(0, kTextMarker.size()) == kTextMarker;
 }
 
-int ScreenColumns(std::string_view rendered) {
-  int columns = 0;
+std::string ScreenText(std::string_view rendered) {
+  std::string out;
   for (size_t i = 0; i < rendered.size(); ++i) {
     if (rendered[i] == '\x1B' && i + 1 < rendered.size() &&
         rendered[i + 1] == '[') {
@@ -271,9 +271,13 @@ int ScreenColumns(std::string_view rendered) {
         ++i;
       continue;  // the final letter is skipped by the loop's ++i
     }
-    ++columns;
+    out.push_back(rendered[i]);
   }
-  return columns;
+  return out;
+}
+
+int ScreenColumns(std::string_view rendered) {
+  return static_cast<int>(ScreenText(rendered).size());
 }
 
 }  // namespace vantrel

@@ -68,6 +68,10 @@ std::string CheckTemplateLine(std::string_view notation);
 // True for a line marked *(text)*.
 bool IsTextOnlyLine(std::string_view notation);
 
+// A rendered line as the screen shows it: the escape sequences (ESC "["
+// parameters and one final letter) removed.
+std::string ScreenText(std::string_view rendered);
+
 // Screen columns a rendered line takes: its bytes less the escape sequences
 // (ESC "[" parameters and one final letter).
 int ScreenColumns(std::string_view rendered);

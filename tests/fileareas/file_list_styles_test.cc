@@ -34,23 +34,6 @@ const char* PartName(Part part) {
   return "";
 }
 
-// The rendered line as the screen shows it: escape sequences removed.
-std::string ScreenText(const std::string& rendered) {
-  std::string out;
-  for (size_t i = 0; i < rendered.size(); ++i) {
-    if (rendered[i] == '\x1B' && i + 1 < rendered.size() &&
-        rendered[i + 1] == '[') {
-      i += 2;
-      while (i < rendered.size() &&
-             !((rendered[i] >= 'A' && rendered[i] <= 'Z') ||
-               (rendered[i] >= 'a' && rendered[i] <= 'z')))
-        ++i;
-      continue;
-    }
-    out.push_back(rendered[i]);
-  }
-  return out;
-}
 
 std::vector<std::string> Render(const TemplateLines& lines,
                                 const TemplateValues& values) {
