@@ -1,0 +1,811 @@
+// The real binary on boards written by the builder, for the file listings:
+// a second run changes no listing byte, real listings of other boards go
+// through the scan and the rewrite whole, a failed write or a kill never
+// leaves a listing half-written, CD-ROM listings are refreshed only on
+// request, and no listed name reaches outside its area's directory.
+//
+// The expectations are worked out here from the listing rules themselves
+// (which bytes start an entry, how lines end), not with the program's own
+// code.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "fixtures/board_builder.h"
+#include "fixtures/program_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Configuration lines by number, counted from 1.
+enum ConfigLine {
+  kVerifyLine = 3,
+  kCdRomLine = 5,
+  kHeadersLine = 9,
+  kHeaderTextLine = 16,
+};
+
+// A board with the message lists, the file-area bulletins and the master
+// list switched off: only the listings are written.
+BoardDescription ListingBoard() {
+  BoardDescription board;
+  board.config_lines = {"Listing Test Board", "Test Sysop", "N",   "C:\\SF\\",
+                        "N",                  "N 0",        "ALLFILES.TXT", "Z",
+                        "Y 1",                "N 1",        "N 1", "",
+                        "",                   "",           "",    "N"};
+  board.node.text_dir = "C:\\SF\\TEXT\\";
+  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
+  ConferenceDescription conference;
+  conference.description = "Main Board";
+  board.conferences.push_back(conference);
+  return board;
+}
+
+void SetLine(BoardDescription* board, int line, const std::string& value) {
+  board->config_lines[static_cast<size_t>(line - 1)] = value;
+}
+
+FileAreaDescription Area(const std::string& name, const std::string& directory,
+                         std::vector<std::string> lines = {}) {
+  FileAreaDescription area;
+  area.name = name;
+  area.directory = directory;
+  area.listing_lines = std::move(lines);
+  return area;
+}
+
+// An entry line in the board's own layout: the name in columns 1 to 12,
+// the size right-justified in 13 to 21, two blanks, then the rest from
+// column 24.
+std::string Entry(const std::string& name, const std::string& size,
+                  const std::string& rest) {
+  std::string line = name;
+  line.resize(12, ' ');
+  line += std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size;
+  return line + "  " + rest;
+}
+
+// A board written into a scratch directory standing for drive C:.
+class BuiltBoard {
+ public:
+  // With `build_now` false the board is written by Build(), so that the
+  // test can prepare the root (a mount) first.
+  explicit BuiltBoard(BoardDescription description, bool build_now = true)
+      : description_(std::move(description)) {
+    if (build_now) Build();
+  }
+
+  bool Build() {
+    std::string error;
+    built_ = BuildBoard(description_, root_.path(), &error);
+    EXPECT_TRUE(built_) << error;
+    return built_;
+  }
+
+  bool built() const { return built_; }
+  const std::string& root() const { return root_.path(); }
+
+  std::vector<std::string> Environment() const {
+    return DriveEnvironment(description_, root_.path());
+  }
+  std::vector<std::string> Arguments(bool update_from_cd_rom = false) const {
+    std::vector<std::string> arguments{root_.path() + "/VANTREL.CFG"};
+    if (update_from_cd_rom) arguments.push_back("UPDATEFROMCDROM");
+    return arguments;
+  }
+  ProgramOutput Run(bool update_from_cd_rom = false,
+                    RunOptions options = RunOptions()) const {
+    options.working_dir = root_.path();
+    return RunProgram(VANTREL_BINARY, Arguments(update_from_cd_rom),
+                      Environment(), options);
+  }
+
+  std::string Host(const std::string& dos_path) const {
+    return BoardHostPath(description_, root_.path(), dos_path);
+  }
+  std::string Read(const std::string& dos_path) const {
+    return ReadWholeFile(Host(dos_path));
+  }
+  void Write(const std::string& dos_path, const std::string& bytes) const {
+    std::ofstream(Host(dos_path), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+ private:
+  BoardDescription description_;
+  ScratchDirectory root_;
+  bool built_ = false;
+};
+
+void ExpectCleanRun(const ProgramOutput& run) {
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ("", run.err);
+}
+
+// The bytes a DOS file name may begin with: "!", 23h to 29h, "-", the
+// digits, "@" and the capitals, "^" to "{", "}" and "~".
+bool IsEntryStart(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b == 0x21 || (b >= 0x23 && b <= 0x29) || b == 0x2D ||
+         (b >= 0x30 && b <= 0x39) || (b >= 0x40 && b <= 0x5A) ||
+         (b >= 0x5E && b <= 0x7B) || b == 0x7D || b == 0x7E;
+}
+
+bool IsEntry(const std::string& line) {
+  return !line.empty() && IsEntryStart(line[0]);
+}
+
+// The lines of a listing: the text ends at the first 1Ah; a line ends at
+// CR, an LF right after the CR belongs to the line end, and a last line
+// without CR still counts.
+std::vector<std::string> TextLines(const std::string& bytes) {
+  std::string text = bytes.substr(0, bytes.find('\x1A'));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t cr = text.find('\r', start);
+    if (cr == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, cr - start));
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+  size_t count = 0;
+  for (size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++count;
+  return count;
+}
+
+// The header of a rewritten listing: its leading lines that begin with a
+// byte no entry and no continuation begins with (box-drawing bytes, 1Fh,
+// blanks).
+size_t HeaderLineCount(const std::string& listing) {
+  size_t count = 0;
+  for (const std::string& line : TextLines(listing)) {
+    if (IsEntry(line) || (!line.empty() && line[0] == '\x02')) break;
+    ++count;
+  }
+  return count;
+}
+
+// Byte-for-byte equality that reports where two files part instead of
+// printing them whole (listings here run to megabytes).
+::testing::AssertionResult SameBytes(const std::string& expected,
+                                     const std::string& actual) {
+  if (expected == actual) return ::testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  return ::testing::AssertionFailure()
+         << "expected " << expected.size() << " bytes, got " << actual.size()
+         << "; they differ from offset " << at << ": expected \""
+         << expected.substr(at, 40) << "\", got \"" << actual.substr(at, 40) << "\"";
+}
+
+constexpr const char* kCredit = "(Vantrel Ver 1.14a)";
+
+// Every file named SFFILES.BBS or SFFILES.<n> below `root` (the listings,
+// not their backups), by path relative to the root, with its bytes.
+std::map<std::string, std::string> Listings(const std::string& root) {
+  std::map<std::string, std::string> listings;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::string name = entry.path().filename().string();
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("SFFILES.", 0) != 0 || upper == "SFFILES.BAK") continue;
+    listings[fs::relative(entry.path(), root).string()] =
+        ReadWholeFile(entry.path().string());
+  }
+  return listings;
+}
+
+// --- A second run ----------------------------------------------------------
+
+BoardDescription SampleBoard() {
+  BoardDescription board;
+  std::string error;
+  EXPECT_TRUE(ReadBoardDescription(
+      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
+      &error))
+      << error;
+  return board;
+}
+
+// The master list's area is the one listing a second run must change: its
+// entries for the master list and the archive carry their new sizes (the
+// list holds its own area's totals, which count the previous run's
+// archive).  Everything else in it stays.
+std::string WithoutMasterListCounts(const std::string& listing) {
+  std::vector<std::string> kept;
+  for (const std::string& line : TextLines(listing))
+    if (line.rfind("ALLFILES.", 0) != 0 &&
+        line.find("Total Bytes:") == std::string::npos)
+      kept.push_back(line);
+  return Crlf(kept);
+}
+
+TEST(ListingRerunTest, SampleBoardSecondRunChangesNoListing) {
+  BuiltBoard board(SampleBoard());
+  ASSERT_TRUE(board.built());
+  const std::string untouched = board.Read("C:\\FILES\\CLIPART\\SFFILES.BBS");
+  const std::string cd_own = board.Read("D:\\ETEXT91\\SFFILES.BBS");
+  const std::string master = "FILES/MASTER/SFFILES.BBS";
+
+  ProgramOutput first = board.Run();
+  ASSERT_EQ(0, first.exit_code) << first.err;
+  std::map<std::string, std::string> after_first = Listings(board.root());
+  ProgramOutput second = board.Run();
+  ASSERT_EQ(0, second.exit_code) << second.err;
+  std::map<std::string, std::string> after_second = Listings(board.root());
+
+  // Areas 1, 2, 3 (its local copy), 5 and 6 are rewritten; area 4 is named
+  // in line 14 and the CD-ROM is only read.
+  const std::vector<std::string> rewritten = {
+      "FILES/DOORS/SFFILES.BBS", "FILES/PICKS/SFFILES.BBS", "SF/TEXT/SFFILES.3",
+      "FILES/WELCOME/SFFILES.BBS", master};
+  ASSERT_EQ(after_first.size(), after_second.size());
+  for (const std::string& path : rewritten) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(1u, after_first.count(path));
+    EXPECT_EQ(1u, Occurrences(after_first[path], kCredit));
+    EXPECT_EQ(1u, Occurrences(after_second[path], kCredit));
+    EXPECT_EQ(HeaderLineCount(after_first[path]),
+              HeaderLineCount(after_second[path]));
+  }
+  for (const auto& [path, bytes] : after_first) {
+    SCOPED_TRACE(path);
+    if (path == master)
+      EXPECT_EQ(WithoutMasterListCounts(bytes),
+                WithoutMasterListCounts(after_second[path]));
+    else
+      EXPECT_TRUE(SameBytes(bytes, after_second[path]));
+  }
+  EXPECT_TRUE(SameBytes(untouched, board.Read("C:\\FILES\\CLIPART\\SFFILES.BBS")));
+  EXPECT_EQ(cd_own, board.Read("D:\\ETEXT91\\SFFILES.BBS"));
+}
+
+// Lines that a rewrite cleans, checks and rebuilds: a foreign header, blank
+// lines, entries of grown, missing and lower-case files, an "O" in column
+// 15, a name that is a directory, a line far longer than 255 bytes.
+struct StyleBoardListing {
+  std::vector<std::string> lines;
+  std::vector<std::string> body;  // what the rewrite leaves of them
+};
+
+StyleBoardListing StyleBoardLines() {
+  std::string long_rest = "03-05-96  A long description";
+  for (int i = 0; i < 12; ++i)
+    long_rest += "\x02 continued line " + std::to_string(i) + std::string(20, '.');
+  StyleBoardListing l;
+  l.lines = {
+      " ------------------ an older header of another tool -----------------",
+      "[ Uploads are checked ]",
+      "",
+      Entry("GROWN.ZIP", "1,000", "03-01-96  Grown on the disk"),
+      "\x02" "second line of GROWN.ZIP",
+      Entry("MISSING.ZIP", "2,000", "03-01-96  Gone from the disk"),
+      "\x02" "goes with MISSING.ZIP",
+      Entry("Mixed.Zip", "9,999", "03-02-96  Stored in lower case"),
+      "NOCHECK.ZIP   OFFLINE  03-03-96  Kept without a look at the disk",
+      Entry("SUBDIR.ZIP", "0,123", "03-04-96  A directory of that name"),
+      Entry("KEPT.TXT", "1", long_rest),
+  };
+  l.body = {
+      Entry("GROWN.ZIP", "2,048", "03-01-96  Grown on the disk"),
+      "\x02" "second line of GROWN.ZIP",
+      Entry("MIXED.ZIP", "0,005", "03-02-96  Stored in lower case"),
+      "NOCHECK.ZIP   OFFLINE  03-03-96  Kept without a look at the disk",
+      Entry("SUBDIR.ZIP", "0,123", "03-04-96  A directory of that name"),
+      Entry("KEPT.TXT", "0,077", long_rest),
+  };
+  return l;
+}
+
+BoardDescription StyleBoard(const std::string& style, bool header_text) {
+  BoardDescription board = ListingBoard();
+  SetLine(&board, kVerifyLine, "Y Y");
+  SetLine(&board, kCdRomLine, "Y");
+  SetLine(&board, kHeadersLine, "Y " + style);
+  SetLine(&board, kHeaderTextLine,
+          header_text ? "Y Every file here was checked by the sysop" : "N");
+  board.drives['D'] = "CDROM";
+
+  FileAreaDescription checked =
+      Area("Checked Uploads", "C:\\FILES\\ONE\\", StyleBoardLines().lines);
+  checked.files = {{"GROWN.ZIP", 2048}, {"mixed.zip", 5}, {"KEPT.TXT", 77}};
+  board.areas.push_back(checked);
+
+  FileAreaDescription cd = Area(
+      "Shareware CD-ROM", "D:\\SHARE\\",
+      {"", "  The disc's own title line",
+       Entry("ONCD.ZIP", "4,000", "01-01-95  On the disc, never looked up"),
+       "\x02" "kept: nothing on a CD-ROM is dropped",
+       Entry("ALSO.ZIP", "12", "01-01-95  Size not in the comma form")});
+  cd.on_cd_rom = true;
+  board.areas.push_back(cd);
+
+  board.areas.push_back(Area("Empty Area", "C:\\FILES\\EMPTY\\"));
+  board.extra_files.push_back({"C:\\FILES\\ONE\\SUBDIR.ZIP\\INSIDE.TXT", "x", false});
+  return board;
+}
+
+TEST(ListingRerunTest, EveryHeaderStyleIsReplacedNotRepeated) {
+  // Header lines by style, without and with the header text; 9 selects
+  // style 7.
+  const struct {
+    const char* style;
+    size_t lines;
+  } styles[] = {{"1", 7}, {"2", 7}, {"3", 6}, {"4", 10},
+                {"5", 9}, {"6", 7}, {"7", 13}, {"9", 13}};
+  const StyleBoardListing expected = StyleBoardLines();
+  for (const auto& s : styles) {
+    for (bool header_text : {false, true}) {
+      SCOPED_TRACE(std::string("style ") + s.style +
+                   (header_text ? " with header text" : " without header text"));
+      BuiltBoard board(StyleBoard(s.style, header_text));
+      ASSERT_TRUE(board.built());
+      ExpectCleanRun(board.Run());
+      std::map<std::string, std::string> first = Listings(board.root());
+      ExpectCleanRun(board.Run());
+      EXPECT_EQ(first, Listings(board.root()));
+
+      const size_t header_lines = s.lines + (header_text ? 1 : 0);
+      std::string checked = board.Read("C:\\FILES\\ONE\\SFFILES.BBS");
+      std::vector<std::string> lines = TextLines(checked);
+      ASSERT_EQ(header_lines, HeaderLineCount(checked));
+      EXPECT_EQ(1u, Occurrences(checked, kCredit));
+      EXPECT_EQ(expected.body,
+                std::vector<std::string>(lines.begin() + header_lines, lines.end()));
+      // A directory's listed size counts, never -1; style 3 shows no totals.
+      if (std::string(s.style) != "3") {
+        EXPECT_NE(std::string::npos, checked.find(" Total Files: 4 "));
+        EXPECT_NE(std::string::npos, checked.find("Total Bytes: 2,253"));
+      }
+      EXPECT_EQ(header_text ? 1u : 0u,
+                Occurrences(checked, "Every file here was checked by the sysop"));
+
+      std::string cd = board.Read("C:\\SF\\TEXT\\SFFILES.2");
+      std::vector<std::string> cd_lines = TextLines(cd);
+      ASSERT_EQ(header_lines, HeaderLineCount(cd));
+      EXPECT_EQ((std::vector<std::string>{
+                    Entry("ONCD.ZIP", "4,000", "01-01-95  On the disc, never looked up"),
+                    "\x02" "kept: nothing on a CD-ROM is dropped",
+                    Entry("ALSO.ZIP", "12", "01-01-95  Size not in the comma form")}),
+                std::vector<std::string>(cd_lines.begin() + header_lines, cd_lines.end()));
+      // An empty listing gets no header.
+      EXPECT_EQ("", board.Read("C:\\FILES\\EMPTY\\SFFILES.BBS"));
+    }
+  }
+}
+
+// --- Real listings ---------------------------------------------------------
+
+// The listings of other boards and CD-ROMs kept in tests/fixtures/listings
+// (or VANTREL_SAMPLE_LISTINGS).
+fs::path SampleListingDir() {
+  if (const char* dir = std::getenv("VANTREL_SAMPLE_LISTINGS")) return dir;
+  return fs::path(VANTREL_SOURCE_DIR) / "tests" / "fixtures" / "listings";
+}
+
+TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
+  fs::path dir = SampleListingDir();
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".bbs") sources.push_back(entry.path());
+  std::sort(sources.begin(), sources.end());
+  ASSERT_EQ(8u, sources.size()) << dir;
+
+  BoardDescription description = ListingBoard();
+  for (size_t i = 0; i < sources.size(); ++i) {
+    FileAreaDescription area =
+        Area("Real listing " + std::to_string(i + 1),
+             "C:\\FILES\\REAL" + std::to_string(i + 1) + "\\");
+    area.listing_source = sources[i].string();
+    description.areas.push_back(area);
+  }
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built());
+  ExpectCleanRun(board.Run());
+
+  std::vector<std::string> rewritten;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(sources[i].filename().string());
+    const std::string dos_dir = description.areas[i].directory;
+    const std::string input = ReadWholeFile(sources[i].string());
+    const std::vector<std::string> lines = TextLines(input);
+
+    // The backup: the text up to 1Ah, every line ended CR LF.
+    EXPECT_TRUE(SameBytes(Crlf(lines), board.Read(dos_dir + "SFFILES.BAK")));
+
+    // The new listing: one header, then the entry lines and the lines
+    // beginning with 02h exactly as they were, in order; nothing else.
+    std::vector<std::string> kept;
+    size_t entries = 0;
+    for (const std::string& line : lines) {
+      if (IsEntry(line)) ++entries;
+      if (IsEntry(line) || (!line.empty() && line[0] == '\x02')) kept.push_back(line);
+    }
+    EXPECT_GT(entries, 0u);
+    std::string listing = board.Read(dos_dir + "SFFILES.BBS");
+    std::vector<std::string> listing_lines = TextLines(listing);
+    ASSERT_EQ(7u, HeaderLineCount(listing));  // style 1 without header text
+    EXPECT_EQ(kept, std::vector<std::string>(listing_lines.begin() + 7,
+                                             listing_lines.end()));
+    EXPECT_EQ(listing.size(), Crlf(listing_lines).size());
+    EXPECT_NE(std::string::npos,
+              listing.find(" Total Files: " + std::to_string(entries) + " "));
+    rewritten.push_back(listing);
+  }
+
+  ExpectCleanRun(board.Run());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(sources[i].filename().string());
+    EXPECT_TRUE(SameBytes(rewritten[i],
+                          board.Read(description.areas[i].directory + "SFFILES.BBS")));
+  }
+}
+
+// --- Failed writes ---------------------------------------------------------
+
+std::vector<std::string> NumberedEntries(const std::string& prefix, int count) {
+  std::vector<std::string> lines;
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof(name), "%s%04d.ZIP", prefix.c_str(), i);
+    lines.push_back(Entry(name, "1,024", "03-01-96  Entry number " + std::to_string(i)));
+  }
+  return lines;
+}
+
+// Two areas: a large listing first, a small one after it.  With headers on
+// each new listing is its old bytes plus the header.
+BoardDescription TwoAreaBoard(int big_entries) {
+  BoardDescription board = ListingBoard();
+  board.areas.push_back(Area("Big Area", "C:\\FILES\\BIG\\", NumberedEntries("B", big_entries)));
+  board.areas.push_back(Area("Small Area", "C:\\FILES\\SMALL\\", NumberedEntries("S", 3)));
+  return board;
+}
+
+void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
+                                         const ProgramOutput& run,
+                                         const std::string& big_before,
+                                         const std::string& small_before) {
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BBS")));
+  EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BAK")));
+  EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
+  EXPECT_NE(std::string::npos,
+            run.err.find("File Error.... C:\\FILES\\BIG\\SFFILES.BBS"))
+      << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("Program Terminated")) << run.err;
+  // Nothing of the failed attempt is left beside the listing.
+  std::vector<std::string> big_dir = TreeListing(board.Host("C:\\FILES\\BIG\\"));
+  EXPECT_EQ((std::vector<std::string>{"SFFILES.BAK " + std::to_string(big_before.size()),
+                                      "SFFILES.BBS " + std::to_string(big_before.size())}),
+            big_dir);
+
+  std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
+  EXPECT_EQ(1u, Occurrences(small, kCredit));
+  EXPECT_EQ(small_before, small.substr(small.size() - small_before.size()));
+}
+
+TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
+  BuiltBoard board(TwoAreaBoard(2000));
+  ASSERT_TRUE(board.built());
+  const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
+  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
+  // The listing that is replaced keeps its permissions.
+  const fs::path small_path = board.Host("C:\\FILES\\SMALL\\SFFILES.BBS");
+  fs::permissions(small_path, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read);
+  // The backup (the old bytes) fits, the new listing (header added) does
+  // not.
+  RunOptions options;
+  options.file_size_limit = static_cast<int64_t>(big.size()) + 200;
+  ProgramOutput run = board.Run(false, options);
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+            fs::status(small_path).permissions());
+}
+
+// A small tmpfs mounted where the big area's directory lies: room for the
+// listing and its backup, not for the new listing as well.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, const std::string& size) : dir_(dir) {
+    fs::create_directories(dir);
+    std::string options = "size=" + size + ",mode=0755";
+    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  // About 20 KB of listing: five pages for it, five for its backup, six for
+  // the new listing; the file system has twelve.
+  BuiltBoard board(TwoAreaBoard(360), /*build_now=*/false);
+  SmallFileSystem small_fs(board.root() + "/FILES/BIG", "48k");
+  if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  ASSERT_TRUE(board.Build());
+  const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
+  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
+  ASSERT_GT(big.size(), 16384u);
+  ASSERT_LE(big.size(), 20480u);
+  ProgramOutput run = board.Run();
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+}
+
+// --- Killed at any moment --------------------------------------------------
+
+// The sanitizers slow the program down several times; the listings are
+// made shorter there so that the test keeps to its time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLargeListingLines = 20000;
+#else
+constexpr size_t kLargeListingLines = 50000;
+#endif
+
+// Three areas of large listings, VerifyFiles and DropMissingFiles
+// on: entries cycle over 700 names of which 600 are on the disk (with sizes
+// other than the listed ones), every fourth entry has a continuation line.
+BoardDescription LargeListingBoard() {
+  BoardDescription board = ListingBoard();
+  SetLine(&board, kVerifyLine, "Y Y");
+  for (int a = 1; a <= 3; ++a) {
+    FileAreaDescription area =
+        Area("Large Area " + std::to_string(a),
+             "C:\\FILES\\LARGE" + std::to_string(a) + "\\");
+    char name[16];
+    for (int i = 0; area.listing_lines.size() < kLargeListingLines; ++i) {
+      std::snprintf(name, sizeof(name), "F%04d.ZIP", i % 700);
+      area.listing_lines.push_back(
+          Entry(name, "1,000", "03-01-96  Line " + std::to_string(i) + " of area " +
+                                   std::to_string(a)));
+      if (i % 4 == 0) area.listing_lines.push_back("\x02" "more about it");
+    }
+    for (int i = 0; i < 600; ++i) {
+      std::snprintf(name, sizeof(name), "F%04d.ZIP", i);
+      area.files.push_back({name, 1000 + i});
+    }
+    board.areas.push_back(area);
+  }
+  return board;
+}
+
+TEST(KilledRunTest, EveryListingIsOldOrNewWhateverTheMoment) {
+  const BoardDescription description = LargeListingBoard();
+  std::vector<std::string> paths;
+  for (const FileAreaDescription& area : description.areas)
+    paths.push_back(area.directory + "SFFILES.BBS");
+
+  // The complete result, from one run on the first board that is left
+  // alone.
+  BuiltBoard reference(description);
+  ASSERT_TRUE(reference.built());
+  // The board that is killed: a copy of it as built.
+  BuiltBoard board(description, /*build_now=*/false);
+  std::error_code ec;
+  fs::copy(reference.root(), board.root(), fs::copy_options::recursive, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::vector<std::string> original, rewritten;
+  for (const std::string& path : paths) original.push_back(reference.Read(path));
+  auto start = std::chrono::steady_clock::now();
+  ExpectCleanRun(reference.Run());
+  const auto run_time = std::chrono::steady_clock::now() - start;
+  for (const std::string& path : paths) {
+    rewritten.push_back(reference.Read(path));
+    ASSERT_NE(original.back(), rewritten.back());
+  }
+
+  // Kills spread over the run and a little beyond it: the run time is cut
+  // into slices, each moment drawn at random within its slice.  The first
+  // and the last slice come first, the others in a shuffled order, so that
+  // a loop cut short by its time budget on a slow build still covers the
+  // whole run.  The seed is fixed so that a failure repeats.
+  const int kSlices = 10;
+  std::vector<int> slices(kSlices);
+  for (int i = 0; i < kSlices; ++i) slices[i] = i;
+  std::swap(slices[1], slices[kSlices - 1]);
+  std::mt19937 random(1996);
+  std::shuffle(slices.begin() + 2, slices.end(), random);
+  std::uniform_real_distribution<double> within_slice(0.0, 1.0);
+  const auto budget = std::chrono::seconds(10);
+  const auto loop_start = std::chrono::steady_clock::now();
+  int killed = 0, old_seen = 0, new_seen = 0;
+  for (int slice : slices) {
+    if (std::chrono::steady_clock::now() - loop_start > budget) break;
+    for (size_t k = 0; k < paths.size(); ++k) board.Write(paths[k], original[k]);
+    const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
+        run_time * (1.15 * (slice + within_slice(random)) / kSlices));
+    SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
+
+    RunningProgram child(VANTREL_BINARY, board.Arguments(), board.Environment(),
+                         RunOptions{board.root(), -1});
+    ASSERT_TRUE(child.started());
+    std::this_thread::sleep_for(delay);
+    child.Kill(SIGKILL);
+    ProgramOutput run = child.Wait();
+    if (run.signal == SIGKILL) ++killed;
+    else EXPECT_EQ(0, run.exit_code) << run.err;
+
+    for (size_t k = 0; k < paths.size(); ++k) {
+      SCOPED_TRACE(paths[k]);
+      std::string now = board.Read(paths[k]);
+      if (now == original[k]) {
+        ++old_seen;
+      } else {
+        ++new_seen;
+        ASSERT_TRUE(SameBytes(rewritten[k], now));
+      }
+    }
+  }
+  EXPECT_GT(killed, 0);
+  EXPECT_GT(old_seen, 0);
+  EXPECT_GT(new_seen, 0);
+}
+
+// --- CD-ROM listings -------------------------------------------------------
+
+TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
+  const std::vector<std::string> disc = {
+      " The disc's title",
+      Entry("ONE.ZIP", "1,000", "01-01-95  First file on the disc"),
+      Entry("TWO.ZIP", "2,000", "01-01-95  Second file on the disc"),
+      "\x02" "a second line on the disc",
+      Entry("NEW.ZIP", "4,000", "01-02-95  Added by the disc's new edition"),
+  };
+  const std::vector<std::string> local = {
+      Entry("ONE.ZIP", "1,000", "01-01-95  First file, as the sysop described it"),
+      Entry("TWO.ZIP", "2,000", "01-01-95  Second file"),
+  };
+  BoardDescription description = ListingBoard();
+  // Nothing on a CD-ROM is looked up, so VerifyFiles drops nothing there.
+  SetLine(&description, kVerifyLine, "Y Y");
+  SetLine(&description, kCdRomLine, "Y");
+  description.drives['D'] = "CDROM";
+  FileAreaDescription area = Area("Disc Area", "D:\\DISC\\", disc);
+  area.on_cd_rom = true;
+  area.local_listing_lines = local;
+  description.areas.push_back(area);
+  const std::string kLocal = "C:\\SF\\TEXT\\SFFILES.1";
+  const std::string kDisc = "D:\\DISC\\SFFILES.BBS";
+  const size_t kHeader = 7;  // style 1 without header text
+
+  auto header = [&](const std::string& listing) {
+    std::vector<std::string> lines = TextLines(listing);
+    return Crlf(std::vector<std::string>(lines.begin(), lines.begin() + kHeader));
+  };
+  auto body = [&](const std::string& listing) {
+    std::vector<std::string> lines = TextLines(listing);
+    return Crlf(std::vector<std::string>(lines.begin() + kHeader, lines.end()));
+  };
+
+  // Without the switch the local copy is rewritten from its own backup.
+  BuiltBoard plain(description);
+  ASSERT_TRUE(plain.built());
+  ExpectCleanRun(plain.Run());
+  std::string kept = plain.Read(kLocal);
+  ASSERT_EQ(kHeader, HeaderLineCount(kept));
+  EXPECT_EQ(Crlf(local), body(kept));
+  EXPECT_NE(std::string::npos, kept.find(" Total Files: 2 "));
+  EXPECT_NE(std::string::npos, kept.find("Total Bytes: 3,000"));
+  EXPECT_EQ(Crlf(local), plain.Read("C:\\SF\\TEXT\\SFFILES.BAK"));
+  EXPECT_EQ(Crlf(disc), plain.Read(kDisc));
+
+  // With it the local copy takes the disc's lines, under the totals the
+  // scan found in the local copy.
+  BuiltBoard updated(description);
+  ASSERT_TRUE(updated.built());
+  ExpectCleanRun(updated.Run(/*update_from_cd_rom=*/true));
+  std::string refreshed = updated.Read(kLocal);
+  ASSERT_EQ(kHeader, HeaderLineCount(refreshed));
+  EXPECT_EQ(Crlf({disc[1], disc[2], disc[3], disc[4]}), body(refreshed));
+  EXPECT_EQ(header(kept), header(refreshed));
+  EXPECT_EQ(Crlf(local), updated.Read("C:\\SF\\TEXT\\SFFILES.BAK"));
+  EXPECT_EQ(Crlf(disc), updated.Read(kDisc));
+
+  // The next run without it reads the refreshed copy back and counts it.
+  ExpectCleanRun(updated.Run());
+  std::string recounted = updated.Read(kLocal);
+  EXPECT_EQ(body(refreshed), body(recounted));
+  EXPECT_NE(std::string::npos, recounted.find(" Total Files: 3 "));
+  EXPECT_NE(std::string::npos, recounted.find("Total Bytes: 7,000"));
+}
+
+// --- Names that reach outside the area -------------------------------------
+
+TEST(ListedNameTest, PathsDrivesAndWildcardsNameNoFile) {
+  // Each of these would find a file if it were looked up as written: the
+  // files are made below, outside the area's directory or under names a
+  // host file system allows.  Each is followed by a continuation line that
+  // must go with it.
+  const std::vector<std::string> outside = {
+      "..\\SECRET.TXT  0,005  03-01-96  Up and out of the area",
+      "../SECRET.TX   0,005  03-01-96  Up and out, the other separator",
+      "C:\\X           0,005  03-01-96  A drive of its own",
+      "*.*            0,005  03-01-96  Everything at once",
+      "A?.ZIP         0,005  03-01-96  One of several",
+      "SUB\\IN.ZIP     0,005  03-01-96  Down into a subdirectory",
+      "SUB/IN.ZIP     0,005  03-01-96  Down, the other separator",
+  };
+  const std::string keep = Entry("KEEP.ZIP", "0,010", "03-01-96  The one real entry");
+  std::vector<std::string> lines = {keep};
+  for (const std::string& line : outside) {
+    lines.push_back(line);
+    lines.push_back("\x02" "continues " + line.substr(0, 6));
+  }
+
+  for (bool headers : {false, true}) {
+    SCOPED_TRACE(headers ? "headers on" : "headers off");
+    BoardDescription description = ListingBoard();
+    SetLine(&description, kVerifyLine, "Y Y");
+    SetLine(&description, kHeadersLine, headers ? "Y 1" : "N");
+    FileAreaDescription area = Area("Guarded Area", "C:\\FILES\\AREA\\", lines);
+    area.files = {{"KEEP.ZIP", 10}};
+    description.areas.push_back(area);
+    BuiltBoard board(description);
+    ASSERT_TRUE(board.built());
+    const fs::path dir = board.Host("C:\\FILES\\AREA\\");
+    const fs::path root = board.root();
+    for (const fs::path& file :
+         {root / "FILES" / "SECRET.TXT", root / "FILES" / "SECRET.TX", root / "X",
+          dir / "*.*", dir / "A?.ZIP", dir / "AB.ZIP", dir / "C:" / "X",
+          dir / "SUB" / "IN.ZIP"}) {
+      fs::create_directories(file.parent_path());
+      std::ofstream(file) << "12345";
+    }
+
+    ExpectCleanRun(board.Run());
+    std::string listing = board.Read("C:\\FILES\\AREA\\SFFILES.BBS");
+    std::vector<std::string> listing_lines = TextLines(listing);
+    const size_t header = headers ? 7 : 0;
+    ASSERT_EQ(header, HeaderLineCount(listing));
+    EXPECT_EQ(std::vector<std::string>{keep},
+              std::vector<std::string>(listing_lines.begin() + header,
+                                       listing_lines.end()));
+    if (headers) {
+      EXPECT_NE(std::string::npos, listing.find(" Total Files: 1 "));
+      EXPECT_NE(std::string::npos, listing.find("Total Bytes: 10 "));
+    }
+    // The files outside were never touched.
+    EXPECT_EQ("12345", ReadWholeFile((root / "FILES" / "SECRET.TX").string()));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
