@@ -51,11 +51,11 @@ Result<int64_t> FileAreaCount(FileAreasFile& areas) {
   return size / kFileAreaRecordSize;
 }
 
-// A positioning that fails counts as a record that cannot be read: the
-// caller's message then names the file.
-bool ReadFileArea(FileAreasFile& areas, int64_t k, FileAreaRecord* record) {
+Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
+                          FileAreaRecord* record) {
   if (!areas.file || k < 0) return false;
-  if (areas.file->Seek(k * kFileAreaRecordSize) != 0) return false;
+  if (int err = areas.file->Seek(k * kFileAreaRecordSize))
+    return Status::IoError(err, "seeking", areas.path);
   char bytes[kFileAreaRecordSize];
   size_t have = 0;
   while (have < sizeof(bytes)) {

@@ -38,9 +38,11 @@ struct FileAreasFile {
 Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas);
 // The number of whole records in the file now.
 Result<int64_t> FileAreaCount(FileAreasFile& areas);
-// Reads record k; false when it cannot be read in full (the caller chooses
-// the message).
-bool ReadFileArea(FileAreasFile& areas, int64_t k, FileAreaRecord* record);
+// Reads record k.  The value is false when the record cannot be read in
+// full (the caller chooses the message); a positioning that fails has no
+// message of its own and is a run-time I/O error.
+Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
+                          FileAreaRecord* record);
 Status CloseFileAreas(FileAreasFile& areas);
 
 }  // namespace vantrel

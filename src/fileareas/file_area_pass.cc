@@ -68,8 +68,9 @@ Status RunFileAreaPass(RunContext& ctx) {
   int64_t k = 0;
   for (;;) {
     FileAreaRecord record;
-    if (!ReadFileArea(pass->areas, k, &record))
-      return Status::Fatal(ErrorKind::FileError, kReadError);
+    Result<bool> read = ReadFileArea(pass->areas, k, &record);
+    if (!read.ok()) return read.status;
+    if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     if (AreaIsSelected(ctx.settings, pass->area)) {
       VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts));

@@ -83,7 +83,13 @@ size_t AppendPosition(const std::string& content) {
 Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
   const int number = ctx.settings.MasterListArea;
   FileAreaRecord record;
-  if (number < 1 || !ReadFileArea(pass.areas, number - 1, &record)) {
+  bool found = false;
+  if (number >= 1) {
+    Result<bool> read = ReadFileArea(pass.areas, number - 1, &record);
+    if (!read.ok()) return read.status;
+    found = read.value;
+  }
+  if (!found) {
     // The run ends with the missing area; a failure to close the record
     // file would add nothing to that.
     (void)CloseFileAreas(pass.areas);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
 
 namespace vantrel {
@@ -63,15 +64,17 @@ TEST(FileAreasTest, CountsWholeRecordsAskedAfresh) {
   EXPECT_EQ(2, FileAreaCount(areas).value);
 
   FileAreaRecord r;
-  ASSERT_TRUE(ReadFileArea(areas, 1, &r));
+  ASSERT_TRUE(ReadFileArea(areas, 1, &r).value);
   EXPECT_EQ("Two", r.areaName);
-  EXPECT_FALSE(ReadFileArea(areas, 2, &r));  // the partial record
+  Result<bool> partial = ReadFileArea(areas, 2, &r);
+  EXPECT_TRUE(partial.ok());
+  EXPECT_FALSE(partial.value);
 
   // The board appends a record while the file is open.
   t.disk.AddFile("C:\\SF\\SFFArea.DAT",
                  file.substr(0, 512) + AreaRecord(30, "Three", "C:\\T\\"));
   EXPECT_EQ(3, FileAreaCount(areas).value);
-  ASSERT_TRUE(ReadFileArea(areas, 2, &r));
+  ASSERT_TRUE(ReadFileArea(areas, 2, &r).value);
   EXPECT_EQ("Three", r.areaName);
   EXPECT_TRUE(CloseFileAreas(areas).ok());
 }
@@ -95,7 +98,37 @@ TEST(FileAreasTest, ShortFileGivesNoRecord) {
   ASSERT_TRUE(OpenFileAreas(t.ctx, &areas).ok());
   EXPECT_EQ(0, FileAreaCount(areas).value);
   FileAreaRecord r;
-  EXPECT_FALSE(ReadFileArea(areas, 0, &r));
+  Result<bool> read = ReadFileArea(areas, 0, &r);
+  EXPECT_TRUE(read.ok());
+  EXPECT_FALSE(read.value);
+}
+
+// A record that cannot be read is the caller's to report; a positioning
+// that fails has no message of its own and ends the run as an I/O error.
+TEST(FileAreasTest, FailedReadIsTheCallersFailedSeekIsAnIoError) {
+  const std::string path = "C:\\SF\\SFFArea.DAT";
+  FaultyTestContext unreadable;
+  unreadable.ctx.settings.SpitfireDir = "C:\\SF\\";
+  unreadable.disk.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
+  unreadable.disk.FailReads(path, dos::kAccessDenied);
+  FileAreasFile areas;
+  ASSERT_TRUE(OpenFileAreas(unreadable.ctx, &areas).ok());
+  FileAreaRecord r;
+  Result<bool> read = ReadFileArea(areas, 0, &r);
+  EXPECT_TRUE(read.ok());
+  EXPECT_FALSE(read.value);
+
+  FaultyTestContext unseekable;
+  unseekable.ctx.settings.SpitfireDir = "C:\\SF\\";
+  unseekable.disk.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
+  unseekable.disk.FailSeeks(path, dos::kAccessDenied);
+  FileAreasFile seek_areas;
+  ASSERT_TRUE(OpenFileAreas(unseekable.ctx, &seek_areas).ok());
+  read = ReadFileArea(seek_areas, 0, &r);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(Failure::Type::kIoError, read.status.failure().type);
+  EXPECT_EQ(dos::kAccessDenied, read.status.failure().dos_error);
+  EXPECT_EQ(path, read.status.failure().path);
 }
 
 }  // namespace

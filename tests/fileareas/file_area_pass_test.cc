@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
 #include "run/settings.h"
 
@@ -153,6 +154,18 @@ TEST_F(PassTest, MissingOrEmptyAreaFileIsFatal) {
     EXPECT_EQ(ErrorKind::FileError, s.failure().kind);
     EXPECT_EQ("Error Reading SFFArea.DAT", s.failure().message);
   }
+}
+
+TEST(FileAreaPassSeekTest, FailedPositioningIsAnIoErrorWithoutBox) {
+  FaultyTestContext t;
+  t.ctx.settings.SpitfireDir = "C:\\SF\\";
+  t.disk.AddFile(kAreasFile, AreaRecord("Games", "C:\\GAMES\\"));
+  t.disk.FailSeeks(kAreasFile, dos::kAccessDenied);
+  Status s = RunFileAreaPass(t.ctx);
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(Failure::Type::kIoError, s.failure().type);
+  EXPECT_EQ(dos::kAccessDenied, s.failure().dos_error);
+  EXPECT_EQ(kAreasFile, s.failure().path);
 }
 
 // Appends an area to SFFArea.DAT while the pass reads area 1's listing, as
