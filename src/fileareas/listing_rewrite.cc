@@ -45,13 +45,25 @@ bool BeginsWithName(std::string_view line, std::string_view name) {
 // 13 to 21 (comma in column 18), two blanks, and the old line from column
 // 24 on, whole.  A short line's name is padded so the size still lands in
 // its columns.  A size too wide for its nine columns is written whole and
-// pushes the rest of the line right rather than showing a wrong number.
+// pushes the rest of the line right rather than showing a wrong number;
+// the blanks it pushed into columns 24 on in an earlier run are taken back
+// first, so that rerunning leaves the line as it is.
 std::string RebuiltEntryLine(std::string_view line, int64_t size) {
   std::string out = LeftJustify(UpperCaseText(line.substr(0, 12)), 12);
   std::string size_text = SizeText(size);
-  out += size_text.size() > 9 ? size_text : RightJustify(size_text, 9);
+  size_t rest = 23;
+  if (size_text.size() > 9) {
+    out += size_text;
+    size_t pushed = size_text.size() - 9;
+    while (pushed > 0 && rest < line.size() && line[rest] == ' ') {
+      ++rest;
+      --pushed;
+    }
+  } else {
+    out += RightJustify(size_text, 9);
+  }
   out += "  ";
-  if (line.size() > 23) out.append(line.substr(23));
+  if (line.size() > rest) out.append(line.substr(rest));
   return out;
 }
 

@@ -203,8 +203,11 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   // The listing is rebuilt whole and put in place only when complete, so a
   // failure part way leaves the old listing as it was.  Its old content is
   // kept up to where the board's shared append would go on writing; a
-  // listing that does not exist yet starts empty.
-  const std::string path = dir + "Sffiles.BBS";
+  // listing that does not exist yet starts empty.  Names are matched
+  // without regard to case, so an existing listing keeps the name it has;
+  // a new one is named SFFILES.BBS like every area's listing, as DOS would
+  // store it.
+  const std::string path = dir + "SFFILES.BBS";
   std::string content;
   if (ctx.disk.FileExists(path) && !ReadWholeFile(ctx.disk, path, &content)) {
     ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Open",

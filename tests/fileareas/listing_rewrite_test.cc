@@ -229,27 +229,45 @@ TEST_F(RewriteTest, LongLinesAreCarriedWhole) {
 class LargeFileDisk : public MemoryDisk {
  public:
   int64_t FileSizeOf(const std::string& path) override {
-    if (path == "C:\\FILES\\DISC.ISO") return 650000000;
+    if (path == "C:\\FILES\\DISC.ISO") return disc_size;
     return MemoryDisk::FileSizeOf(path);
   }
+  int64_t disc_size = 0;
 };
 
-TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWhole) {
-  LargeFileDisk disk;
-  TestContext t;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
-  ctx.settings.VerifyFiles = true;
-  disk.AddFile("C:\\FILES\\DISC.ISO", "");
-  disk.AddFile(kListing, "DISC.ISO        0,000  03-05-96  A disc image\r\n");
-  FileAreaPass pass;
-  pass.area.number = 1;
-  pass.area.listingDir = kDir;
-  pass.area.listingName = "SFFILES.BBS";
-  ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
-  EXPECT_EQ(650000000, pass.counts.byteTotal);
-  ASSERT_TRUE(RewriteListing(ctx, pass).ok());
-  EXPECT_EQ("DISC.ISO    650000,000  03-05-96  A disc image\r\n",
-            disk.Contents(kListing));
+TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
+  struct Case {
+    int64_t size;
+    std::string rewritten;
+  } cases[] = {
+      {650000000, "DISC.ISO    650000,000  03-05-96  A disc image\r\n"},
+      {4000000000, "DISC.ISO    4000000,000  03-05-96  A disc image\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    LargeFileDisk disk;
+    disk.disc_size = c.size;
+    TestContext t;
+    RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+    ctx.settings.VerifyFiles = true;
+    disk.AddFile("C:\\FILES\\DISC.ISO", "");
+    disk.AddFile(kListing, "DISC.ISO        0,000  03-05-96  A disc image\r\n");
+    FileAreaPass pass;
+    pass.area.number = 1;
+    pass.area.listingDir = kDir;
+    pass.area.listingName = "SFFILES.BBS";
+    ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
+    EXPECT_EQ(c.size, pass.counts.byteTotal);
+    ASSERT_TRUE(RewriteListing(ctx, pass).ok());
+    EXPECT_EQ(c.rewritten, disk.Contents(kListing));
+    // Later runs find the date where the wide size left it and change
+    // nothing.
+    for (int run = 2; run <= 3; ++run) {
+      ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
+      ASSERT_TRUE(RewriteListing(ctx, pass).ok());
+      EXPECT_EQ(c.rewritten, disk.Contents(kListing)) << "run " << run;
+    }
+  }
 }
 
 TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {

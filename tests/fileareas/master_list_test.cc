@@ -293,6 +293,14 @@ TEST_F(MasterListEntriesTest, MissingListingIsCreated) {
   AddMasterListEntries(t.ctx, master, &go_on);
   EXPECT_TRUE(go_on);
   EXPECT_EQ(list_entry + archive_entry, Listing());
+  // Under the name every area's listing has, as DOS would store it.
+  EXPECT_EQ(kDir + "SFFILES.BBS", t.disk.StoredName(kDir + "SFFILES.BBS"));
+
+  // An existing listing keeps the name it has.
+  t.disk.RemoveFile(kDir + "SFFILES.BBS");
+  t.disk.AddFile(kDir + "sffiles.bbs", "");
+  AddMasterListEntries(t.ctx, master, &go_on);
+  EXPECT_EQ(kDir + "sffiles.bbs", t.disk.StoredName(kDir + "SFFILES.BBS"));
 }
 
 TEST_F(MasterListEntriesTest, ListingThatCannotBeOpenedStopsThePass) {
