@@ -187,6 +187,9 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
               ArchiverCommandTail(ctx.settings, dir),
               dir + ctx.settings.MasterArchiveName,
               dir + ctx.settings.MasterListName);
+  // The archiver may have written its archive under a name of its own
+  // letter case; the entries that follow must find it.
+  ctx.disk.FilesChangedByOthers();
   ShowStatusScreen(ctx);
   return Status();
 }

@@ -98,6 +98,11 @@ class DiskInterface {
   // Used for handing paths to the host's own archivers.
   virtual std::string HostPath(const std::string& path) = 0;
 
+  // Another program the run started (the archiver) may have created or
+  // renamed files: what the layer has learned of directory contents is
+  // learned anew on the next lookup.
+  virtual void FilesChangedByOthers() {}
+
  private:
   uint8_t open_mode_ = 0x02;
 };

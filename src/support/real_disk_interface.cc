@@ -589,6 +589,11 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   return JoinPath(dir, name);
 }
 
+void RealDiskInterface::FilesChangedByOthers() {
+  impl_->resolved_dirs.clear();
+  impl_->indexes.clear();
+}
+
 void RealDiskInterface::NoteCreated(const std::string& dir,
                                     const std::string& name) {
   impl_->NoteCreated(dir, name);

@@ -57,6 +57,7 @@ class RealDiskInterface : public DiskInterface {
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   std::string HostPath(const std::string& path) override;
+  void FilesChangedByOthers() override;
 
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).

@@ -294,6 +294,24 @@ TEST(MasterListRunTest, DosArchiverOnPathGetsTheTailSplitAtBlanks) {
   }
 }
 
+// A DOS archiver may store its archive under a name of another letter
+// case; the entry is made for it all the same, with its real size.
+TEST(MasterListRunTest, ArchiveWrittenInAnotherCaseIsEntered) {
+  BoardRun board(MasterBoard("Z"));
+  ASSERT_TRUE(board.built());
+  const std::string archive = board.master_dir() + "/allfiles.zip";
+  board.ProvideScript("PKZIP.EXE", "printf 'PK-archive' >'" + archive + "'\n");
+
+  ProgramOutput run = board.Run();
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  std::vector<std::string> listing =
+      SplitLines(ReadWholeFile(board.master_file("SFFILES.BBS")));
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ(0u, listing[listing.size() - 2].rfind("ALLFILES.TXT ", 0));
+  EXPECT_EQ(0u, listing.back().rfind("ALLFILES.ZIP    0,010  ", 0))
+      << listing.back();
+}
+
 // With line 9 "N" the master list holds its five top lines and the listing
 // lines, joined description lines unfolded, and no area blocks.
 TEST(MasterListRunTest, WithoutHeadersTheListHasNoAreaBlocks) {
