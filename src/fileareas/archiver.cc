@@ -28,6 +28,14 @@ std::string Outcome(const std::string& name, const std::string& path,
   return text + " exited with status " + std::to_string(status);
 }
 
+// A host path as an operand of the host's tools: the directories come from
+// the board's records, and a relative one beginning with "-" must not be
+// taken for an option.
+std::string AsOperand(std::string host_path) {
+  if (!host_path.empty() && host_path[0] == '-') host_path.insert(0, "./");
+  return host_path;
+}
+
 // The host's zip or arj.  They get host paths, and none of the options of
 // configuration line 8, which are written for the DOS programs.  The list is
 // stored under its bare name.
@@ -52,8 +60,8 @@ void RunHostArchiver(RunContext& ctx, const std::string& name,
                     "); the master list is not packed");
     return;
   }
-  std::string archive = ctx.disk.HostPath(archive_path);
-  std::string list = ctx.disk.HostPath(list_path);
+  std::string archive = AsOperand(ctx.disk.HostPath(archive_path));
+  std::string list = AsOperand(ctx.disk.HostPath(list_path));
   if (archive.empty() || list.empty()) {
     Report(ctx, "archiver " + name + " not run: " +
                     (archive.empty() ? archive_path : list_path) +

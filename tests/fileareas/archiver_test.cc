@@ -205,3 +205,22 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A master-list directory taken from the area record that begins with "-"
+// reaches the host's tools as a path, never as an option.
+TEST(HostArchiverOperandTest, PathBeginningWithDashIsNoOption) {
+  TestContext t;
+  t.processes.programs = {{"zip", "/usr/bin/zip"}};
+  t.disk.AddFile("-M\\ALLFILES.TXT", "list\r\n");
+  RunArchiver(t.ctx, 'Z', "tail", "-M\\ALLFILES.ZIP", "-M\\ALLFILES.TXT");
+  ASSERT_EQ(1u, t.processes.calls.size());
+  EXPECT_EQ((std::vector<std::string>{"-j", "-q", "-X", "./-M\\ALLFILES.ZIP",
+                                      "./-M\\ALLFILES.TXT"}),
+            t.processes.calls[0].arguments);
+}
+
+}  // namespace
+}  // namespace vantrel
