@@ -56,6 +56,14 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
+// Closes a descriptor once; later calls find it closed and succeed.
+int CloseOnce(int* fd) {
+  if (*fd < 0) return 0;
+  int closing = *fd;
+  *fd = -1;
+  return ::close(closing) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
 class RealInputFile : public InputFile {
  public:
   explicit RealInputFile(int fd) : fd_(fd) {}
@@ -92,12 +100,7 @@ class RealInputFile : public InputFile {
     return 0;
   }
 
-  int Close() override {
-    if (fd_ < 0) return 0;
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
-  }
+  int Close() override { return CloseOnce(&fd_); }
 
  private:
   int fd_;
@@ -115,12 +118,7 @@ class RealOutputFile : public OutputFile {
     return WriteAll(fd_, bytes) == 0 ? 0 : dos::kWriteFailure;
   }
 
-  int Close() override {
-    if (fd_ < 0) return 0;
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0 ? 0 : DosErrorFromErrno(errno);
-  }
+  int Close() override { return CloseOnce(&fd_); }
 
  private:
   int fd_;
