@@ -1,0 +1,437 @@
+// Times whole runs of the vantrel binary on large boards against the cost
+// of their own I/O, and shows the peak memory of each run.
+//
+// For each board the bench
+//   1. writes the board with the board builder (bench/large_board.h),
+//   2. runs vantrel once untimed, to learn which files a run writes and
+//      what goes into them,
+//   3. then, RUNS times, puts every listing back as it was built and times
+//      a) the baseline: a plain loop that reads every byte the run must
+//         read (the configuration, the record files and every listing) and
+//         writes every byte it must write (each listing twice, once as its
+//         backup and once as a new file moved over it, and the bulletins'
+//         and the master list's bytes as the untimed run wrote them), and
+//      b) vantrel itself, in a child process, whose peak resident memory
+//         is read from wait4.
+// The quickest of the runs of each kind are compared.  All files are in
+// the page cache for both, so the ratio shows how much the program costs
+// beyond copying its bytes.
+//
+// Boards:
+//   small   2,000 areas of 100 entries, 300 conferences, ListLevels
+//           "10..100 1000" (92 bulletin pairs)
+//   large   the same with 1,000 entries in each area
+//   levels  500 areas of 100 entries, ListLevels "1..999 1000" (1,000
+//           bulletin pairs)
+// Targets: every board within 2.0 times its baseline; peak memory at most
+// 32 MB and the same for small and large; large at most 11 times small.
+//
+// Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
+//                        [--boards small,large,levels] [--scale F]
+//   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
+// The work directory (default /tmp/vantrel-board-bench) is emptied first
+// and left in place; the large board takes about 2 GB of it (sparse
+// files count at their real size).  Exit status 0 when every target is
+// met, 1 otherwise.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "large_board.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Now() {
+  return std::chrono::duration<double>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool ReadAll(const std::string& path, std::string* bytes) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bytes->clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool WriteAll(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return close(fd) == 0;
+}
+
+bool IsListingName(const std::string& name) {
+  return strcasecmp(name.c_str(), "SFFILES.BBS") == 0;
+}
+
+bool IsBackupName(const std::string& name) {
+  return strcasecmp(name.c_str(), "SFFILES.BAK") == 0;
+}
+
+struct FileStamp {
+  uintmax_t size = 0;
+  fs::file_time_type time;
+};
+
+std::map<std::string, FileStamp> Snapshot(const std::string& root) {
+  std::map<std::string, FileStamp> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+  }
+  return files;
+}
+
+// What a board's run reads and writes, learnt from the untimed run.
+struct BoardIo {
+  std::vector<std::string> inputs;  // read whole by the baseline
+  std::vector<std::pair<std::string, std::string>> listings;  // path, bytes as built
+  std::vector<std::pair<std::string, std::string>> outputs;   // path, bytes
+  uintmax_t bytes_read = 0;
+  uintmax_t bytes_written = 0;
+};
+
+bool RestoreListings(const BoardIo& io) {
+  for (const auto& [path, bytes] : io.listings)
+    if (!WriteAll(path, bytes)) return false;
+  return true;
+}
+
+// The baseline: every byte read and written once as the run must.
+bool RunBaseline(const BoardIo& io) {
+  std::string bytes;
+  for (const std::string& path : io.inputs)
+    if (!ReadAll(path, &bytes)) return false;
+  for (const auto& listing : io.listings) {
+    const std::string& path = listing.first;
+    if (!ReadAll(path, &bytes)) return false;
+    const std::string dir = fs::path(path).parent_path().string();
+    if (!WriteAll(dir + "/SFFILES.BAK", bytes)) return false;
+    const std::string fresh = dir + "/.SFFILES.BBS.baseline";
+    if (!WriteAll(fresh, bytes)) return false;
+    if (rename(fresh.c_str(), path.c_str()) != 0) return false;
+  }
+  for (const auto& [path, content] : io.outputs)
+    if (!WriteAll(path, content)) return false;
+  return true;
+}
+
+struct ProgramRun {
+  bool ok = false;
+  int exit_code = -1;
+  double seconds = 0;
+  long peak_kb = 0;
+};
+
+// Runs vantrel on the board in `root` and waits for it.  Called only in
+// the launcher (below), so the child starts from a small process.
+ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
+  ProgramRun result;
+  const std::string config = root + "/VANTREL.CFG";
+  const std::string drive = "VANTREL_DRIVE_C=" + root;
+  const std::string no_path = "PATH=" + root + "/no-programs";
+  double start = Now();
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    char* argv[] = {const_cast<char*>(binary.c_str()),
+                    const_cast<char*>(config.c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(drive.c_str()),
+                    const_cast<char*>(no_path.c_str()),
+                    const_cast<char*>("LANG=C"), nullptr};
+    execve(binary.c_str(), argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage;
+  if (wait4(pid, &status, 0, &usage) != pid) return result;
+  result.seconds = Now() - start;
+  result.peak_kb = usage.ru_maxrss;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.ok = result.exit_code == 0;
+  return result;
+}
+
+// The launcher: a process forked before the bench holds any board in
+// memory, which starts every run of vantrel.  A child's peak resident
+// memory (ru_maxrss) counts the process it was forked from up to its
+// exec, so a run forked straight from the bench would show the bench's
+// own memory.  Requests and answers go through two pipes.
+class Launcher {
+ public:
+  explicit Launcher(std::string binary) : binary_(std::move(binary)) {
+    int to_child[2], to_parent[2];
+    if (pipe(to_child) != 0 || pipe(to_parent) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(to_child[1]);
+      close(to_parent[0]);
+      Serve(to_child[0], to_parent[1]);
+      _exit(0);
+    }
+    close(to_child[0]);
+    close(to_parent[1]);
+    requests_ = to_child[1];
+    answers_ = to_parent[0];
+  }
+
+  ~Launcher() {
+    if (requests_ >= 0) close(requests_);
+    if (answers_ >= 0) close(answers_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+
+  ProgramRun Run(const std::string& root) {
+    ProgramRun result;
+    uint32_t length = static_cast<uint32_t>(root.size());
+    if (write(requests_, &length, sizeof(length)) != sizeof(length) ||
+        write(requests_, root.data(), length) != static_cast<ssize_t>(length))
+      return result;
+    if (read(answers_, &result, sizeof(result)) != sizeof(result))
+      return ProgramRun();
+    return result;
+  }
+
+ private:
+  void Serve(int requests, int answers) {
+    for (;;) {
+      uint32_t length = 0;
+      if (read(requests, &length, sizeof(length)) != sizeof(length)) return;
+      std::string root(length, '\0');
+      if (read(requests, root.data(), length) != static_cast<ssize_t>(length))
+        return;
+      ProgramRun result = RunVantrelNow(binary_, root);
+      if (write(answers, &result, sizeof(result)) != sizeof(result)) return;
+    }
+  }
+
+  std::string binary_;
+  pid_t pid_ = -1;
+  int requests_ = -1;
+  int answers_ = -1;
+};
+
+struct BoardResult {
+  std::string name;
+  long long entries = 0;
+  double build_seconds = 0;
+  double baseline = 0;
+  double program = 0;
+  long peak_kb = 0;
+  uintmax_t bytes_read = 0;
+  uintmax_t bytes_written = 0;
+  bool ok = false;
+};
+
+BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape& shape,
+                         Launcher& launcher, const std::string& work, int runs) {
+  BoardResult result;
+  result.name = name;
+  result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
+  const std::string root = work + "/" + name;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::create_directories(root + "/no-programs");
+
+  std::printf("%-7s building %d areas x %d entries ...\n", name.c_str(),
+              shape.areas, shape.entries_per_area);
+  std::fflush(stdout);
+  double start = Now();
+  std::string error;
+  {
+    vantrel::BoardDescription board = vantrel::MakeLargeBoard(shape);
+    if (!vantrel::BuildBoard(board, root, &error)) {
+      std::fprintf(stderr, "board_run_bench: %s\n", error.c_str());
+      return result;
+    }
+  }
+  result.build_seconds = Now() - start;
+
+  // The listings as built, and the files every run reads whole.
+  BoardIo io;
+  auto before = Snapshot(root);
+  for (const auto& [path, stamp] : before) {
+    std::string file = fs::path(path).filename().string();
+    if (IsListingName(file)) {
+      std::string bytes;
+      ReadAll(path, &bytes);
+      io.bytes_read += bytes.size();
+      io.bytes_written += 2 * bytes.size();
+      io.listings.emplace_back(path, std::move(bytes));
+    } else if (file == "VANTREL.CFG" || file == "SFNode.Dat" ||
+               file == "SFMConf.DAT" || file == "SFFArea.DAT") {
+      io.inputs.push_back(path);
+      io.bytes_read += stamp.size;
+    }
+  }
+
+  // The untimed run: what it writes besides the listings and backups.
+  ProgramRun first = launcher.Run(root);
+  if (!first.ok) {
+    std::fprintf(stderr, "board_run_bench: vantrel ended with %d on %s\n",
+                 first.exit_code, root.c_str());
+    return result;
+  }
+  for (const auto& [path, stamp] : Snapshot(root)) {
+    std::string file = fs::path(path).filename().string();
+    if (IsListingName(file) || IsBackupName(file)) continue;
+    auto old = before.find(path);
+    if (old != before.end() && old->second.size == stamp.size &&
+        old->second.time == stamp.time)
+      continue;
+    std::string bytes;
+    ReadAll(path, &bytes);
+    io.bytes_written += bytes.size();
+    io.outputs.emplace_back(path, std::move(bytes));
+  }
+  result.bytes_read = io.bytes_read;
+  result.bytes_written = io.bytes_written;
+
+  result.baseline = 1e300;
+  result.program = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    if (!RestoreListings(io)) return result;
+    double t = Now();
+    if (!RunBaseline(io)) {
+      std::fprintf(stderr, "board_run_bench: the baseline failed on %s\n",
+                   root.c_str());
+      return result;
+    }
+    result.baseline = std::min(result.baseline, Now() - t);
+    if (!RestoreListings(io)) return result;
+    ProgramRun run = launcher.Run(root);
+    if (!run.ok) {
+      std::fprintf(stderr, "board_run_bench: vantrel ended with %d on %s\n",
+                   run.exit_code, root.c_str());
+      return result;
+    }
+    result.program = std::min(result.program, run.seconds);
+    result.peak_kb = std::max(result.peak_kb, run.peak_kb);
+  }
+  result.ok = true;
+  return result;
+}
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    if (comma > start) parts.push_back(text.substr(start, comma - start));
+    start = comma + 1;
+  }
+  return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string binary = VANTREL_BINARY_PATH;
+  std::string work = "/tmp/vantrel-board-bench";
+  std::string boards = "small,large,levels";
+  int runs = 3;
+  double scale = 1.0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--vantrel" && has_value) binary = argv[++i];
+    else if (arg == "--work" && has_value) work = argv[++i];
+    else if (arg == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--boards" && has_value) boards = argv[++i];
+    else if (arg == "--scale" && has_value) scale = std::atof(argv[++i]);
+    else {
+      std::fprintf(stderr,
+                   "usage: board_run_bench [--vantrel PATH] [--work DIR] "
+                   "[--runs N] [--boards small,large,levels] [--scale F]\n");
+      return 2;
+    }
+  }
+  work = fs::absolute(work).string();
+  Launcher launcher(binary);
+
+  std::map<std::string, BoardResult> results;
+  for (const std::string& name : Split(boards)) {
+    vantrel::LargeBoardShape shape;
+    if (name == "large") {
+      shape.entries_per_area = 1000;
+    } else if (name == "levels") {
+      shape.areas = 500;
+      shape.list_levels = "1..999 1000";
+    } else if (name != "small") {
+      std::fprintf(stderr, "board_run_bench: no board \"%s\"\n", name.c_str());
+      return 2;
+    }
+    shape.areas = std::max(1, static_cast<int>(shape.areas * scale));
+    BoardResult r = MeasureBoard(name, shape, launcher, work, runs);
+    if (!r.ok) return 1;
+    std::printf(
+        "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
+        "        baseline %7.3f s   vantrel %7.3f s   ratio %5.2f (target <= 2.0)"
+        "   peak %6.1f MB (target <= 32)\n",
+        name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
+        r.bytes_written / 1e6, r.baseline, r.program, r.program / r.baseline,
+        r.peak_kb / 1024.0);
+    std::fflush(stdout);
+    results[name] = r;
+  }
+
+  bool met = true;
+  for (const auto& [name, r] : results) {
+    if (r.program > 2.0 * r.baseline) met = false;
+    if (r.peak_kb > 32 * 1024) met = false;
+  }
+  auto small = results.find("small");
+  auto large = results.find("large");
+  if (small != results.end() && large != results.end()) {
+    const double growth = large->second.program / small->second.program;
+    const double memory = static_cast<double>(large->second.peak_kb) /
+                          static_cast<double>(small->second.peak_kb);
+    std::printf("large / small: time %.2f (target <= 11), peak memory %.2f "
+                "(target: the same)\n",
+                growth, memory);
+    if (growth > 11.0) met = false;
+    // "The same" allows for the allocator's and the page tables' noise.
+    if (memory > 1.10 || memory < 0.90) met = false;
+  }
+  std::printf("%s\n", met ? "every target met" : "TARGET MISSED");
+  return met ? 0 : 1;
+}
