@@ -56,6 +56,7 @@ Status RunFileAreaPass(RunContext& ctx) {
   // The pass's records hold a thousand bulletin totals; keep them off the
   // stack.  The totals start at zero.
   auto pass = std::make_unique<FileAreaPass>();
+  pass->bulletinRows = std::make_unique<BulletinRows>(ctx.disk);
 
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(ctx, &pass->areas));
   if (ctx.settings.MakeFileLists) VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
@@ -86,7 +87,7 @@ Status RunFileAreaPass(RunContext& ctx) {
   if (ctx.settings.MakeMasterList)
     VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
   if (ctx.settings.MakeFileLists)
-    VANTREL_RETURN_IF_FAILED(FinishFileLists(ctx, pass->totals));
+    VANTREL_RETURN_IF_FAILED(FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   if (ctx.settings.MakeMasterList) {
     bool go_on = true;
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));

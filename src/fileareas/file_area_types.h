@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/file_areas.h"
+#include "support/bulletin_rows.h"
 #include "support/disk_interface.h"
 
 namespace vantrel {
@@ -52,6 +53,9 @@ struct FileAreaPass {
   CurrentArea area;
   ListingCounts counts;
   FileListTotals totals;
+  // The bulletin rows waiting to be written; made when the first area is
+  // added to the bulletins.
+  std::unique_ptr<BulletinRows> bulletinRows;
   MasterList master;
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.

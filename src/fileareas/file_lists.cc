@@ -81,8 +81,8 @@ Status CreateFileLists(RunContext& ctx) {
   return Status();
 }
 
-Status AddAreaToFileLists(RunContext& ctx, FileListTotals& totals,
-                          const CurrentArea& area,
+Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
+                          FileListTotals& totals, const CurrentArea& area,
                           const ListingCounts& counts) {
   const FileListStyle* style = SelectedFileListStyle(ctx);
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
@@ -101,17 +101,18 @@ Status AddAreaToFileLists(RunContext& ctx, FileListTotals& totals,
     values.Set("desc", area.record.areaName);
     values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
     values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
-    VANTREL_RETURN_IF_FAILED(AppendTextFile(
-        ctx.disk, PlainPath(ctx, level),
-        Render(style ? &style->plain.row : nullptr, values)));
-    VANTREL_RETURN_IF_FAILED(AppendTextFile(
-        ctx.disk, ColourPath(ctx, level),
-        Render(style ? &style->colour.row : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(rows.appends.Append(
+        PlainPath(ctx, level),
+        style ? rows.plain.Render(style->plain.row, values) : std::string()));
+    VANTREL_RETURN_IF_FAILED(rows.appends.Append(
+        ColourPath(ctx, level),
+        style ? rows.colour.Render(style->colour.row, values) : std::string()));
   }
   return Status();
 }
 
-Status FinishFileLists(RunContext& ctx, const FileListTotals& totals) {
+Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
+                       const FileListTotals& totals) {
   const FileListStyle* style = SelectedFileListStyle(ctx);
   const TemplateLines closing = {kFileListClosingLine};
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
@@ -123,15 +124,15 @@ Status FinishFileLists(RunContext& ctx, const FileListTotals& totals) {
                /*never_cut=*/true);
     values.Set("totalBytes", GroupedNumber(totals.bytes[index]),
                /*never_cut=*/true);
-    VANTREL_RETURN_IF_FAILED(AppendTextFile(
-        ctx.disk, PlainPath(ctx, level),
-        Render(style ? &style->plain.footer : nullptr, values)));
-    VANTREL_RETURN_IF_FAILED(AppendTextFile(
-        ctx.disk, ColourPath(ctx, level),
-        Render(style ? &style->colour.footer : nullptr, values) +
-            RenderTemplateLines(closing, values)));
+    VANTREL_RETURN_IF_FAILED(
+        rows.appends.Append(PlainPath(ctx, level),
+                    Render(style ? &style->plain.footer : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(
+        rows.appends.Append(ColourPath(ctx, level),
+                    Render(style ? &style->colour.footer : nullptr, values) +
+                        RenderTemplateLines(closing, values)));
   }
-  return Status();
+  return rows.appends.Flush();
 }
 
 }  // namespace vantrel

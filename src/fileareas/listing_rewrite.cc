@@ -24,8 +24,10 @@ class BoardHandOvers : public AreaHandOvers {
                                         pass.counts);
   }
   Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) override {
-    return vantrel::AddAreaToFileLists(ctx, pass.totals, pass.area,
-                                       pass.counts);
+    if (!pass.bulletinRows)
+      pass.bulletinRows = std::make_unique<BulletinRows>(ctx.disk);
+    return vantrel::AddAreaToFileLists(ctx, *pass.bulletinRows, pass.totals,
+                                       pass.area, pass.counts);
   }
   Status CopyToMasterList(RunContext& ctx, FileAreaPass& pass,
                           std::string_view line) override {

@@ -27,14 +27,12 @@ TemplateValues LevelValues(const RunContext& ctx, int level) {
   return values;
 }
 
-// Writes the plain lines, then the colour lines, each file in one
-// operation.  `create` starts both files afresh.
-Status WriteBoth(RunContext& ctx, int level, bool create,
-                 const std::string& plain, const std::string& colour) {
-  auto write = create ? CreateTextFile : AppendTextFile;
+// Appends the plain lines, then the colour lines.
+Status AppendBoth(const RunContext& ctx, BulletinRows& rows, int level,
+                  std::string_view plain, std::string_view colour) {
   VANTREL_RETURN_IF_FAILED(
-      write(ctx.disk, MessageListPlainPath(ctx, level), plain));
-  return write(ctx.disk, MessageListColourPath(ctx, level), colour);
+      rows.appends.Append(MessageListPlainPath(ctx, level), plain));
+  return rows.appends.Append(MessageListColourPath(ctx, level), colour);
 }
 
 }  // namespace
@@ -54,27 +52,29 @@ Status CreateMessageList(RunContext& ctx, int level) {
     plain = RenderTemplateLines(style->plain->header, values);
     colour = RenderTemplateLines(style->colour->header, values);
   }
-  return WriteBoth(ctx, level, /*create=*/true, plain, colour);
+  VANTREL_RETURN_IF_FAILED(
+      CreateTextFile(ctx.disk, MessageListPlainPath(ctx, level), plain));
+  return CreateTextFile(ctx.disk, MessageListColourPath(ctx, level), colour);
 }
 
-Status AppendMessageRow(RunContext& ctx, int level, int area,
+Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area,
                         const ConferenceRecord& record, int64_t count) {
-  std::string plain, colour;
-  if (const MessageListStyle* style = ConfiguredStyle(ctx)) {
-    TemplateValues values = LevelValues(ctx, level);
-    // The area number is padded to four but never cut: a five-digit number
-    // widens its row rather than losing a digit.
-    values.Set("area", std::to_string(area), /*never_cut=*/true);
-    values.Set("desc", record.description);
-    values.Set("type", record.echoMail ? "EchoMail" : "Local");
-    values.Set("count", GroupedNumber(count));
-    plain = RenderTemplateLines(style->plain->row, values);
-    colour = RenderTemplateLines(style->colour->row, values);
-  }
-  return WriteBoth(ctx, level, /*create=*/false, plain, colour);
+  const MessageListStyle* style = ConfiguredStyle(ctx);
+  if (!style) return AppendBoth(ctx, rows, level, "", "");
+  TemplateValues values = LevelValues(ctx, level);
+  // The area number is padded to four but never cut: a five-digit number
+  // widens its row rather than losing a digit.
+  values.Set("area", std::to_string(area), /*never_cut=*/true);
+  values.Set("desc", record.description);
+  values.Set("type", record.echoMail ? "EchoMail" : "Local");
+  values.Set("count", GroupedNumber(count));
+  return AppendBoth(ctx, rows, level,
+                    rows.plain.Render(style->plain->row, values),
+                    rows.colour.Render(style->colour->row, values));
 }
 
-Status FinishMessageList(RunContext& ctx, int level, int64_t total) {
+Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
+                         int64_t total) {
   TemplateValues values = LevelValues(ctx, level);
   values.Set("total", GroupedNumber(total));
   std::string plain, colour;
@@ -83,7 +83,7 @@ Status FinishMessageList(RunContext& ctx, int level, int64_t total) {
     colour = RenderTemplateLines(style->colour->footer, values);
   }
   colour += RenderTemplateLines({kClosingLine}, values);
-  return WriteBoth(ctx, level, /*create=*/false, plain, colour);
+  return AppendBoth(ctx, rows, level, plain, colour);
 }
 
 }  // namespace vantrel

@@ -1,8 +1,10 @@
 // The message-area bulletins of one list level: the plain file
 // TextDir + "MGlst" + level text + ".BBS" and the colour file
 // TextDir + "MGLst" + level text + ".CLR", in the style the configuration
-// selects.  Each operation opens the files, writes its lines and closes
-// them again, so a run that ends early leaves whatever was written whole.
+// selects.  The header is written when the files are created; rows and
+// footers go through the pass's BulletinRows, which writes them in batches
+// and whatever still waits when the pass ends, however it ends, so the
+// files hold exactly what separate appends would have left.
 #ifndef VANTREL_MSGLISTS_MESSAGE_LISTS_H_
 #define VANTREL_MSGLISTS_MESSAGE_LISTS_H_
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "board/conferences.h"
+#include "support/bulletin_rows.h"
 #include "support/status.h"
 
 namespace vantrel {
@@ -22,11 +25,13 @@ std::string MessageListColourPath(const RunContext& ctx, int level);
 // Creates (or empties) both files of the level and writes the header.
 Status CreateMessageList(RunContext& ctx, int level);
 // Appends one conference's row to both files.
-Status AppendMessageRow(RunContext& ctx, int level, int area,
-                        const ConferenceRecord& record, int64_t count);
+Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level,
+                        int area, const ConferenceRecord& record,
+                        int64_t count);
 // Appends the footer with the level's total, and the closing colour reset
 // line to the colour file.
-Status FinishMessageList(RunContext& ctx, int level, int64_t total);
+Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
+                         int64_t total);
 
 }  // namespace vantrel
 

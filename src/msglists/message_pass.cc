@@ -38,6 +38,9 @@ Status RunMessageAreaPass(RunContext& ctx) {
   // The sums of the counts written into each list.  The board keeps 32-bit
   // sums; 64 bits cannot overflow with any number of conferences.
   std::array<int64_t, kLevelZeroList + 1> totals{};
+  // Rows and footers wait here and are written in batches; whatever waits
+  // when the pass returns early is written on the way out.
+  BulletinRows rows(ctx.disk);
   for (int level = 1; level <= kLevelZeroList; ++level) {
     if (Requested(ctx, level))
       VANTREL_RETURN_IF_FAILED(CreateMessageList(ctx, level));
@@ -57,7 +60,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
       Result<int64_t> count = MessageCount(ctx, area);
       if (!count.ok()) return count.status;
       VANTREL_RETURN_IF_FAILED(
-          AppendMessageRow(ctx, level, area, record.value, count.value));
+          AppendMessageRow(ctx, rows, level, area, record.value, count.value));
       ShowStatus(ctx, "Message Area: " + record.value.description);
       totals[static_cast<size_t>(level)] += count.value;
     }
@@ -70,8 +73,9 @@ Status RunMessageAreaPass(RunContext& ctx) {
   for (int level = 1; level <= kLevelZeroList; ++level) {
     if (Requested(ctx, level))
       VANTREL_RETURN_IF_FAILED(
-          FinishMessageList(ctx, level, totals[static_cast<size_t>(level)]));
+          FinishMessageList(ctx, rows, level, totals[static_cast<size_t>(level)]));
   }
+  VANTREL_RETURN_IF_FAILED(rows.appends.Flush());
   return CloseConferences(conferences);
 }
 

@@ -1,5 +1,6 @@
 #include "support/line_template.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,11 +49,13 @@ bool IsNameChar(char c) {
          (c >= '0' && c <= '9') || c == '_';
 }
 
-// Walks one line.  With `values` null it only checks the notation.
+// Walks one line.  With `values` null it only checks the notation (and
+// gathers the variables' names into `names` when that is set).
 class LineParser {
  public:
-  LineParser(std::string_view line, const TemplateValues* values)
-      : s_(line), values_(values) {}
+  LineParser(std::string_view line, const TemplateValues* values,
+             std::vector<std::string>* names = nullptr)
+      : s_(line), values_(values), names_(names) {}
 
   bool Run(std::string* out) {
     if (s_.substr(0, kTextMarker.size()) == kTextMarker)
@@ -106,7 +109,10 @@ class LineParser {
   }
 
   bool Variable(std::string_view name, std::string* out, bool* never_cut) {
-    if (!values_) return true;
+    if (!values_) {
+      if (names_) names_->emplace_back(name);
+      return true;
+    }
     bool uncut = false;
     const std::string* text = values_->Find(name, &uncut);
     if (!text) return Fail("unset variable " + std::string(name));
@@ -218,6 +224,7 @@ class LineParser {
 
   std::string_view s_;
   const TemplateValues* values_;
+  std::vector<std::string>* names_;
   size_t pos_ = 0;
   std::string error_;
 };
@@ -253,6 +260,49 @@ std::string CheckTemplateLine(std::string_view notation) {
   LineParser parser(notation, nullptr);
   if (parser.Run(&out)) return std::string();
   return parser.error();
+}
+
+std::vector<std::string> TemplateVariableNames(const TemplateLines& lines) {
+  std::vector<std::string> names;
+  for (std::string_view line : lines) {
+    std::string out;
+    LineParser(line, nullptr, &names).Run(&out);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+const std::string& TemplateMemo::Render(const TemplateLines& lines,
+                                        const TemplateValues& values,
+                                        bool show_text) {
+  if (!valid_ || lines_ != lines) {
+    lines_ = lines;
+    names_ = TemplateVariableNames(lines);
+    key_.clear();
+    valid_ = false;
+  }
+  // The key: every value the lines use, with its never-cut mark and its
+  // length, so that no two sets of values give the same key.
+  std::string key(1, show_text ? 'T' : 'F');
+  for (const std::string& name : names_) {
+    bool never_cut = false;
+    const std::string* text = values.Find(name, &never_cut);
+    if (!text) {
+      key += '-';
+      continue;
+    }
+    key += never_cut ? 'N' : 'C';
+    key += std::to_string(text->size());
+    key += ':';
+    key += *text;
+  }
+  if (!valid_ || key != key_) {
+    rendered_ = RenderTemplateLines(lines, values, show_text);
+    key_ = std::move(key);
+    valid_ = true;
+  }
+  return rendered_;
 }
 
 bool IsTextOnlyLine(std::string_view notation) {

@@ -62,6 +62,27 @@ std::string RenderTemplateLines(const TemplateLines& lines,
                                 const TemplateValues& values,
                                 bool show_text = false);
 
+// The names of the variables the lines use, sorted, each once.
+std::vector<std::string> TemplateVariableNames(const TemplateLines& lines);
+
+// Renders the same lines again and again and keeps the last result: when
+// the values the lines use are the ones of the last call, it is given back
+// without rendering anew.  A bulletin row, the same in every list that
+// takes the area, is thus rendered once and not once per list.
+class TemplateMemo {
+ public:
+  const std::string& Render(const TemplateLines& lines,
+                            const TemplateValues& values,
+                            bool show_text = false);
+
+ private:
+  TemplateLines lines_;
+  std::vector<std::string> names_;
+  std::string key_;
+  std::string rendered_;
+  bool valid_ = false;
+};
+
 // Empty when the line is well formed, otherwise what is wrong with it.
 std::string CheckTemplateLine(std::string_view notation);
 

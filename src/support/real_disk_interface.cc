@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "support/status.h"
@@ -127,19 +130,31 @@ class RealOutputFile : public OutputFile {
 }  // namespace
 
 // The resolving state: drive map, resolved directories and the names of
-// every directory that needed a case-blind lookup.
+// the directories that needed a case-blind lookup.
 struct RealDiskInterface::Impl {
   explicit Impl(DriveMap d) : drives(std::move(d)) {}
 
-  // A directory's names: lower-cased name -> name on disk.
-  using NameIndex = std::unordered_map<std::string, std::string>;
+  // A directory's names: lower-cased name -> name on disk.  `ambiguous`
+  // holds the lower-cased names that stand for several names on disk, for
+  // which the exact name is asked first.
+  struct NameIndex {
+    std::unordered_map<std::string, std::string> names;
+    std::unordered_set<std::string> ambiguous;
+  };
+
+  // A run looks up the files of one area at a time, so the indexes of a
+  // few directories are kept and the least recently used one is dropped:
+  // memory stays the same however many areas and files the board has.
+  static constexpr size_t kKeptIndexes = 8;
 
   DriveMap drives;
   // Directory path as mapped -> the same directory with on-disk names.
   std::unordered_map<std::string, std::string> resolved_dirs;
-  // Resolved directory -> its index, read once with readdir.
-  std::unordered_map<std::string, NameIndex> indexes;
+  // Resolved directory -> its index, read once with readdir; the most
+  // recently used first.
+  std::list<std::pair<std::string, NameIndex>> indexes;
 
+  NameIndex* KeptIndexOf(const std::string& dir);
   NameIndex& IndexOf(const std::string& dir);
   bool CaseBlindName(const std::string& dir, const std::string& name,
                      std::string* on_disk);
@@ -151,11 +166,23 @@ struct RealDiskInterface::Impl {
   void NoteCreated(const std::string& dir, const std::string& name);
 };
 
+// The index of `dir` if it is kept, moved to the front; else null.
+RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
+    const std::string& dir) {
+  for (auto it = indexes.begin(); it != indexes.end(); ++it) {
+    if (it->first != dir) continue;
+    if (it != indexes.begin()) indexes.splice(indexes.begin(), indexes, it);
+    return &indexes.front().second;
+  }
+  return nullptr;
+}
+
 RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
     const std::string& dir) {
-  auto it = indexes.find(dir);
-  if (it != indexes.end()) return it->second;
-  NameIndex& index = indexes[dir];
+  if (NameIndex* kept = KeptIndexOf(dir)) return *kept;
+  if (indexes.size() >= kKeptIndexes) indexes.pop_back();
+  indexes.emplace_front(dir, NameIndex());
+  NameIndex& index = indexes.front().second;
   // An unreadable directory gets an empty index: exact names still work.
   if (DIR* d = ::opendir(DirForOpen(dir))) {
     while (struct dirent* e = ::readdir(d)) {
@@ -163,8 +190,12 @@ RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
       if (name == "." || name == "..") continue;
       // Of names that differ only in case, the smallest is taken, so the
       // choice does not depend on the directory's order.
-      auto [slot, added] = index.emplace(LowerCase(name), name);
-      if (!added && name < slot->second) slot->second = name;
+      std::string lower = LowerCase(name);
+      auto [slot, added] = index.names.emplace(lower, name);
+      if (!added) {
+        index.ambiguous.insert(lower);
+        if (name < slot->second) slot->second = name;
+      }
     }
     ::closedir(d);
   }
@@ -175,30 +206,41 @@ bool RealDiskInterface::Impl::CaseBlindName(const std::string& dir,
                                             const std::string& name,
                                             std::string* on_disk) {
   NameIndex& index = IndexOf(dir);
-  auto it = index.find(LowerCase(name));
-  if (it == index.end()) return false;
+  auto it = index.names.find(LowerCase(name));
+  if (it == index.names.end()) return false;
   *on_disk = it->second;
   return true;
 }
 
 // Finds `name` in the resolved directory `dir`: the exact name first, then
 // the case-blind index.  With `want_directory` only a directory counts.
+// Once a directory's index has been read, a name is looked up there first:
+// a listing whose names differ in case from the disk's then costs one
+// stat() per file, not two.  A name the index lacks is still asked for
+// exactly, since the file may have come since the index was read.
 bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
                                         const std::string& name,
                                         bool want_directory,
                                         std::string* on_disk,
                                         struct stat* st) {
-  if (::stat(JoinPath(dir, name).c_str(), st) == 0 &&
-      (!want_directory || S_ISDIR(st->st_mode))) {
-    *on_disk = name;
+  auto found = [&](const std::string& candidate) {
+    if (::stat(JoinPath(dir, candidate).c_str(), st) != 0) return false;
+    if (want_directory && !S_ISDIR(st->st_mode)) return false;
+    *on_disk = candidate;
     return true;
+  };
+  if (NameIndex* kept = KeptIndexOf(dir)) {
+    const std::string lower = LowerCase(name);
+    auto it = kept->names.find(lower);
+    if (it != kept->names.end() && !kept->ambiguous.count(lower)) {
+      if (found(it->second)) return true;
+      return it->second != name && found(name);
+    }
   }
+  if (found(name)) return true;
   std::string other;
   if (!CaseBlindName(dir, name, &other) || other == name) return false;
-  if (::stat(JoinPath(dir, other).c_str(), st) != 0) return false;
-  if (want_directory && !S_ISDIR(st->st_mode)) return false;
-  *on_disk = other;
-  return true;
+  return found(other);
 }
 
 // Resolves a mapped directory path component by component.  Returns false
@@ -264,8 +306,14 @@ bool RealDiskInterface::Impl::Locate(const std::string& board_path,
 void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
                                           const std::string& name) {
   // A directory whose index is not read yet will see the file when it is.
-  auto it = indexes.find(dir);
-  if (it != indexes.end()) it->second[LowerCase(name)] = name;
+  NameIndex* index = KeptIndexOf(dir);
+  if (!index) return;
+  std::string lower = LowerCase(name);
+  auto [slot, added] = index->names.emplace(lower, name);
+  if (!added && slot->second != name) {
+    index->ambiguous.insert(lower);
+    if (name < slot->second) slot->second = name;
+  }
 }
 
 namespace {

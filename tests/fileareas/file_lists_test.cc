@@ -74,9 +74,10 @@ using AreaList = std::vector<std::pair<CurrentArea, ListingCounts>>;
 
 void WriteLists(TestContext& t, FileListTotals& totals, const AreaList& areas) {
   ASSERT_TRUE(CreateFileLists(t.ctx).ok());
+  BulletinRows rows(t.disk);
   for (const auto& [area, counts] : areas)
-    ASSERT_TRUE(AddAreaToFileLists(t.ctx, totals, area, counts).ok());
-  ASSERT_TRUE(FinishFileLists(t.ctx, totals).ok());
+    ASSERT_TRUE(AddAreaToFileLists(t.ctx, rows, totals, area, counts).ok());
+  ASSERT_TRUE(FinishFileLists(t.ctx, rows, totals).ok());
 }
 
 TEST(FileListsTest, InclusionRule) {
@@ -299,9 +300,11 @@ TEST(FileListsTest, RowFieldsWithLongValues) {
     PrepareBoard(t, c.style, {10});
     FileListTotals totals;
     ASSERT_TRUE(CreateFileLists(t.ctx).ok());
-    ASSERT_TRUE(AddAreaToFileLists(t.ctx, totals, Area(c.area, c.name, 1),
-                                   Counts(1, c.bytes))
+    BulletinRows rows(t.disk);
+    ASSERT_TRUE(AddAreaToFileLists(t.ctx, rows, totals,
+                                   Area(c.area, c.name, 1), Counts(1, c.bytes))
                     .ok());
+    ASSERT_TRUE(rows.appends.Flush().ok());
     std::vector<std::string> lines = Lines(Plain(t, "10"));
     ASSERT_FALSE(lines.empty());
     const std::string& row = lines.back();
@@ -334,14 +337,17 @@ TEST(FileListsTest, FileFailuresEndTheRun) {
     EXPECT_EQ("C:\\NOWHERE\\Filst10.BBS", s.failure().path);
   }
   {
-    SCOPED_TRACE("full disk while adding a row");
+    SCOPED_TRACE("full disk when the rows are written");
     TestContext t;
     PrepareBoard(t, 1, {10});
     FileListTotals totals;
     ASSERT_TRUE(CreateFileLists(t.ctx).ok());
     t.disk.SetWriteBudget(0);
-    Status s = AddAreaToFileLists(t.ctx, totals, Area(1, "Files", 1),
-                                  Counts(1, 1));
+    BulletinRows rows(t.disk);
+    ASSERT_TRUE(AddAreaToFileLists(t.ctx, rows, totals, Area(1, "Files", 1),
+                                   Counts(1, 1))
+                    .ok());
+    Status s = rows.appends.Flush();
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(Failure::Type::kIoError, s.failure().type);
     EXPECT_EQ(dos::kWriteFailure, s.failure().dos_error);
@@ -355,7 +361,8 @@ TEST(FileListsTest, FileFailuresEndTheRun) {
     ASSERT_TRUE(CreateFileLists(t.ctx).ok());
     // Room for the plain footer (3 lines of 81 bytes) only.
     t.disk.SetWriteBudget(3 * 81);
-    Status s = FinishFileLists(t.ctx, totals);
+    BulletinRows rows(t.disk);
+    Status s = FinishFileLists(t.ctx, rows, totals);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(dos::kWriteFailure, s.failure().dos_error);
     EXPECT_EQ(std::string(kTextDir) + "Filst10.CLR", s.failure().path);

@@ -24,15 +24,17 @@ struct MessageListsTest : testing::Test {
                  const std::vector<std::pair<int, int64_t>>& rows) {
     t.ctx.settings.MessageListStyle = style;
     ASSERT_TRUE(CreateMessageList(t.ctx, level).ok());
+    BulletinRows appends(t.disk);
     int64_t total = 0;
     for (const auto& [area, count] : rows) {
       ConferenceRecord r;
       r.description = "Area " + std::to_string(area);
       r.echoMail = area % 2 == 0;
-      ASSERT_TRUE(AppendMessageRow(t.ctx, level, area, r, count).ok());
+      ASSERT_TRUE(AppendMessageRow(t.ctx, appends, level, area, r, count).ok());
       total += count;
     }
-    ASSERT_TRUE(FinishMessageList(t.ctx, level, total).ok());
+    ASSERT_TRUE(FinishMessageList(t.ctx, appends, level, total).ok());
+    ASSERT_TRUE(appends.appends.Flush().ok());
   }
   std::string Plain(int level) {
     return t.disk.Contents(MessageListPlainPath(t.ctx, level));
@@ -101,8 +103,10 @@ TEST_F(MessageListsTest, FiveDigitAreaWidensItsRow) {
   t.ctx.settings.MessageListStyle = 2;
   ASSERT_TRUE(CreateMessageList(t.ctx, 10).ok());
   ConferenceRecord r;
-  ASSERT_TRUE(AppendMessageRow(t.ctx, 10, 9999, r, 1).ok());
-  ASSERT_TRUE(AppendMessageRow(t.ctx, 10, 12345, r, 1).ok());
+  BulletinRows appends(t.disk);
+  ASSERT_TRUE(AppendMessageRow(t.ctx, appends, 10, 9999, r, 1).ok());
+  ASSERT_TRUE(AppendMessageRow(t.ctx, appends, 10, 12345, r, 1).ok());
+  ASSERT_TRUE(appends.appends.Flush().ok());
   std::vector<std::string> plain = Lines(Plain(10));
   ASSERT_EQ(9u, plain.size());
   EXPECT_EQ(78, ScreenColumns(plain[7]));

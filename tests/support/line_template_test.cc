@@ -66,3 +66,32 @@ TEST(LineTemplateTest, CheckFindsMalformedLines) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The memo gives back its last rendering only while every value the lines
+// use is the same; a value the lines do not use does not matter.
+TEST(TemplateMemoTest, RendersAnewOnlyWhenAUsedValueChanges) {
+  const TemplateLines row = {R"~({R4: area} " " {L6: desc})~"};
+  const TemplateLines other = {R"~("<" {desc} ">")~"};
+  EXPECT_EQ((std::vector<std::string>{"area", "desc"}),
+            TemplateVariableNames(row));
+  TemplateMemo memo;
+  TemplateValues values;
+  values.Set("area", "7", true).Set("desc", "Files").Set("level", "10");
+  EXPECT_EQ("   7 Files \r\n", memo.Render(row, values));
+  values.Set("level", "20");
+  EXPECT_EQ("   7 Files \r\n", memo.Render(row, values));
+  values.Set("desc", "Games");
+  EXPECT_EQ("   7 Games \r\n", memo.Render(row, values));
+  // Never-cut matters: the same text may render wider.
+  values.Set("area", "12345", false);
+  EXPECT_EQ("1234 Games \r\n", memo.Render(row, values));
+  values.Set("area", "12345", true);
+  EXPECT_EQ("12345 Games \r\n", memo.Render(row, values));
+  EXPECT_EQ("<Games>\r\n", memo.Render(other, values));
+}
+
+}  // namespace
+}  // namespace vantrel

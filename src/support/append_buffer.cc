@@ -1,0 +1,41 @@
+#include "support/append_buffer.h"
+
+#include "support/text_file.h"
+
+namespace vantrel {
+
+AppendBuffer::~AppendBuffer() {
+  for (Waiting& file : files_) {
+    if (!file.bytes.empty()) (void)WriteOut(file);
+  }
+}
+
+Status AppendBuffer::Append(const std::string& path, std::string_view bytes) {
+  auto [slot, added] = index_.try_emplace(path, files_.size());
+  if (added) files_.push_back({path, std::string()});
+  Waiting& file = files_[slot->second];
+  file.bytes.append(bytes);
+  waiting_ += bytes.size();
+  if (waiting_ >= kTotalBatch) return Flush();
+  if (file.bytes.size() >= kFileBatch) return WriteOut(file);
+  return Status();
+}
+
+Status AppendBuffer::Flush() {
+  for (Waiting& file : files_) {
+    if (file.bytes.empty()) continue;
+    VANTREL_RETURN_IF_FAILED(WriteOut(file));
+  }
+  return Status();
+}
+
+Status AppendBuffer::WriteOut(Waiting& file) {
+  // The bytes are dropped whether or not the write succeeds: a failed
+  // write ends the run, and the file keeps what reached it.
+  std::string bytes;
+  bytes.swap(file.bytes);
+  waiting_ -= bytes.size();
+  return AppendTextFile(disk_, file.path, bytes);
+}
+
+}  // namespace vantrel
