@@ -7,10 +7,11 @@
 //      what goes into them,
 //   3. then, RUNS times, puts every listing back as it was built and times
 //      a) the baseline: a plain loop that reads every byte the run must
-//         read (the configuration, the record files and every listing) and
-//         writes every byte it must write (each listing twice, once as its
-//         backup and once as a new file moved over it, and the bulletins'
-//         and the master list's bytes as the untimed run wrote them), and
+//         read and writes every byte it must write: the configuration and
+//         the record files; every listing read and written twice, as the
+//         run does (read and copied to SFFILES.BAK, the backup read and
+//         written as a new file moved over the listing); and the bulletins'
+//         and the master list's bytes as the untimed run wrote them, and
 //      b) vantrel itself, in a child process, whose peak resident memory
 //         is read from wait4.
 // The quickest of the runs of each kind are compared.  All files are in
@@ -140,7 +141,9 @@ bool RunBaseline(const BoardIo& io) {
     const std::string& path = listing.first;
     if (!ReadAll(path, &bytes)) return false;
     const std::string dir = fs::path(path).parent_path().string();
-    if (!WriteAll(dir + "/SFFILES.BAK", bytes)) return false;
+    const std::string backup = dir + "/SFFILES.BAK";
+    if (!WriteAll(backup, bytes)) return false;
+    if (!ReadAll(backup, &bytes)) return false;
     const std::string fresh = dir + "/.SFFILES.BBS.baseline";
     if (!WriteAll(fresh, bytes)) return false;
     if (rename(fresh.c_str(), path.c_str()) != 0) return false;
@@ -154,8 +157,20 @@ struct ProgramRun {
   bool ok = false;
   int exit_code = -1;
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system
   long peak_kb = 0;
 };
+
+double CpuSeconds(const struct rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double OwnCpuSeconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return CpuSeconds(usage);
+}
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
@@ -185,6 +200,7 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
   if (wait4(pid, &status, 0, &usage) != pid) return result;
   result.seconds = Now() - start;
   result.peak_kb = usage.ru_maxrss;
+  result.cpu_seconds = CpuSeconds(usage);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.ok = result.exit_code == 0;
   return result;
@@ -255,6 +271,8 @@ struct BoardResult {
   double build_seconds = 0;
   double baseline = 0;
   double program = 0;
+  double baseline_cpu = 0;
+  double program_cpu = 0;
   long peak_kb = 0;
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
@@ -293,7 +311,7 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
     if (IsListingName(file)) {
       std::string bytes;
       ReadAll(path, &bytes);
-      io.bytes_read += bytes.size();
+      io.bytes_read += 2 * bytes.size();
       io.bytes_written += 2 * bytes.size();
       io.listings.emplace_back(path, std::move(bytes));
     } else if (file == "VANTREL.CFG" || file == "SFNode.Dat" ||
@@ -330,12 +348,16 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
   for (int r = 0; r < runs; ++r) {
     if (!RestoreListings(io)) return result;
     double t = Now();
+    double cpu = OwnCpuSeconds();
     if (!RunBaseline(io)) {
       std::fprintf(stderr, "board_run_bench: the baseline failed on %s\n",
                    root.c_str());
       return result;
     }
-    result.baseline = std::min(result.baseline, Now() - t);
+    if (Now() - t < result.baseline) {
+      result.baseline = Now() - t;
+      result.baseline_cpu = OwnCpuSeconds() - cpu;
+    }
     if (!RestoreListings(io)) return result;
     ProgramRun run = launcher.Run(root);
     if (!run.ok) {
@@ -343,7 +365,10 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
                    run.exit_code, root.c_str());
       return result;
     }
-    result.program = std::min(result.program, run.seconds);
+    if (run.seconds < result.program) {
+      result.program = run.seconds;
+      result.program_cpu = run.cpu_seconds;
+    }
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
   }
   result.ok = true;
@@ -405,11 +430,11 @@ int main(int argc, char** argv) {
     if (!r.ok) return 1;
     std::printf(
         "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
-        "        baseline %7.3f s   vantrel %7.3f s   ratio %5.2f (target <= 2.0)"
-        "   peak %6.1f MB (target <= 32)\n",
+        "        baseline %7.3f s (cpu %.3f)   vantrel %7.3f s (cpu %.3f)   "
+        "ratio %5.2f (target <= 2.0)   peak %6.1f MB (target <= 32)\n",
         name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
-        r.bytes_written / 1e6, r.baseline, r.program, r.program / r.baseline,
-        r.peak_kb / 1024.0);
+        r.bytes_written / 1e6, r.baseline, r.baseline_cpu, r.program,
+        r.program_cpu, r.program / r.baseline, r.peak_kb / 1024.0);
     std::fflush(stdout);
     results[name] = r;
   }

@@ -70,18 +70,37 @@ std::string MessagePointerPath(const std::string& msg_ptr_dir, int area) {
 }
 
 Result<int64_t> MessageCount(RunContext& ctx, int area) {
-  std::string path = MessagePointerPath(ctx.node.MsgPtrDir, area);
-  int err = 0;
-  auto file = OpenForSharedReading(ctx.disk, path, &err);
-  // The message names no area: "xx" stands in it as written.
-  if (!file)
-    return Status::Fatal(ErrorKind::FileError, "Error reading SFMSGxx File");
+  MessagePointers pointers;
+  Result<int64_t> count = HeldMessageCount(ctx, area, &pointers);
+  if (!count.ok()) return count;
+  VANTREL_RETURN_IF_FAILED(CloseMessagePointers(&pointers));
+  return count;
+}
+
+Result<int64_t> HeldMessageCount(RunContext& ctx, int area,
+                                 MessagePointers* pointers) {
+  if (!pointers->file || pointers->area != area) {
+    VANTREL_RETURN_IF_FAILED(CloseMessagePointers(pointers));
+    pointers->area = area;
+    pointers->path = MessagePointerPath(ctx.node.MsgPtrDir, area);
+    int err = 0;
+    pointers->file = OpenForSharedReading(ctx.disk, pointers->path, &err);
+    // The message names no area: "xx" stands in it as written.
+    if (!pointers->file)
+      return Status::Fatal(ErrorKind::FileError, "Error reading SFMSGxx File");
+  }
   int64_t size = 0;
-  if (int size_err = file->Size(&size))
-    return Status::IoError(size_err, "reading", path);
-  if (int close_err = file->Close())
-    return Status::IoError(close_err, "closing", path);
+  if (int size_err = pointers->file->Size(&size))
+    return Status::IoError(size_err, "reading", pointers->path);
   return size / kMessagePointerSize;
+}
+
+Status CloseMessagePointers(MessagePointers* pointers) {
+  if (!pointers->file) return Status();
+  int err = pointers->file->Close();
+  pointers->file.reset();
+  if (err) return Status::IoError(err, "closing", pointers->path);
+  return Status();
 }
 
 }  // namespace vantrel

@@ -60,6 +60,24 @@ std::string MessagePointerPath(const std::string& msg_ptr_dir, int area);
 // number of messages and adds it to the totals whole.
 Result<int64_t> MessageCount(RunContext& ctx, int area);
 
+// A conference's pointer file held open while its rows are written to
+// every list that takes it.  Its length is asked afresh for every list, so
+// messages the board adds meanwhile are counted as before, but the file is
+// opened once per conference and not once per list: with a thousand lists
+// the opens would cost far more than the rest of the pass.
+struct MessagePointers {
+  int area = 0;
+  std::string path;
+  std::unique_ptr<InputFile> file;
+};
+// The number of messages of `area` now, opening its pointer file on the
+// first call for that area (closing the one held for another area).
+// Failure to open it: the fatal "Error reading SFMSGxx File".
+Result<int64_t> HeldMessageCount(RunContext& ctx, int area,
+                                 MessagePointers* pointers);
+// Closes the held pointer file, if any.
+Status CloseMessagePointers(MessagePointers* pointers);
+
 }  // namespace vantrel
 
 #endif  // VANTREL_BOARD_CONFERENCES_H_

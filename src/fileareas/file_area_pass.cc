@@ -74,7 +74,7 @@ Status RunFileAreaPass(RunContext& ctx) {
     if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     if (AreaIsSelected(ctx.settings, pass->area)) {
-      VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts));
+      VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
       VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
     }
     ++k;

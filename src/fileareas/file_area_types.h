@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "board/file_areas.h"
 #include "support/bulletin_rows.h"
@@ -28,6 +31,46 @@ struct CurrentArea {
 struct ListingCounts {
   int64_t fileCount = 0;
   int64_t byteTotal = 0;
+};
+
+// What the disk says about the file a line names.
+struct ListedFile {
+  bool exists = false;
+  // -1 when it exists but cannot be measured (a directory of that name,
+  // a file that cannot be examined).
+  int64_t size = -1;
+};
+
+// What the scan of an area learnt about its files, for the rewrite that
+// follows it.  Each listed file is looked at once for both, which halves
+// the lookups of a large board and makes the counts in the area's header
+// and bulletin rows agree with the sizes written into its listing even
+// while uploads arrive.  Forgotten at the start of every scan; a listing
+// of very many names remembers only the first kRemembered and the rewrite
+// looks the others up itself, so memory stays bounded.
+class ListedFileLookups {
+ public:
+  static constexpr size_t kRemembered = 65536;
+
+  // Starts afresh for the area whose listing lies in `dir`.
+  void Start(const std::string& dir);
+  // LookUpListedFile, remembering the answer.
+  ListedFile LookUp(DiskInterface& disk, const std::string& dir,
+                    std::string_view line);
+  // Looks up at once the files of those lines that are not remembered yet
+  // (the disk layer may measure them side by side), so that LookUp then
+  // finds them remembered.
+  void LookUpAll(DiskInterface& disk, const std::string& dir,
+                 const std::vector<std::string_view>& lines);
+
+ private:
+  std::string dir_;
+  std::unordered_map<std::string, ListedFile> seen_;
+  std::string key_;   // scratch: the name being looked up
+  std::string path_;  // scratch: its path
+  std::vector<std::string> batch_names_;  // scratch for LookUpAll
+  std::vector<std::string> batch_paths_;
+  std::vector<int64_t> batch_sizes_;
 };
 
 // Per file-area bulletin level 1 to 1000: files and bytes of the areas
@@ -57,6 +100,7 @@ struct FileAreaPass {
   // added to the bulletins.
   std::unique_ptr<BulletinRows> bulletinRows;
   MasterList master;
+  ListedFileLookups lookups;
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.
   bool leave_out_master_entries = true;

@@ -85,6 +85,16 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
                           FileListTotals& totals, const CurrentArea& area,
                           const ListingCounts& counts) {
   const FileListStyle* style = SelectedFileListStyle(ctx);
+  // The area's values are the same in every list; only the level changes.
+  // The numbers are never cut: the area number and the file count are
+  // always written whole, however many digits they have, and so are the
+  // byte figures, which fit their fields for every total up to
+  // 2,147,483,647 and would otherwise be cut to a wrong number beyond it.
+  TemplateValues values = LevelValues(ctx, kFirstLevel);
+  values.Set("area", NumberText(area.number), /*never_cut=*/true);
+  values.Set("desc", area.record.areaName);
+  values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
+  values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
       continue;
@@ -92,20 +102,12 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
     totals.bytes[index] += counts.byteTotal;
     totals.files[index] += counts.fileCount;
 
-    // The numbers are never cut: the area number and the file count are
-    // always written whole, however many digits they have, and so are the
-    // byte figures, which fit their fields for every total up to
-    // 2,147,483,647 and would otherwise be cut to a wrong number beyond it.
-    TemplateValues values = LevelValues(ctx, level);
-    values.Set("area", NumberText(area.number), /*never_cut=*/true);
-    values.Set("desc", area.record.areaName);
-    values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
-    values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
-    VANTREL_RETURN_IF_FAILED(rows.appends.Append(
-        PlainPath(ctx, level),
+    values.Set("level", LevelText(level));
+    VANTREL_RETURN_IF_FAILED(rows.Append(
+        level, false, [&] { return PlainPath(ctx, level); },
         style ? rows.plain.Render(style->plain.row, values) : std::string()));
-    VANTREL_RETURN_IF_FAILED(rows.appends.Append(
-        ColourPath(ctx, level),
+    VANTREL_RETURN_IF_FAILED(rows.Append(
+        level, true, [&] { return ColourPath(ctx, level); },
         style ? rows.colour.Render(style->colour.row, values) : std::string()));
   }
   return Status();
@@ -125,10 +127,10 @@ Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
     values.Set("totalBytes", GroupedNumber(totals.bytes[index]),
                /*never_cut=*/true);
     VANTREL_RETURN_IF_FAILED(
-        rows.appends.Append(PlainPath(ctx, level),
+        rows.Append(level, false, [&] { return PlainPath(ctx, level); },
                     Render(style ? &style->plain.footer : nullptr, values)));
     VANTREL_RETURN_IF_FAILED(
-        rows.appends.Append(ColourPath(ctx, level),
+        rows.Append(level, true, [&] { return ColourPath(ctx, level); },
                     Render(style ? &style->colour.footer : nullptr, values) +
                         RenderTemplateLines(closing, values)));
   }

@@ -55,10 +55,17 @@ bool CommaInSizeColumn(std::string_view line) {
 }
 
 std::string_view ListedFileName(std::string_view line) {
-  std::string_view name = line.substr(0, kNameColumns);
-  name = name.substr(0, name.find(' '));
-  if (name.find_first_of("\\/:*?") != std::string_view::npos) return {};
-  return name;
+  const size_t limit = line.size() < kNameColumns ? line.size() : kNameColumns;
+  size_t end = 0;
+  for (; end < limit && line[end] != ' '; ++end) {
+    switch (line[end]) {
+      case '\\': case '/': case ':': case '*': case '?':
+        return {};
+      default:
+        break;
+    }
+  }
+  return line.substr(0, end);
 }
 
 ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
@@ -73,6 +80,54 @@ ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
   found.exists = found.size >= 0 || disk.FileExists(path);
   if (!found.exists) found.size = -1;
   return found;
+}
+
+void ListedFileLookups::Start(const std::string& dir) {
+  dir_ = dir;
+  seen_.clear();
+}
+
+ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
+                                     const std::string& dir,
+                                     std::string_view line) {
+  if (dir != dir_) Start(dir);
+  std::string_view name = ListedFileName(line);
+  ListedFile file;
+  if (name.empty()) return file;
+  key_.assign(name);
+  auto it = seen_.find(key_);
+  if (it != seen_.end()) return it->second;
+  path_.assign(dir).append(name);
+  file.size = disk.FileSizeOf(path_);
+  file.exists = file.size >= 0 || disk.FileExists(path_);
+  if (!file.exists) file.size = -1;
+  if (seen_.size() < kRemembered) seen_.emplace(key_, file);
+  return file;
+}
+
+void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
+                                  const std::vector<std::string_view>& lines) {
+  if (dir != dir_) Start(dir);
+  batch_names_.clear();
+  batch_paths_.clear();
+  for (std::string_view line : lines) {
+    if (seen_.size() + batch_names_.size() >= kRemembered) break;
+    std::string_view name = ListedFileName(line);
+    if (name.empty()) continue;
+    key_.assign(name);
+    if (seen_.count(key_)) continue;
+    batch_names_.push_back(key_);
+    batch_paths_.push_back(dir + key_);
+  }
+  disk.FileSizesOf(batch_paths_, &batch_sizes_);
+  for (size_t i = 0; i < batch_names_.size(); ++i) {
+    ListedFile file;
+    file.size = batch_sizes_[i];
+    // Only a name that gives no size needs the existence query.
+    file.exists = file.size >= 0 || disk.FileExists(batch_paths_[i]);
+    if (!file.exists) file.size = -1;
+    seen_.emplace(batch_names_[i], file);
+  }
 }
 
 bool ListingIsRewritten(const Settings& settings, const CurrentArea& area) {

@@ -57,18 +57,11 @@ bool CommaInSizeColumn(std::string_view line);
 // files other than the one listed.
 std::string_view ListedFileName(std::string_view line);
 
-// What the disk says about the file a line names.
-struct ListedFile {
-  bool exists = false;
-  // -1 when it exists but cannot be measured (a directory of that name,
-  // a file that cannot be examined).
-  int64_t size = -1;
-};
-
 // Looks the line's file up in `dir` (joined as stored).  A line that names
 // no file is never found.
 ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
                             std::string_view line);
+
 
 // An area's listing is rewritten (and backed up by the scan) when the area
 // is not named in HeaderSkipAreas and either it is not on CD-ROM or

@@ -50,23 +50,26 @@ bool BeginsWithName(std::string_view line, std::string_view name) {
 // pushes the rest of the line right rather than showing a wrong number;
 // the blanks it pushed into columns 24 on in an earlier run are taken back
 // first, so that rerunning leaves the line as it is.
-std::string RebuiltEntryLine(std::string_view line, int64_t size) {
-  std::string out = LeftJustify(UpperCaseText(line.substr(0, 12)), 12);
-  std::string size_text = SizeText(size);
+void RebuildEntryLine(std::string_view line, int64_t size, std::string* out) {
+  out->clear();
+  const std::string_view name = line.substr(0, 12);
+  for (char c : name)
+    out->push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c);
+  out->append(12 - name.size(), ' ');
+  const std::string size_text = SizeText(size);
   size_t rest = 23;
   if (size_text.size() > 9) {
-    out += size_text;
+    out->append(size_text);
     size_t pushed = size_text.size() - 9;
     while (pushed > 0 && rest < line.size() && line[rest] == ' ') {
       ++rest;
       --pushed;
     }
   } else {
-    out += RightJustify(size_text, 9);
+    out->append(9 - size_text.size(), ' ').append(size_text);
   }
-  out += "  ";
-  if (line.size() > rest) out.append(line.substr(rest));
-  return out;
+  out->append("  ");
+  if (line.size() > rest) out->append(line.substr(rest));
 }
 
 // The header filter: with headers on, a line that cannot be an entry or a
@@ -88,6 +91,11 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
                       AreaHandOvers& hand_overs) {
+  // What the scan found is used for this rewrite only.
+  struct ForgetLookups {
+    ListedFileLookups& lookups;
+    ~ForgetLookups() { lookups.Start(std::string()); }
+  } forget{pass.lookups};
   const Settings& settings = ctx.settings;
   const CurrentArea& area = pass.area;
   const bool rewritten = ListingIsRewritten(settings, area);
@@ -171,12 +179,12 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
         if (!present.empty()) writer.WriteLine(present);
       } else {
         entry_dropped = false;
-        ListedFile file = LookUpListedFile(ctx.disk, area.listingDir, present);
+        ListedFile file = pass.lookups.LookUp(ctx.disk, area.listingDir, present);
         if (file.exists) {
           // A name that exists but gives no size (a directory, a file that
           // cannot be examined) keeps its line as it stands.
           if (file.size >= 0) {
-            rebuilt = RebuiltEntryLine(present, file.size);
+            RebuildEntryLine(present, file.size, &rebuilt);
             present = rebuilt;
           }
           writer.WriteLine(present);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fileareas/listing_lines.h"
 #include "run/run_context.h"
@@ -16,12 +17,15 @@ namespace {
 // The size an entry line adds to the area's total, or nothing.  Sets
 // *dropped for the entry of a missing file that is to be left uncounted.
 std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
-                                 std::string_view line, bool* dropped) {
+                                 std::string_view line,
+                                 ListedFileLookups* lookups, bool* dropped) {
   const Settings& settings = ctx.settings;
   *dropped = false;
   // A CD-ROM is never asked: its listing is taken at its word.
   if (area.record.onCdRom || !settings.VerifyFiles) return ListedSize(line);
-  ListedFile file = LookUpListedFile(ctx.disk, area.listingDir, line);
+  ListedFile file =
+      lookups ? lookups->LookUp(ctx.disk, area.listingDir, line)
+              : LookUpListedFile(ctx.disk, area.listingDir, line);
   if (file.exists) {
     // A name that exists but cannot be measured (a directory, a file that
     // cannot be examined) keeps the size the listing gives it rather than
@@ -37,11 +41,17 @@ std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
   return int64_t{0};
 }
 
+// Whether the scan asks the disk about the listed files.
+bool LooksUpFiles(const RunContext& ctx, const CurrentArea& area) {
+  return !area.record.onCdRom && ctx.settings.VerifyFiles;
+}
+
 }  // namespace
 
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
-                   ListingCounts* counts) {
+                   ListingCounts* counts, ListedFileLookups* lookups) {
   *counts = ListingCounts();
+  if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
   int err = 0;
   std::unique_ptr<InputFile> listing = OpenForSharedReading(ctx.disk, path, &err);
@@ -64,19 +74,46 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
 
   // The reader's buffer is large; keep it off the stack.
   auto reader = std::make_unique<LineReader>(listing.get());
-  std::string line;
-  while (reader->Next(&line, &err)) {
-    if (IsEntryLine(line)) {
-      bool dropped = false;
-      std::optional<int64_t> size = EntrySize(ctx, area, line, &dropped);
-      if (!dropped) {
-        ++counts->fileCount;
-        if (size) counts->byteTotal += *size;
+  // The lines are taken a batch at a time, so that the files of a batch can
+  // be looked up side by side before its lines are counted one by one.
+  // A batch is bounded, so memory does not grow with the listing.
+  constexpr size_t kBatchLines = 1024;
+  constexpr size_t kBatchBytes = 1 << 20;
+  const bool looks_up = lookups && LooksUpFiles(ctx, area);
+  std::vector<std::string> batch(kBatchLines);
+  std::vector<std::string_view> entries;
+  bool more = true;
+  while (more) {
+    size_t lines = 0, bytes = 0;
+    while (lines < kBatchLines && bytes < kBatchBytes) {
+      if (!reader->Next(&batch[lines], &err)) {
+        more = false;
+        break;
       }
+      bytes += batch[lines].size();
+      ++lines;
     }
-    // The backup keeps every line exactly as read, however long.
-    if (backup && backup_writer.WriteLine(line) != 0)
-      return Status::IoError(backup_writer.error(), "writing", backup_path);
+    if (looks_up) {
+      entries.clear();
+      for (size_t i = 0; i < lines; ++i)
+        if (IsEntryLine(batch[i])) entries.push_back(batch[i]);
+      lookups->LookUpAll(ctx.disk, area.listingDir, entries);
+    }
+    for (size_t i = 0; i < lines; ++i) {
+      const std::string& line = batch[i];
+      if (IsEntryLine(line)) {
+        bool dropped = false;
+        std::optional<int64_t> size =
+            EntrySize(ctx, area, line, lookups, &dropped);
+        if (!dropped) {
+          ++counts->fileCount;
+          if (size) counts->byteTotal += *size;
+        }
+      }
+      // The backup keeps every line exactly as read, however long.
+      if (backup && backup_writer.WriteLine(line) != 0)
+        return Status::IoError(backup_writer.error(), "writing", backup_path);
+    }
   }
   if (err != 0) {
     // What was read so far still reaches the backup.

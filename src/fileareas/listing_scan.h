@@ -10,8 +10,10 @@ namespace vantrel {
 
 struct RunContext;
 
+// With `lookups` set, the files are looked up through it, so that the
+// rewrite that follows can use what the scan found.
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
-                   ListingCounts* counts);
+                   ListingCounts* counts, ListedFileLookups* lookups = nullptr);
 
 }  // namespace vantrel
 

@@ -117,9 +117,10 @@ Status CreateMasterList(RunContext& ctx, MasterList& master,
   return WriteToMasterList(master, RenderTemplateLines(kTopLines, values));
 }
 
-Status WriteToMasterList(MasterList& master, std::string_view bytes) {
-  if (!master.file) return Status();
-  master.buffer.append(bytes);
+namespace {
+
+// Writes the buffer's full blocks of kBufferSize bytes and keeps the rest.
+Status WriteFullBlocks(MasterList& master) {
   size_t written = 0;
   while (master.buffer.size() - written >= kBufferSize) {
     std::string_view block(master.buffer.data() + written, kBufferSize);
@@ -129,6 +130,14 @@ Status WriteToMasterList(MasterList& master, std::string_view bytes) {
   }
   master.buffer.erase(0, written);
   return Status();
+}
+
+}  // namespace
+
+Status WriteToMasterList(MasterList& master, std::string_view bytes) {
+  if (!master.file) return Status();
+  master.buffer.append(bytes);
+  return WriteFullBlocks(master);
 }
 
 Status CloseMasterList(MasterList& master) {
@@ -158,12 +167,14 @@ Status BeginMasterListArea(RunContext&, MasterList& master,
 
 Status CopyToMasterList(RunContext&, MasterList& master,
                         std::string_view line) {
+  if (!master.file) return Status();
+  // The lines go straight into the list's buffer.
+  std::string& out = master.buffer;
   size_t sep = line.find('\x02');
-  std::string out;
   if (sep == std::string_view::npos) {
     if (line.empty()) return Status();
     out.append(line).append(kLineEnd);
-    return WriteToMasterList(master, out);
+    return WriteFullBlocks(master);
   }
   // The text before the first 02h is the line itself (or nothing); every
   // part after an 02h is a continued description line, written under the
@@ -176,7 +187,7 @@ Status CopyToMasterList(RunContext&, MasterList& master,
     out.append(kIndent).append(line.substr(sep + 1, length)).append(kLineEnd);
     sep = next;
   }
-  return WriteToMasterList(master, out);
+  return WriteFullBlocks(master);
 }
 
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
@@ -274,7 +285,7 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
   ctx.settings.MakeMasterList = false;
   ctx.settings.MakeFileLists = false;
   pass.leave_out_master_entries = false;
-  VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass.area, &pass.counts));
+  VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
   return RewriteListing(ctx, pass);
 }
 

@@ -30,9 +30,10 @@ TemplateValues LevelValues(const RunContext& ctx, int level) {
 // Appends the plain lines, then the colour lines.
 Status AppendBoth(const RunContext& ctx, BulletinRows& rows, int level,
                   std::string_view plain, std::string_view colour) {
-  VANTREL_RETURN_IF_FAILED(
-      rows.appends.Append(MessageListPlainPath(ctx, level), plain));
-  return rows.appends.Append(MessageListColourPath(ctx, level), colour);
+  VANTREL_RETURN_IF_FAILED(rows.Append(
+      level, false, [&] { return MessageListPlainPath(ctx, level); }, plain));
+  return rows.Append(
+      level, true, [&] { return MessageListColourPath(ctx, level); }, colour);
 }
 
 }  // namespace
@@ -61,7 +62,11 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
                         const ConferenceRecord& record, int64_t count) {
   const MessageListStyle* style = ConfiguredStyle(ctx);
   if (!style) return AppendBoth(ctx, rows, level, "", "");
-  TemplateValues values = LevelValues(ctx, level);
+  // The row's values are set into the same set again for every row, which
+  // reuses its storage.
+  TemplateValues& values = rows.values;
+  values.Set("name", ctx.settings.BoardName);
+  values.Set("level", LevelText(level));
   // The area number is padded to four but never cut: a five-digit number
   // widens its row rather than losing a digit.
   values.Set("area", std::to_string(area), /*never_cut=*/true);

@@ -41,6 +41,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
   // Rows and footers wait here and are written in batches; whatever waits
   // when the pass returns early is written on the way out.
   BulletinRows rows(ctx.disk);
+  MessagePointers pointers;
   for (int level = 1; level <= kLevelZeroList; ++level) {
     if (Requested(ctx, level))
       VANTREL_RETURN_IF_FAILED(CreateMessageList(ctx, level));
@@ -57,13 +58,14 @@ Status RunMessageAreaPass(RunContext& ctx) {
       if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
         continue;
       // Measured afresh for every list: the board may be adding messages.
-      Result<int64_t> count = MessageCount(ctx, area);
+      Result<int64_t> count = HeldMessageCount(ctx, area, &pointers);
       if (!count.ok()) return count.status;
       VANTREL_RETURN_IF_FAILED(
           AppendMessageRow(ctx, rows, level, area, record.value, count.value));
       ShowStatus(ctx, "Message Area: " + record.value.description);
       totals[static_cast<size_t>(level)] += count.value;
     }
+    VANTREL_RETURN_IF_FAILED(CloseMessagePointers(&pointers));
     ++k;
     Result<int64_t> count = ConferenceCount(conferences);
     if (!count.ok()) return count.status;

@@ -11,9 +11,17 @@ AppendBuffer::~AppendBuffer() {
 }
 
 Status AppendBuffer::Append(const std::string& path, std::string_view bytes) {
+  return AppendTo(SlotOf(path), bytes);
+}
+
+size_t AppendBuffer::SlotOf(const std::string& path) {
   auto [slot, added] = index_.try_emplace(path, files_.size());
   if (added) files_.push_back({path, std::string()});
-  Waiting& file = files_[slot->second];
+  return slot->second;
+}
+
+Status AppendBuffer::AppendTo(size_t slot, std::string_view bytes) {
+  Waiting& file = files_[slot];
   file.bytes.append(bytes);
   waiting_ += bytes.size();
   if (waiting_ >= kTotalBatch) return Flush();

@@ -38,6 +38,10 @@ class AppendBuffer {
   // Appends `bytes` to the file `path` (created when missing).  Fails with
   // the run-time I/O error of the file whose write failed.
   Status Append(const std::string& path, std::string_view bytes);
+  // The same through a file's number, which SlotOf gives once for a path,
+  // so that a caller appending row after row need not name the file again.
+  size_t SlotOf(const std::string& path);
+  Status AppendTo(size_t slot, std::string_view bytes);
   // Writes everything that waits, file by file in the order the files were
   // first appended to.
   Status Flush();

@@ -6,6 +6,9 @@
 #ifndef VANTREL_SUPPORT_BULLETIN_ROWS_H_
 #define VANTREL_SUPPORT_BULLETIN_ROWS_H_
 
+#include <string_view>
+#include <vector>
+
 #include "support/append_buffer.h"
 #include "support/disk_interface.h"
 #include "support/line_template.h"
@@ -15,9 +18,26 @@ namespace vantrel {
 struct BulletinRows {
   explicit BulletinRows(DiskInterface& disk) : appends(disk) {}
 
+  // Appends to the plain (or colour) file of a level 1 to 1000; `path`
+  // gives the file's name and is called the first time only.
+  template <typename PathOf>
+  Status Append(int level, bool colour_file, PathOf path,
+                std::string_view bytes) {
+    std::vector<int>& slots = colour_file ? colour_slots : plain_slots;
+    if (slots.empty()) slots.assign(kLevels + 1, -1);
+    int& slot = slots[static_cast<size_t>(level)];
+    if (slot < 0) slot = static_cast<int>(appends.SlotOf(path()));
+    return appends.AppendTo(static_cast<size_t>(slot), bytes);
+  }
+
+  static constexpr int kLevels = 1000;
+
   AppendBuffer appends;
   TemplateMemo plain;
   TemplateMemo colour;
+  TemplateValues values;  // a row's values, set afresh for every row
+  std::vector<int> plain_slots;   // level -> slot in `appends`, or -1
+  std::vector<int> colour_slots;
 };
 
 }  // namespace vantrel

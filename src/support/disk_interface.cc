@@ -22,4 +22,10 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
   return file;
 }
 
+void DiskInterface::FileSizesOf(const std::vector<std::string>& paths,
+                                std::vector<int64_t>* sizes) {
+  sizes->resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
+}
+
 }  // namespace vantrel

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel {
 
@@ -92,6 +93,11 @@ class DiskInterface {
   // The size of a regular file, or -1 for a name that is not a regular file
   // or cannot be examined.  Never needs write access.
   virtual int64_t FileSizeOf(const std::string& path) = 0;
+  // FileSizeOf for many paths at once, each answer in (*sizes)[i]; a
+  // layer may ask them side by side.  The answers are those FileSizeOf
+  // would give one by one.
+  virtual void FileSizesOf(const std::vector<std::string>& paths,
+                           std::vector<int64_t>* sizes);
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).

@@ -8,16 +8,16 @@
 
 namespace vantrel {
 
-TemplateValues& TemplateValues::Set(std::string_view name, std::string text,
-                                    bool never_cut) {
+TemplateValues& TemplateValues::Set(std::string_view name,
+                                    std::string_view text, bool never_cut) {
   for (Value& v : values_) {
     if (v.name == name) {
-      v.text = std::move(text);
+      v.text.assign(text);
       v.never_cut = never_cut;
       return *this;
     }
   }
-  values_.push_back(Value{std::string(name), std::move(text), never_cut});
+  values_.push_back(Value{std::string(name), std::string(text), never_cut});
   return *this;
 }
 
@@ -273,33 +273,47 @@ std::vector<std::string> TemplateVariableNames(const TemplateLines& lines) {
   return names;
 }
 
+namespace {
+
+// Lines are mostly the same table entries again: equal addresses answer
+// at once, and only other addresses need their bytes compared.
+bool SameLines(const TemplateLines& a, const TemplateLines& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].data() == b[i].data() && a[i].size() == b[i].size()) continue;
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const std::string& TemplateMemo::Render(const TemplateLines& lines,
                                         const TemplateValues& values,
                                         bool show_text) {
-  if (!valid_ || lines_ != lines) {
+  bool same = valid_ && show_text == show_text_ && SameLines(lines, lines_);
+  if (!same && !(valid_ && SameLines(lines, lines_))) {
     lines_ = lines;
     names_ = TemplateVariableNames(lines);
-    key_.clear();
-    valid_ = false;
+    used_.assign(names_.size(), Used());
   }
-  // The key: every value the lines use, with its never-cut mark and its
-  // length, so that no two sets of values give the same key.
-  std::string key(1, show_text ? 'T' : 'F');
-  for (const std::string& name : names_) {
+  // The values the lines use, compared with those of the last rendering.
+  for (size_t i = 0; i < names_.size(); ++i) {
     bool never_cut = false;
-    const std::string* text = values.Find(name, &never_cut);
-    if (!text) {
-      key += '-';
+    const std::string* text = values.Find(names_[i], &never_cut);
+    Used& last = used_[i];
+    const bool set = text != nullptr;
+    if (same && last.set == set && last.never_cut == never_cut &&
+        (!set || last.text == *text))
       continue;
-    }
-    key += never_cut ? 'N' : 'C';
-    key += std::to_string(text->size());
-    key += ':';
-    key += *text;
+    same = false;
+    last.set = set;
+    last.never_cut = never_cut;
+    if (set) last.text = *text;
   }
-  if (!valid_ || key != key_) {
+  if (!same) {
     rendered_ = RenderTemplateLines(lines, values, show_text);
-    key_ = std::move(key);
+    show_text_ = show_text;
     valid_ = true;
   }
   return rendered_;

@@ -33,7 +33,8 @@ namespace vantrel {
 // The variables of one line: name, text and whether fields may cut it.
 class TemplateValues {
  public:
-  TemplateValues& Set(std::string_view name, std::string text,
+  // Setting a name again reuses its storage.
+  TemplateValues& Set(std::string_view name, std::string_view text,
                       bool never_cut = false);
   // Returns nullptr for a name that was never set.
   const std::string* Find(std::string_view name, bool* never_cut) const;
@@ -76,10 +77,17 @@ class TemplateMemo {
                             bool show_text = false);
 
  private:
+  struct Used {
+    bool set = false;
+    bool never_cut = false;
+    std::string text;
+  };
+
   TemplateLines lines_;
-  std::vector<std::string> names_;
-  std::string key_;
+  std::vector<std::string> names_;  // the variables the lines use
+  std::vector<Used> used_;          // their values at the last rendering
   std::string rendered_;
+  bool show_text_ = false;
   bool valid_ = false;
 };
 

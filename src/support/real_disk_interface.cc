@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "support/status.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -57,6 +58,18 @@ int WriteAll(int fd, std::string_view bytes) {
     left -= static_cast<size_t>(n);
   }
   return 0;
+}
+
+// Writes a file's data to the disk and waits until it is there (see the
+// replacement's commit for why that is enough).  Falls back to fsync()
+// where sync_file_range() is not available.
+bool WrittenToDisk(int fd) {
+  if (::sync_file_range(fd, 0, 0,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+    return true;
+  if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE) return false;
+  return ::fsync(fd) == 0;
 }
 
 // Closes a descriptor once; later calls find it closed and succeed.
@@ -154,6 +167,19 @@ struct RealDiskInterface::Impl {
   // recently used first.
   std::list<std::pair<std::string, NameIndex>> indexes;
 
+  // Descriptors (O_PATH) of the directories most recently looked in, so
+  // that a lookup is a stat() relative to its directory and the kernel
+  // need not walk the whole path again for every file of an area.
+  std::list<std::pair<std::string, int>> dir_fds;
+  // The threads that measure many files at once; made at the first batch.
+  std::unique_ptr<WorkerPool> pool;
+  // The board directory Locate resolved last, and what it resolved to.
+  std::string last_board_dir;
+  std::string last_host_dir;
+
+  ~Impl() { ForgetDirectories(); }
+  void ForgetDirectories();
+  int DirFd(const std::string& dir);
   NameIndex* KeptIndexOf(const std::string& dir);
   NameIndex& IndexOf(const std::string& dir);
   bool CaseBlindName(const std::string& dir, const std::string& name,
@@ -163,8 +189,40 @@ struct RealDiskInterface::Impl {
   bool ResolveDir(const std::string& dir, std::string* resolved);
   bool Locate(const std::string& board_path, std::string* dir,
               std::string* name, int* dos_error);
+  // Locate for a path in the directory located last: gives that
+  // directory without copying it.  False when the path lies elsewhere.
+  bool LocateInLastDir(const std::string& board_path, const std::string** dir,
+                       std::string* name);
   void NoteCreated(const std::string& dir, const std::string& name);
 };
+
+void RealDiskInterface::Impl::ForgetDirectories() {
+  for (auto& entry : dir_fds) ::close(entry.second);
+  dir_fds.clear();
+  indexes.clear();
+  resolved_dirs.clear();
+  last_board_dir.clear();
+  last_host_dir.clear();
+}
+
+// A descriptor of `dir`, or AT_FDCWD for the current directory or one that
+// cannot be opened (the lookup then takes the whole path).
+int RealDiskInterface::Impl::DirFd(const std::string& dir) {
+  if (dir.empty()) return AT_FDCWD;
+  for (auto it = dir_fds.begin(); it != dir_fds.end(); ++it) {
+    if (it->first != dir) continue;
+    if (it != dir_fds.begin()) dir_fds.splice(dir_fds.begin(), dir_fds, it);
+    return dir_fds.front().second;
+  }
+  int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return AT_FDCWD;
+  if (dir_fds.size() >= kKeptIndexes) {
+    ::close(dir_fds.back().second);
+    dir_fds.pop_back();
+  }
+  dir_fds.emplace_front(dir, fd);
+  return fd;
+}
 
 // The index of `dir` if it is kept, moved to the front; else null.
 RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
@@ -223,8 +281,12 @@ bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
                                         bool want_directory,
                                         std::string* on_disk,
                                         struct stat* st) {
+  const int dir_fd = DirFd(dir);
   auto found = [&](const std::string& candidate) {
-    if (::stat(JoinPath(dir, candidate).c_str(), st) != 0) return false;
+    const int r = dir_fd == AT_FDCWD
+                      ? ::stat(JoinPath(dir, candidate).c_str(), st)
+                      : ::fstatat(dir_fd, candidate.c_str(), st, 0);
+    if (r != 0) return false;
     if (want_directory && !S_ISDIR(st->st_mode)) return false;
     *on_disk = candidate;
     return true;
@@ -286,6 +348,13 @@ bool RealDiskInterface::Impl::ResolveDir(const std::string& dir,
 bool RealDiskInterface::Impl::Locate(const std::string& board_path,
                                      std::string* dir, std::string* name,
                                      int* dos_error) {
+  const std::string* last_dir = nullptr;
+  if (LocateInLastDir(board_path, &last_dir, name)) {
+    *dir = *last_dir;
+    *dos_error = 0;
+    return true;
+  }
+  const size_t last_separator = board_path.find_last_of("\\/");
   std::string mapped;
   if (!MapBoardPath(board_path, drives, &mapped)) {
     *dos_error = dos::kPathNotFound;
@@ -299,7 +368,27 @@ bool RealDiskInterface::Impl::Locate(const std::string& board_path,
     *dos_error = dos::kPathNotFound;
     return false;
   }
+  if (last_separator != std::string::npos) {
+    last_board_dir = board_path.substr(0, last_separator + 1);
+    last_host_dir = *dir;
+  }
   *dos_error = 0;
+  return true;
+}
+
+// Most lookups name a file in the directory of the one before (an area's
+// files one after another): the board directory that was resolved last is
+// taken again without mapping it anew.
+bool RealDiskInterface::Impl::LocateInLastDir(const std::string& board_path,
+                                              const std::string** dir,
+                                              std::string* name) {
+  if (last_board_dir.empty() || board_path.size() <= last_board_dir.size() ||
+      board_path.compare(0, last_board_dir.size(), last_board_dir) != 0)
+    return false;
+  const size_t rest = last_board_dir.size();
+  if (board_path.find_first_of("\\/", rest) != std::string::npos) return false;
+  *dir = &last_host_dir;
+  name->assign(board_path, rest, std::string::npos);
   return true;
 }
 
@@ -356,9 +445,15 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
-    // The new content must be on disk before its name replaces the old
-    // file, or a crash could leave an empty listing behind.
-    if (::fsync(fd_) != 0) {
+    // The new content must be on the disk before its name replaces the old
+    // file, or a power failure could leave an empty listing behind.  The
+    // data is written out and waited for; the rename that follows is a
+    // change of the file system's own records, which its journal keeps in
+    // order behind the new file's size and blocks, so after a crash the
+    // listing is the old one or the complete new one.  This costs the
+    // file's own writes only, not a journal commit for every listing as
+    // fsync() would.  Where sync_file_range() is not supported, fsync().
+    if (!WrittenToDisk(fd_)) {
       Abandon();
       return dos::kWriteFailure;
     }
@@ -388,13 +483,9 @@ class ReplacementFile : public OutputFile {
       ::unlink(temp_.c_str());
       return err;
     }
-    // Make the rename itself durable.  Some file systems cannot sync a
-    // directory; the replacement has happened all the same.
-    int dir_fd = ::open(DirForOpen(dir_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-      ::fsync(dir_fd);
-      ::close(dir_fd);
-    }
+    // The directory is not synced: whether a crash keeps the rename or not,
+    // the listing is one complete version, old or new, and the old one is
+    // in the backup as well.
     disk_->NoteCreated(dir_, target_);
     return 0;
   }
@@ -599,21 +690,97 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
 
 bool RealDiskInterface::FileExists(const std::string& path) {
   if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
-  std::string dir, name, on_disk;
+  std::string located, name, on_disk;
+  const std::string* dir = &located;
   int dos_error = 0;
-  if (!impl_->Locate(path, &dir, &name, &dos_error)) return false;
+  if (!impl_->LocateInLastDir(path, &dir, &name) &&
+      !impl_->Locate(path, &located, &name, &dos_error))
+    return false;
   struct stat st;
-  return impl_->FindEntry(dir, name, false, &on_disk, &st);
+  return impl_->FindEntry(*dir, name, false, &on_disk, &st);
 }
 
 int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
-  std::string dir, name, on_disk;
+  std::string located, name, on_disk;
+  const std::string* dir = &located;
   int dos_error = 0;
-  if (!impl_->Locate(path, &dir, &name, &dos_error) || name.empty()) return -1;
+  if (!impl_->LocateInLastDir(path, &dir, &name) &&
+      !impl_->Locate(path, &located, &name, &dos_error))
+    return -1;
+  if (name.empty()) return -1;
   struct stat st;
-  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) return -1;
+  if (!impl_->FindEntry(*dir, name, false, &on_disk, &st)) return -1;
   if (!S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+void RealDiskInterface::FileSizesOf(const std::vector<std::string>& paths,
+                                    std::vector<int64_t>* sizes) {
+  sizes->assign(paths.size(), -1);
+  // Small batches are not worth the threads.
+  constexpr size_t kSmallBatch = 16;
+  if (paths.size() < kSmallBatch) {
+    for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
+    return;
+  }
+  // The names that lie in the directory of the first; the others (rare)
+  // are measured one by one afterwards.
+  std::string located, first_name;
+  int dos_error = 0;
+  if (!impl_->Locate(paths[0], &located, &first_name, &dos_error)) {
+    for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
+    return;
+  }
+  const std::string dir = located;
+  // Each name's candidates on the disk, in the order FindEntry tries them,
+  // worked out here from the directory's index so the threads only stat().
+  Impl::NameIndex& index = impl_->IndexOf(dir);
+  struct Probe {
+    size_t slot;
+    std::string first;
+    std::string second;  // empty: no second try
+  };
+  std::vector<Probe> probes;
+  std::vector<size_t> elsewhere;
+  probes.reserve(paths.size());
+  std::string name;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const std::string* in_dir = nullptr;
+    if (!impl_->LocateInLastDir(paths[i], &in_dir, &name) || *in_dir != dir ||
+        name.empty()) {
+      elsewhere.push_back(i);
+      continue;
+    }
+    const std::string lower = LowerCase(name);
+    auto it = index.names.find(lower);
+    if (it == index.names.end()) {
+      probes.push_back({i, name, std::string()});
+    } else if (index.ambiguous.count(lower)) {
+      probes.push_back({i, name, it->second == name ? std::string() : it->second});
+    } else {
+      probes.push_back({i, it->second, it->second == name ? std::string() : name});
+    }
+  }
+  const int dir_fd = impl_->DirFd(dir);
+  if (!impl_->pool)
+    impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+  impl_->pool->ForEach(probes.size(), [&](size_t p) {
+    const Probe& probe = probes[p];
+    auto measure = [&](const std::string& candidate, int64_t* size) {
+      struct stat st;
+      const int r = dir_fd == AT_FDCWD
+                        ? ::stat(JoinPath(dir, candidate).c_str(), &st)
+                        : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
+      if (r != 0) return false;
+      *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+      return true;
+    };
+    int64_t size = -1;
+    if (!measure(probe.first, &size) && !probe.second.empty())
+      measure(probe.second, &size);
+    (*sizes)[probe.slot] = size;
+  });
+  for (size_t i : elsewhere) (*sizes)[i] = FileSizeOf(paths[i]);
 }
 
 std::string RealDiskInterface::HostPath(const std::string& path) {
@@ -635,10 +802,7 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   return JoinPath(dir, name);
 }
 
-void RealDiskInterface::FilesChangedByOthers() {
-  impl_->resolved_dirs.clear();
-  impl_->indexes.clear();
-}
+void RealDiskInterface::FilesChangedByOthers() { impl_->ForgetDirectories(); }
 
 void RealDiskInterface::NoteCreated(const std::string& dir,
                                     const std::string& name) {

@@ -56,6 +56,9 @@ class RealDiskInterface : public DiskInterface {
                                                 int* dos_error) override;
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
+  // The files of one directory are measured by a few threads side by side.
+  void FileSizesOf(const std::vector<std::string>& paths,
+                   std::vector<int64_t>* sizes) override;
   std::string HostPath(const std::string& path) override;
   void FilesChangedByOthers() override;
 

@@ -1,5 +1,7 @@
 #include "support/text_file.h"
 
+#include <cstring>
+
 namespace vantrel {
 
 bool LineReader::Fill(int* dos_error) {
@@ -28,25 +30,35 @@ bool LineReader::Next(std::string* line, int* dos_error) {
       if (*dos_error != 0) return false;
       return have_bytes;
     }
-    char c = buffer_[pos_];
     if (skip_lf_) {
       skip_lf_ = false;
-      if (c == '\n') {
+      if (buffer_[pos_] == '\n') {
         ++pos_;
         continue;
       }
     }
-    if (c == '\x1A') {
+    // The line's bytes up to the next CR or 1Ah in the buffer are taken in
+    // one piece.
+    const char* start = buffer_ + pos_;
+    const size_t left = end_ - pos_;
+    const char* cr = static_cast<const char*>(std::memchr(start, '\r', left));
+    const char* eof = static_cast<const char*>(
+        std::memchr(start, '\x1A', cr ? static_cast<size_t>(cr - start) : left));
+    const char* stop = eof ? eof : cr;
+    const size_t n = stop ? static_cast<size_t>(stop - start) : left;
+    if (n > 0) {
+      line->append(start, n);
+      have_bytes = true;
+    }
+    pos_ += n;
+    if (!stop) continue;  // the line goes on in the next buffer
+    if (eof) {
       ended_ = true;
       return have_bytes;
     }
-    ++pos_;
-    if (c == '\r') {
-      skip_lf_ = true;
-      return true;
-    }
-    line->push_back(c);
-    have_bytes = true;
+    ++pos_;  // the CR
+    skip_lf_ = true;
+    return true;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,9 +40,10 @@ class RecordingHandOvers : public AreaHandOvers {
     status_line_at_begin = ctx.screen.TextAt(11, 19, 60);
     return Status();
   }
-  Status AddAreaToFileLists(RunContext&, FileAreaPass& pass) override {
+  Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) override {
     calls.push_back("add " + pass.area.record.areaName + " " +
                     std::to_string(pass.counts.byteTotal));
+    if (during_rewrite) during_rewrite(ctx);
     return Status();
   }
   Status CopyToMasterList(RunContext&, FileAreaPass&,
@@ -55,6 +58,8 @@ class RecordingHandOvers : public AreaHandOvers {
   std::vector<std::string> master_lines;
   std::string status_line_at_begin;
   int fail_after_lines = -1;
+  // Runs at the first line of the rewrite, after the scan has counted.
+  std::function<void(RunContext&)> during_rewrite;
 };
 
 struct RewriteTest : public ::testing::Test {
@@ -72,7 +77,7 @@ struct RewriteTest : public ::testing::Test {
   }
   // The scan, then the rewrite, as the pass runs them for one area.
   Status Run() {
-    Status s = ScanListing(t.ctx, pass.area, &pass.counts);
+    Status s = ScanListing(t.ctx, pass.area, &pass.counts, &pass.lookups);
     if (!s.ok()) return s;
     return RewriteListing(t.ctx, pass, hand_overs);
   }
@@ -99,6 +104,31 @@ TEST_F(RewriteTest, OldHeaderAndStrayLinesMakeWayForOneHeader) {
   EXPECT_EQ(1, pass.counts.fileCount);
   EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
                              "\x02" "                                its second line"}),
+            t.disk.Contents(kListing));
+}
+
+// A file that grows between the scan and the rewrite (an upload arriving)
+// is written with the size the scan counted, so the header's total and
+// the listing agree; the next run finds the new size.
+TEST_F(RewriteTest, ListingAgreesWithItsHeaderWhileAFileGrows) {
+  t.ctx.settings.VerifyFiles = true;
+  t.ctx.settings.MakeFileLists = true;
+  t.disk.AddFile(kListing,
+                 Crlf({"ONE.ZIP         1,000  03-05-96  The one file"}));
+  t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1500, 'x'));
+  hand_overs.during_rewrite = [](RunContext& ctx) {
+    static_cast<MemoryDisk&>(ctx.disk).AddFile("C:\\FILES\\ONE.ZIP",
+                                               std::string(2500, 'x'));
+  };
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(1500, pass.counts.byteTotal);
+  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,500  03-05-96  The one file"}),
+            t.disk.Contents(kListing));
+
+  hand_overs.during_rewrite = nullptr;
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(2500, pass.counts.byteTotal);
+  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         2,500  03-05-96  The one file"}),
             t.disk.Contents(kListing));
 }
 

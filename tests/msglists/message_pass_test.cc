@@ -142,8 +142,10 @@ TEST_F(MessagePassTest, EachListTakesItsConferencesInFileOrder) {
   // The colour files end with their footer and the closing line.
   EXPECT_EQ("\x1B[0m ", Lines(Colour(20)).back());
 
-  // The pointer file is measured afresh for every list that takes it.
-  EXPECT_EQ(3, PointerOpens(1));
+  // A pointer file is opened once for all the lists that take its
+  // conference (and its length asked for each of them), and never for a
+  // conference that no list takes.
+  EXPECT_EQ(1, PointerOpens(1));
   EXPECT_EQ(1, PointerOpens(3));
   EXPECT_EQ(1, PointerOpens(5));
   EXPECT_EQ(0, PointerOpens(4));

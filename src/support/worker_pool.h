@@ -1,0 +1,55 @@
+// A few threads that share out a loop over independent items.  The file
+// layer uses them to ask the sizes of many files at once: each stat() is a
+// short wait in the kernel, and on a board of a million files those waits,
+// one after another, would be most of the run.  Nothing else in the
+// program runs on more than one thread.
+#ifndef VANTREL_SUPPORT_WORKER_POOL_H_
+#define VANTREL_SUPPORT_WORKER_POOL_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vantrel {
+
+class WorkerPool {
+ public:
+  // `helpers` threads besides the caller's own; 0 runs every loop on the
+  // caller's thread alone.
+  explicit WorkerPool(unsigned helpers);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Calls work(i) once for every i below n, on the helpers and on the
+  // calling thread, and returns when all calls have returned.  `work` must
+  // not touch what another call touches.
+  void ForEach(size_t n, const std::function<void(size_t)>& work);
+
+  // Helpers for this machine: one fewer than its processors, at most 3
+  // (beyond that the kernel's own locks take the gain).
+  static unsigned HelpersForThisMachine();
+
+ private:
+  void Help();
+  void RunItems();
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable start_;
+  std::condition_variable done_;
+  const std::function<void(size_t)>* work_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  size_t busy_ = 0;           // helpers inside the current loop
+  unsigned long round_ = 0;   // counts the loops, to wake helpers once each
+  bool stopping_ = false;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_WORKER_POOL_H_
