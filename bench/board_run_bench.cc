@@ -5,7 +5,8 @@
 //   1. writes the board with the board builder (bench/large_board.h),
 //   2. runs vantrel once untimed, to learn which files a run writes and
 //      what goes into them,
-//   3. then, RUNS times, puts every listing back as it was built and times
+//   3. then, RUNS times, puts every listing back as it was built (and
+//      waits until the disk holds all of it) and times
 //      a) the baseline: a plain loop that reads every byte the run must
 //         read and writes every byte it must write: the configuration and
 //         the record files; every listing read and written twice, as the
@@ -126,10 +127,21 @@ struct BoardIo {
   uintmax_t bytes_written = 0;
 };
 
-bool RestoreListings(const BoardIo& io) {
+// Puts every listing back as built, then writes everything out to the
+// disk and waits for it, so that each timed run starts from a board at
+// rest: its files in the page cache but none of them still to be written,
+// as on a board whose listings were written the day before.  Without the
+// wait, the blocks the previous run left unwritten or uncommitted would be
+// freed (and, on a file system mounted with discard, discarded) on the
+// timed run's clock.
+bool RestoreListings(const BoardIo& io, const std::string& root) {
   for (const auto& [path, bytes] : io.listings)
     if (!WriteAll(path, bytes)) return false;
-  return true;
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool synced = syncfs(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 // The baseline: every byte read and written once as the run must.
@@ -346,7 +358,7 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
   result.baseline = 1e300;
   result.program = 1e300;
   for (int r = 0; r < runs; ++r) {
-    if (!RestoreListings(io)) return result;
+    if (!RestoreListings(io, root)) return result;
     double t = Now();
     double cpu = OwnCpuSeconds();
     if (!RunBaseline(io)) {
@@ -358,7 +370,7 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
       result.baseline = Now() - t;
       result.baseline_cpu = OwnCpuSeconds() - cpu;
     }
-    if (!RestoreListings(io)) return result;
+    if (!RestoreListings(io, root)) return result;
     ProgramRun run = launcher.Run(root);
     if (!run.ok) {
       std::fprintf(stderr, "board_run_bench: vantrel ended with %d on %s\n",

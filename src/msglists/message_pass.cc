@@ -54,6 +54,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
     Result<ConferenceRecord> record = ReadConference(conferences, k);
     if (!record.ok()) return record.status;
     const int area = static_cast<int>(k + 1);
+    bool shown = false;
     for (int level = 1; level <= kLevelZeroList; ++level) {
       if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
         continue;
@@ -62,7 +63,13 @@ Status RunMessageAreaPass(RunContext& ctx) {
       if (!count.ok()) return count.status;
       VANTREL_RETURN_IF_FAILED(
           AppendMessageRow(ctx, rows, level, area, record.value, count.value));
-      ShowStatus(ctx, "Message Area: " + record.value.description);
+      // The line names the conference for each list that takes it; drawn
+      // again with the same text it would change no cell, so it is drawn
+      // once per conference.
+      if (!shown) {
+        ShowStatus(ctx, "Message Area: " + record.value.description);
+        shown = true;
+      }
       totals[static_cast<size_t>(level)] += count.value;
     }
     VANTREL_RETURN_IF_FAILED(CloseMessagePointers(&pointers));
