@@ -31,9 +31,10 @@
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
 //                        [--boards small,large,levels] [--scale F]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
-// The work directory (default /tmp/vantrel-board-bench) is emptied first
-// and left in place; the large board takes about 2 GB of it (sparse
-// files count at their real size).  Exit status 0 when every target is
+// The boards are written into the work directory (default
+// /tmp/vantrel-board-bench) and left there as built, so that the next
+// bench uses them again; the large board takes about 2 GB (sparse files
+// count at their real size) and a minute to write.  Exit status 0 when every target is
 // met, 1 otherwise.
 
 #include <fcntl.h>
@@ -297,16 +298,25 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
   const std::string root = work + "/" + name;
-  std::error_code ec;
-  fs::remove_all(root, ec);
-  fs::create_directories(root + "/no-programs");
-
-  std::printf("%-7s building %d areas x %d entries ...\n", name.c_str(),
-              shape.areas, shape.entries_per_area);
-  std::fflush(stdout);
+  // A board this bench built before, and left as built, is used again when
+  // its shape is the same (the large one takes a minute to write).
+  const std::string marker = root + "/bench-shape.txt";
+  const std::string shape_text =
+      std::to_string(shape.areas) + " " + std::to_string(shape.entries_per_area) +
+      " " + std::to_string(shape.conferences) + " " + shape.list_levels + "\n";
+  std::string old_shape;
   double start = Now();
-  std::string error;
-  {
+  if (ReadAll(marker, &old_shape) && old_shape == shape_text) {
+    std::printf("%-7s using the board built before in %s\n", name.c_str(),
+                root.c_str());
+  } else {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root + "/no-programs");
+    std::printf("%-7s building %d areas x %d entries ...\n", name.c_str(),
+                shape.areas, shape.entries_per_area);
+    std::fflush(stdout);
+    std::string error;
     vantrel::BoardDescription board = vantrel::MakeLargeBoard(shape);
     if (!vantrel::BuildBoard(board, root, &error)) {
       std::fprintf(stderr, "board_run_bench: %s\n", error.c_str());
@@ -314,6 +324,8 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
     }
   }
   result.build_seconds = Now() - start;
+  // Until the board is as built again at the end, it is not to be reused.
+  fs::remove(marker);
 
   // The listings as built, and the files every run reads whole.
   BoardIo io;
@@ -326,6 +338,8 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
       io.bytes_read += 2 * bytes.size();
       io.bytes_written += 2 * bytes.size();
       io.listings.emplace_back(path, std::move(bytes));
+    } else if (file == "bench-shape.txt") {
+      continue;
     } else if (file == "VANTREL.CFG" || file == "SFNode.Dat" ||
                file == "SFMConf.DAT" || file == "SFFArea.DAT") {
       io.inputs.push_back(path);
@@ -383,6 +397,9 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
     }
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
   }
+  // Left as built, for the next bench.
+  if (!RestoreListings(io, root) || !WriteAll(marker, shape_text)) return result;
+  for (const auto& [path, bytes] : io.outputs) fs::remove(path);
   result.ok = true;
   return result;
 }

@@ -69,8 +69,7 @@ class ListedFileLookups {
   std::string key_;   // scratch: the name being looked up
   std::string path_;  // scratch: its path
   std::vector<std::string> batch_names_;  // scratch for LookUpAll
-  std::vector<std::string> batch_paths_;
-  std::vector<int64_t> batch_sizes_;
+  std::vector<DiskInterface::FileProbe> batch_probes_;
 };
 
 // Per file-area bulletin level 1 to 1000: files and bytes of the areas

@@ -109,7 +109,6 @@ void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
                                   const std::vector<std::string_view>& lines) {
   if (dir != dir_) Start(dir);
   batch_names_.clear();
-  batch_paths_.clear();
   for (std::string_view line : lines) {
     if (seen_.size() + batch_names_.size() >= kRemembered) break;
     std::string_view name = ListedFileName(line);
@@ -117,16 +116,13 @@ void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
     key_.assign(name);
     if (seen_.count(key_)) continue;
     batch_names_.push_back(key_);
-    batch_paths_.push_back(dir + key_);
   }
-  disk.FileSizesOf(batch_paths_, &batch_sizes_);
+  disk.ProbeFilesIn(dir, batch_names_, &batch_probes_);
   for (size_t i = 0; i < batch_names_.size(); ++i) {
     ListedFile file;
-    file.size = batch_sizes_[i];
-    // Only a name that gives no size needs the existence query.
-    file.exists = file.size >= 0 || disk.FileExists(batch_paths_[i]);
-    if (!file.exists) file.size = -1;
-    seen_.emplace(batch_names_[i], file);
+    file.exists = batch_probes_[i].exists;
+    file.size = file.exists ? batch_probes_[i].size : -1;
+    seen_.emplace(std::move(batch_names_[i]), file);
   }
 }
 

@@ -22,10 +22,18 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
   return file;
 }
 
-void DiskInterface::FileSizesOf(const std::vector<std::string>& paths,
-                                std::vector<int64_t>* sizes) {
-  sizes->resize(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
+void DiskInterface::ProbeFilesIn(const std::string& dir,
+                                 const std::vector<std::string>& names,
+                                 std::vector<FileProbe>* probes) {
+  probes->assign(names.size(), FileProbe());
+  std::string path;
+  for (size_t i = 0; i < names.size(); ++i) {
+    path.assign(dir).append(names[i]);
+    FileProbe& probe = (*probes)[i];
+    probe.size = FileSizeOf(path);
+    // Only a name that gives no size needs the existence query.
+    probe.exists = probe.size >= 0 || FileExists(path);
+  }
 }
 
 }  // namespace vantrel

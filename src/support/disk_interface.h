@@ -93,11 +93,16 @@ class DiskInterface {
   // The size of a regular file, or -1 for a name that is not a regular file
   // or cannot be examined.  Never needs write access.
   virtual int64_t FileSizeOf(const std::string& path) = 0;
-  // FileSizeOf for many paths at once, each answer in (*sizes)[i]; a
-  // layer may ask them side by side.  The answers are those FileSizeOf
-  // would give one by one.
-  virtual void FileSizesOf(const std::vector<std::string>& paths,
-                           std::vector<int64_t>* sizes);
+  // FileExists and FileSizeOf of dir + names[i] for many names in one
+  // directory at once, each answer in (*probes)[i]; a layer may ask them
+  // side by side.  The answers are those the single queries would give.
+  struct FileProbe {
+    bool exists = false;
+    int64_t size = -1;
+  };
+  virtual void ProbeFilesIn(const std::string& dir,
+                            const std::vector<std::string>& names,
+                            std::vector<FileProbe>* probes);
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).

@@ -714,73 +714,87 @@ int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-void RealDiskInterface::FileSizesOf(const std::vector<std::string>& paths,
-                                    std::vector<int64_t>* sizes) {
-  sizes->assign(paths.size(), -1);
-  // Small batches are not worth the threads.
+void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
+                                     const std::vector<std::string>& names,
+                                     std::vector<FileProbe>* results) {
+  results->assign(names.size(), FileProbe());
+  // Small batches are not worth the threads, nor a directory that does not
+  // end in a separator (the names are then joined to its last part); a
+  // name holding a separator (no listing gives one) is probed the ordinary
+  // way.  The directory is located as the directory of a name in it.
   constexpr size_t kSmallBatch = 16;
-  if (paths.size() < kSmallBatch) {
-    for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
-    return;
-  }
-  // The names that lie in the directory of the first; the others (rare)
-  // are measured one by one afterwards.
-  std::string located, first_name;
+  std::string dir, unused;
   int dos_error = 0;
-  if (!impl_->Locate(paths[0], &located, &first_name, &dos_error)) {
-    for (size_t i = 0; i < paths.size(); ++i) (*sizes)[i] = FileSizeOf(paths[i]);
+  const bool slash = !board_dir.empty() &&
+                     (board_dir.back() == '\\' || board_dir.back() == '/');
+  if (names.size() < kSmallBatch || !slash ||
+      !impl_->Locate(board_dir + "X", &dir, &unused, &dos_error)) {
+    DiskInterface::ProbeFilesIn(board_dir, names, results);
     return;
   }
-  const std::string dir = located;
   // Each name's candidates on the disk, in the order FindEntry tries them,
-  // worked out here from the directory's index so the threads only stat().
+  // worked out here from the directory's index so that the threads only
+  // stat().
   Impl::NameIndex& index = impl_->IndexOf(dir);
   struct Probe {
-    size_t slot;
-    std::string first;
-    std::string second;  // empty: no second try
+    const std::string* first;
+    const std::string* second;  // null: no second try
   };
-  std::vector<Probe> probes;
+  std::vector<Probe> probes(names.size());
   std::vector<size_t> elsewhere;
-  probes.reserve(paths.size());
-  std::string name;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    const std::string* in_dir = nullptr;
-    if (!impl_->LocateInLastDir(paths[i], &in_dir, &name) || *in_dir != dir ||
-        name.empty()) {
+  std::string lower;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
       elsewhere.push_back(i);
+      probes[i] = {nullptr, nullptr};
       continue;
     }
-    const std::string lower = LowerCase(name);
+    lower = LowerCase(name);
     auto it = index.names.find(lower);
     if (it == index.names.end()) {
-      probes.push_back({i, name, std::string()});
+      probes[i] = {&name, nullptr};
     } else if (index.ambiguous.count(lower)) {
-      probes.push_back({i, name, it->second == name ? std::string() : it->second});
+      probes[i] = {&name, it->second == name ? nullptr : &it->second};
     } else {
-      probes.push_back({i, it->second, it->second == name ? std::string() : name});
+      probes[i] = {&it->second, it->second == name ? nullptr : &name};
     }
   }
-  const int dir_fd = impl_->DirFd(dir);
   if (!impl_->pool)
     impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
-  impl_->pool->ForEach(probes.size(), [&](size_t p) {
+  // Each thread looks through a descriptor of its own: threads sharing one
+  // would all count references on the same open file.
+  std::vector<int> dir_fds(impl_->pool->Workers(), -2);
+  impl_->pool->ForEach(probes.size(), [&](size_t p, unsigned worker) {
     const Probe& probe = probes[p];
-    auto measure = [&](const std::string& candidate, int64_t* size) {
+    if (!probe.first) return;
+    int& dir_fd = dir_fds[worker];
+    if (dir_fd == -2) {
+      dir_fd = dir.empty() ? AT_FDCWD
+                           : ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (dir_fd < 0) dir_fd = AT_FDCWD;
+    }
+    FileProbe& result = (*results)[p];
+    auto measure = [&](const std::string& candidate) {
       struct stat st;
       const int r = dir_fd == AT_FDCWD
                         ? ::stat(JoinPath(dir, candidate).c_str(), &st)
                         : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
       if (r != 0) return false;
-      *size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+      result.exists = true;
+      result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
       return true;
     };
-    int64_t size = -1;
-    if (!measure(probe.first, &size) && !probe.second.empty())
-      measure(probe.second, &size);
-    (*sizes)[probe.slot] = size;
+    if (!measure(*probe.first) && probe.second) measure(*probe.second);
   });
-  for (size_t i : elsewhere) (*sizes)[i] = FileSizeOf(paths[i]);
+  for (int fd : dir_fds)
+    if (fd >= 0) ::close(fd);
+  for (size_t i : elsewhere) {
+    std::string path = board_dir + names[i];
+    FileProbe& result = (*results)[i];
+    result.size = FileSizeOf(path);
+    result.exists = result.size >= 0 || FileExists(path);
+  }
 }
 
 std::string RealDiskInterface::HostPath(const std::string& path) {

@@ -57,8 +57,9 @@ class RealDiskInterface : public DiskInterface {
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   // The files of one directory are measured by a few threads side by side.
-  void FileSizesOf(const std::vector<std::string>& paths,
-                   std::vector<int64_t>* sizes) override;
+  void ProbeFilesIn(const std::string& dir,
+                    const std::vector<std::string>& names,
+                    std::vector<FileProbe>* probes) override;
   std::string HostPath(const std::string& path) override;
   void FilesChangedByOthers() override;
 

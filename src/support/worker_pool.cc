@@ -5,7 +5,8 @@
 namespace vantrel {
 
 WorkerPool::WorkerPool(unsigned helpers) {
-  for (unsigned i = 0; i < helpers; ++i) threads_.emplace_back([this] { Help(); });
+  for (unsigned i = 0; i < helpers; ++i)
+    threads_.emplace_back([this, i] { Help(i + 1); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -23,18 +24,24 @@ unsigned WorkerPool::HelpersForThisMachine() {
   return std::min(processors - 1, 3u);
 }
 
-void WorkerPool::RunItems() {
+void WorkerPool::RunItems(unsigned worker) {
+  // Items are taken a run at a time: one shared counter touched for every
+  // item, and neighbouring results written by different threads, would
+  // cost more than the items themselves.
+  const size_t run = std::max<size_t>(1, std::min<size_t>(64, count_ / (4 * (threads_.size() + 1))));
   for (;;) {
-    size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= count_) return;
-    (*work_)(i);
+    size_t first = next_.fetch_add(run, std::memory_order_relaxed);
+    if (first >= count_) return;
+    size_t end = std::min(count_, first + run);
+    for (size_t i = first; i < end; ++i) (*work_)(i, worker);
   }
 }
 
-void WorkerPool::ForEach(size_t n, const std::function<void(size_t)>& work) {
+void WorkerPool::ForEach(size_t n,
+                         const std::function<void(size_t, unsigned)>& work) {
   if (n == 0) return;
   if (threads_.empty() || n == 1) {
-    for (size_t i = 0; i < n; ++i) work(i);
+    for (size_t i = 0; i < n; ++i) work(i, 0);
     return;
   }
   {
@@ -46,13 +53,13 @@ void WorkerPool::ForEach(size_t n, const std::function<void(size_t)>& work) {
     ++round_;
   }
   start_.notify_all();
-  RunItems();
+  RunItems(0);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   work_ = nullptr;
 }
 
-void WorkerPool::Help() {
+void WorkerPool::Help(unsigned worker) {
   unsigned long seen = 0;
   for (;;) {
     {
@@ -61,7 +68,7 @@ void WorkerPool::Help() {
       if (stopping_) return;
       seen = round_;
     }
-    RunItems();
+    RunItems(worker);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--busy_ == 0) done_.notify_one();
   }

@@ -25,24 +25,28 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Calls work(i) once for every i below n, on the helpers and on the
-  // calling thread, and returns when all calls have returned.  `work` must
-  // not touch what another call touches.
-  void ForEach(size_t n, const std::function<void(size_t)>& work);
+  // Calls work(i, worker) once for every i below n, on the helpers and on
+  // the calling thread, and returns when all calls have returned.  `worker`
+  // numbers the thread making the call, from 0 to Workers() - 1, so that
+  // each may keep something of its own.  Calls must not touch what another
+  // thread's calls touch.
+  void ForEach(size_t n, const std::function<void(size_t, unsigned)>& work);
+  // The caller's thread and the helpers.
+  unsigned Workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
   // Helpers for this machine: one fewer than its processors, at most 3
   // (beyond that the kernel's own locks take the gain).
   static unsigned HelpersForThisMachine();
 
  private:
-  void Help();
-  void RunItems();
+  void Help(unsigned worker);
+  void RunItems(unsigned worker);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
   std::condition_variable start_;
   std::condition_variable done_;
-  const std::function<void(size_t)>* work_ = nullptr;
+  const std::function<void(size_t, unsigned)>* work_ = nullptr;
   size_t count_ = 0;
   std::atomic<size_t> next_{0};
   size_t busy_ = 0;           // helpers inside the current loop

@@ -160,40 +160,44 @@ TEST_F(RealDiskTest, CaseBlindReadExistsAndSize) {
 // The batch gives what the single queries give, for every kind of name: an
 // exact one, one in another case, two names differing only in case, a
 // missing one, a directory, and a path in another directory.
-TEST_F(RealDiskTest, SizesAskedTogetherAreThoseAskedOneByOne) {
-  std::vector<std::string> paths;
+TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
+  std::vector<std::string> names;
   for (int i = 0; i < 40; ++i) {
     const std::string n = std::to_string(i);
     Write("Files/lower" + n + ".zip", std::string(i, 'x'));
-    paths.push_back("C:\\FILES\\LOWER" + n + ".ZIP");
+    names.push_back("LOWER" + n + ".ZIP");
     Write("Files/EXACT" + n + ".ZIP", std::string(i + 1, 'x'));
-    paths.push_back("C:\\FILES\\EXACT" + n + ".ZIP");
-    paths.push_back("C:\\FILES\\GONE" + n + ".ZIP");
+    names.push_back("EXACT" + n + ".ZIP");
+    names.push_back("GONE" + n + ".ZIP");
   }
   Write("Files/twice.txt", "1");
   Write("Files/TWICE.TXT", "22");
-  paths.push_back("C:\\FILES\\twice.txt");
-  paths.push_back("C:\\FILES\\TWICE.TXT");
-  paths.push_back("C:\\FILES\\Twice.Txt");
+  names.push_back("twice.txt");
+  names.push_back("TWICE.TXT");
+  names.push_back("Twice.Txt");
   fs::create_directories(Host("Files/SubDir"));
-  paths.push_back("C:\\FILES\\SUBDIR");
-  Write("Other/ELSEWHERE.ZIP", "123");
-  paths.push_back("C:\\OTHER\\ELSEWHERE.ZIP");
-  paths.push_back("C:\\FILES\\LOWER7.ZIP");
+  names.push_back("SUBDIR");
+  Write("Files/Deeper/INSIDE.ZIP", "123");
+  names.push_back("DEEPER\\INSIDE.ZIP");
+  names.push_back("LOWER7.ZIP");
 
-  std::vector<int64_t> together;
-  disk_->FileSizesOf(paths, &together);
-  ASSERT_EQ(paths.size(), together.size());
+  std::vector<DiskInterface::FileProbe> together;
+  disk_->ProbeFilesIn("C:\\FILES\\", names, &together);
+  ASSERT_EQ(names.size(), together.size());
   RealDiskInterface fresh(DriveMap{{{'C', root_}}});
-  for (size_t i = 0; i < paths.size(); ++i)
-    EXPECT_EQ(fresh.FileSizeOf(paths[i]), together[i]) << paths[i];
-  EXPECT_EQ(7, together[7 * 3]);
-  EXPECT_EQ(8, together[7 * 3 + 1]);
-  EXPECT_EQ(-1, together[7 * 3 + 2]);
-  EXPECT_EQ(1, together[120]);
-  EXPECT_EQ(2, together[121]);
-  EXPECT_EQ(-1, together[123]);
-  EXPECT_EQ(3, together[124]);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string path = "C:\\FILES\\" + names[i];
+    EXPECT_EQ(fresh.FileSizeOf(path), together[i].size) << path;
+    EXPECT_EQ(fresh.FileExists(path), together[i].exists) << path;
+  }
+  EXPECT_EQ(7, together[7 * 3].size);
+  EXPECT_EQ(8, together[7 * 3 + 1].size);
+  EXPECT_FALSE(together[7 * 3 + 2].exists);
+  EXPECT_EQ(1, together[120].size);
+  EXPECT_EQ(2, together[121].size);
+  EXPECT_TRUE(together[123].exists);
+  EXPECT_EQ(-1, together[123].size);
+  EXPECT_EQ(3, together[124].size);
 }
 
 TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {

@@ -16,7 +16,11 @@ TEST(WorkerPoolTest, EveryItemOnceInEveryLoop) {
     WorkerPool pool(helpers);
     for (size_t n : {0u, 1u, 2u, 17u, 1000u}) {
       std::vector<std::atomic<int>> hits(n);
-      pool.ForEach(n, [&](size_t i) { hits[i].fetch_add(1); });
+      std::vector<std::atomic<int>> by_worker(pool.Workers());
+      pool.ForEach(n, [&](size_t i, unsigned worker) {
+        hits[i].fetch_add(1);
+        by_worker.at(worker).fetch_add(1);
+      });
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(1, hits[i].load()) << n << " " << i;
     }
   }
