@@ -27,6 +27,9 @@ struct CurrentArea {
 struct ListingCounts {
   int64_t fileCount = 0;
   int64_t byteTotal = 0;
+  // Whether the scan could open the listing.  When it could not, no backup
+  // of it was made, and SFFILES.BAK (if any) is an older one.
+  bool listingOpened = false;
 };
 
 // Per file-area bulletin level 1 to 1000: files and bytes of the areas
