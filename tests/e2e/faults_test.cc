@@ -789,6 +789,19 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       }
     }
 
+    // Every bulletin and the master list is, at the kill, the beginning of
+    // what the uninterrupted run writes into it.
+    for (const auto& [path, bytes] : ReadBoardTree(board.root())) {
+      const std::string name = fs::path(path).filename().string();
+      const bool bulletin = path.rfind("SF/TEXT/", 0) == 0 &&
+                            (name.rfind("MGlst", 0) == 0 || name.rfind("MGLst", 0) == 0 ||
+                             name.rfind("Filst", 0) == 0);
+      if (!bulletin && path != "FILES/MASTER/ALLFILES.TXT") continue;
+      SCOPED_TRACE(path);
+      ASSERT_EQ(1u, once.count(path));
+      EXPECT_TRUE(SameBytes(once.at(path).substr(0, bytes.size()), bytes));
+    }
+
     // The next run finishes the job.  A listing replaced before the kill is
     // the old listing the next run finds, so its backup holds the new one
     // (the backup keeps the listing as the run found it).  Once the
@@ -809,8 +822,8 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     EXPECT_TRUE(SameTree(expected, ComparableTree(board.root())));
   }
 
-  // The versions between: first the area rewritten without the old entries
-  // of the master list and its archive, then the same with the new two.
+  // The versions between: first the area rewritten in the loop, then the
+  // same with the two new entries appended.
   ASSERT_EQ(2u, master_versions.size());
   const std::string& final_listing = new_listings.at(master_listing);
   const std::vector<std::string> final_lines = TextLines(final_listing);
@@ -1195,6 +1208,22 @@ void GiveTo(const std::string& root, int user) {
     ::lchown(entry.path().c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
 }
 
+// Why another user could not run the program on a board below `root`
+// (the scratch directory or the build lies where only root may go);
+// empty when it could.
+std::string WhyOthersCannotRun(const std::string& root) {
+  for (const std::string& path : {std::string(VANTREL_BINARY), root}) {
+    for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
+      struct stat st;
+      if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+        return dir.string() + " is closed to other users";
+      if (dir == dir.root_path()) break;
+    }
+  }
+  return "";
+}
+
 mode_t ModeOf(const std::string& host_path) {
   struct stat st;
   return ::lstat(host_path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -1282,6 +1311,8 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
+    if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+      GTEST_SKIP() << why;
     const std::string listing = board_->Read(kListing);
     if (c.old_backup) board_->Write(kBackup, kOldBackup);
     c.take_away(*this);
@@ -1310,6 +1341,8 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
 TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to another user";
   Prepare(PermissionBoard());
+  if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+    GTEST_SKIP() << why;
   const std::string read_only = Host(AreaDir(1) + ListedFile(1, 0));
   const std::string unreadable = Host(AreaDir(1) + ListedFile(1, 1));
   const std::string listing = Host(AreaDir(3) + "SFFILES.BBS");
@@ -1384,6 +1417,8 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
+    if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+      GTEST_SKIP() << why;
     GiveTo(board_->root(), kNobody);
     c.take_away(*this);
     BoardTree expected = ReadBoardTree(board_->root());
