@@ -4,7 +4,7 @@
 # otherwise it uses sudo when there is one, and else says what to install.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev zip unzip arj)
+packages=(g++ cmake make libgtest-dev zip unzip arj strace)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

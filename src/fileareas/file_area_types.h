@@ -31,6 +31,9 @@ struct CurrentArea {
 struct ListingCounts {
   int64_t fileCount = 0;
   int64_t byteTotal = 0;
+  // Whether the scan could open the listing.  When it could not, no backup
+  // of it was made, and SFFILES.BAK (if any) is an older one.
+  bool listingOpened = false;
 };
 
 // What the disk says about the file a line names.

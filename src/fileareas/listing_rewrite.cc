@@ -128,10 +128,17 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // The new listing is written beside the old one and takes its place only
   // when it is complete and every write succeeded; until then (and after a
   // failure, a fatal error or a kill) the old listing stays as it was.
+  //
+  // A listing the scan could not open is replaced only when there is none
+  // at all, and is then rebuilt from an older backup.  One that is there
+  // but could not be read (no read permission, say) is kept as when it
+  // cannot be created: nothing of it is in the backup, so replacing it
+  // would lose it.
   const std::string listing_path = area.listingDir + area.listingName;
   std::unique_ptr<OutputFile> listing;
   if (rewritten) {
-    listing = ctx.disk.CreateReplacement(listing_path, &err);
+    if (pass.counts.listingOpened || !ctx.disk.FileExists(listing_path))
+      listing = ctx.disk.CreateReplacement(listing_path, &err);
     if (!listing) {
       source->Close();
       ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Open",

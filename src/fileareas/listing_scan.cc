@@ -59,6 +59,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
     return Status();
   }
+  counts->listingOpened = true;
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
   std::unique_ptr<OutputFile> backup;

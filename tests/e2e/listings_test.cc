@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +22,8 @@
 #include <thread>
 
 #include "fixtures/board_builder.h"
+#include "fixtures/built_board.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -55,87 +55,6 @@ BoardDescription ListingBoard() {
   return board;
 }
 
-void SetLine(BoardDescription* board, int line, const std::string& value) {
-  board->config_lines[static_cast<size_t>(line - 1)] = value;
-}
-
-FileAreaDescription Area(const std::string& name, const std::string& directory,
-                         std::vector<std::string> lines = {}) {
-  FileAreaDescription area;
-  area.name = name;
-  area.directory = directory;
-  area.listing_lines = std::move(lines);
-  return area;
-}
-
-// An entry line in the board's own layout: the name in columns 1 to 12,
-// the size right-justified in 13 to 21, two blanks, then the rest from
-// column 24.
-std::string Entry(const std::string& name, const std::string& size,
-                  const std::string& rest) {
-  std::string line = name;
-  line.resize(12, ' ');
-  line += std::string(size.size() < 9 ? 9 - size.size() : 0, ' ') + size;
-  return line + "  " + rest;
-}
-
-// A board written into a scratch directory standing for drive C:.
-class BuiltBoard {
- public:
-  // With `build_now` false the board is written by Build(), so that the
-  // test can prepare the root (a mount) first.
-  explicit BuiltBoard(BoardDescription description, bool build_now = true)
-      : description_(std::move(description)) {
-    if (build_now) Build();
-  }
-
-  bool Build() {
-    std::string error;
-    built_ = BuildBoard(description_, root_.path(), &error);
-    EXPECT_TRUE(built_) << error;
-    return built_;
-  }
-
-  bool built() const { return built_; }
-  const std::string& root() const { return root_.path(); }
-
-  std::vector<std::string> Environment() const {
-    return DriveEnvironment(description_, root_.path());
-  }
-  std::vector<std::string> Arguments(bool update_from_cd_rom = false) const {
-    std::vector<std::string> arguments{root_.path() + "/VANTREL.CFG"};
-    if (update_from_cd_rom) arguments.push_back("UPDATEFROMCDROM");
-    return arguments;
-  }
-  ProgramOutput Run(bool update_from_cd_rom = false,
-                    RunOptions options = RunOptions()) const {
-    options.working_dir = root_.path();
-    return RunProgram(VANTREL_BINARY, Arguments(update_from_cd_rom),
-                      Environment(), options);
-  }
-
-  std::string Host(const std::string& dos_path) const {
-    return BoardHostPath(description_, root_.path(), dos_path);
-  }
-  std::string Read(const std::string& dos_path) const {
-    return ReadWholeFile(Host(dos_path));
-  }
-  void Write(const std::string& dos_path, const std::string& bytes) const {
-    std::ofstream(Host(dos_path), std::ios::binary | std::ios::trunc) << bytes;
-  }
-
- private:
-  BoardDescription description_;
-  ScratchDirectory root_;
-  bool built_ = false;
-};
-
-void ExpectCleanRun(const ProgramOutput& run) {
-  EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(0, run.signal);
-  EXPECT_EQ("", run.err);
-}
-
 // The bytes a DOS file name may begin with: "!", 23h to 29h, "-", the
 // digits, "@" and the capitals, "^" to "{", "}" and "~".
 bool IsEntryStart(char c) {
@@ -147,40 +66,6 @@ bool IsEntryStart(char c) {
 
 bool IsEntry(const std::string& line) {
   return !line.empty() && IsEntryStart(line[0]);
-}
-
-// The lines of a listing: the text ends at the first 1Ah; a line ends at
-// CR, an LF right after the CR belongs to the line end, and a last line
-// without CR still counts.
-std::vector<std::string> TextLines(const std::string& bytes) {
-  std::string text = bytes.substr(0, bytes.find('\x1A'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t cr = text.find('\r', start);
-    if (cr == std::string::npos) {
-      lines.push_back(text.substr(start));
-      break;
-    }
-    lines.push_back(text.substr(start, cr - start));
-    start = cr + 1;
-    if (start < text.size() && text[start] == '\n') ++start;
-  }
-  return lines;
-}
-
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
-size_t Occurrences(const std::string& text, const std::string& what) {
-  size_t count = 0;
-  for (size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size()))
-    ++count;
-  return count;
 }
 
 // The header of a rewritten listing: its leading lines that begin with a
@@ -195,46 +80,12 @@ size_t HeaderLineCount(const std::string& listing) {
   return count;
 }
 
-// Byte-for-byte equality that reports where two files part instead of
-// printing them whole (listings here run to megabytes).
-::testing::AssertionResult SameBytes(const std::string& expected,
-                                     const std::string& actual) {
-  if (expected == actual) return ::testing::AssertionSuccess();
-  size_t at = 0;
-  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
-  return ::testing::AssertionFailure()
-         << "expected " << expected.size() << " bytes, got " << actual.size()
-         << "; they differ from offset " << at << ": expected \""
-         << expected.substr(at, 40) << "\", got \"" << actual.substr(at, 40) << "\"";
-}
-
-constexpr const char* kCredit = "(Vantrel Ver 1.14a)";
-
-// Every file named SFFILES.BBS or SFFILES.<n> below `root` (the listings,
-// not their backups), by path relative to the root, with its bytes.
-std::map<std::string, std::string> Listings(const std::string& root) {
-  std::map<std::string, std::string> listings;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::string name = entry.path().filename().string();
-    std::string upper = name;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.rfind("SFFILES.", 0) != 0 || upper == "SFFILES.BAK") continue;
-    listings[fs::relative(entry.path(), root).string()] =
-        ReadWholeFile(entry.path().string());
-  }
-  return listings;
-}
-
 // --- A second run ----------------------------------------------------------
 
 BoardDescription SampleBoard() {
   BoardDescription board;
   std::string error;
-  EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
-      &error))
-      << error;
+  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
   return board;
 }
 
@@ -253,7 +104,7 @@ std::string WithoutMasterListCounts(const std::string& listing) {
 
 TEST(ListingRerunTest, SampleBoardSecondRunChangesNoListing) {
   BuiltBoard board(SampleBoard());
-  ASSERT_TRUE(board.built());
+  ASSERT_TRUE(board.built()) << board.error();
   const std::string untouched = board.Read("C:\\FILES\\CLIPART\\SFFILES.BBS");
   const std::string cd_own = board.Read("D:\\ETEXT91\\SFFILES.BBS");
   const std::string master = "FILES/MASTER/SFFILES.BBS";
@@ -370,7 +221,7 @@ TEST(ListingRerunTest, EveryHeaderStyleIsReplacedNotRepeated) {
       SCOPED_TRACE(std::string("style ") + s.style +
                    (header_text ? " with header text" : " without header text"));
       BuiltBoard board(StyleBoard(s.style, header_text));
-      ASSERT_TRUE(board.built());
+      ASSERT_TRUE(board.built()) << board.error();
       ExpectCleanRun(board.Run());
       std::map<std::string, std::string> first = Listings(board.root());
       ExpectCleanRun(board.Run());
@@ -431,7 +282,7 @@ TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
     description.areas.push_back(area);
   }
   BuiltBoard board(description);
-  ASSERT_TRUE(board.built());
+  ASSERT_TRUE(board.built()) << board.error();
   ExpectCleanRun(board.Run());
 
   std::vector<std::string> rewritten;
@@ -518,7 +369,7 @@ void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
 
 TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
   BuiltBoard board(TwoAreaBoard(2000));
-  ASSERT_TRUE(board.built());
+  ASSERT_TRUE(board.built()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
   const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   // The listing that is replaced keeps its permissions.
@@ -535,25 +386,6 @@ TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
             fs::status(small_path).permissions());
 }
 
-// A small tmpfs mounted where the big area's directory lies: room for the
-// listing and its backup, not for the new listing as well.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const std::string& dir, const std::string& size) : dir_(dir) {
-    fs::create_directories(dir);
-    std::string options = "size=" + size + ",mode=0755";
-    mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-};
-
 TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   // About 20 KB of listing: five pages for it, five for its backup, six for
@@ -561,7 +393,7 @@ TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
   BuiltBoard board(TwoAreaBoard(360), /*build_now=*/false);
   SmallFileSystem small_fs(board.root() + "/FILES/BIG", "48k");
   if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  ASSERT_TRUE(board.Build());
+  ASSERT_TRUE(board.Build()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
   const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   ASSERT_GT(big.size(), 16384u);
@@ -616,7 +448,7 @@ TEST(KilledRunTest, EveryListingIsOldOrNewWhateverTheMoment) {
   // The complete result, from one run on the first board that is left
   // alone.
   BuiltBoard reference(description);
-  ASSERT_TRUE(reference.built());
+  ASSERT_TRUE(reference.built()) << reference.error();
   // The board that is killed: a copy of it as built.
   BuiltBoard board(description, /*build_now=*/false);
   std::error_code ec;
@@ -717,7 +549,7 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
 
   // Without the switch the local copy is rewritten from its own backup.
   BuiltBoard plain(description);
-  ASSERT_TRUE(plain.built());
+  ASSERT_TRUE(plain.built()) << plain.error();
   ExpectCleanRun(plain.Run());
   std::string kept = plain.Read(kLocal);
   ASSERT_EQ(kHeader, HeaderLineCount(kept));
@@ -730,7 +562,7 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
   // With it the local copy takes the disc's lines, under the totals the
   // scan found in the local copy.
   BuiltBoard updated(description);
-  ASSERT_TRUE(updated.built());
+  ASSERT_TRUE(updated.built()) << updated.error();
   ExpectCleanRun(updated.Run(/*update_from_cd_rom=*/true));
   std::string refreshed = updated.Read(kLocal);
   ASSERT_EQ(kHeader, HeaderLineCount(refreshed));
@@ -779,7 +611,7 @@ TEST(ListedNameTest, PathsDrivesAndWildcardsNameNoFile) {
     area.files = {{"KEEP.ZIP", 10}};
     description.areas.push_back(area);
     BuiltBoard board(description);
-    ASSERT_TRUE(board.built());
+    ASSERT_TRUE(board.built()) << board.error();
     const fs::path dir = board.Host("C:\\FILES\\AREA\\");
     const fs::path root = board.root();
     for (const fs::path& file :

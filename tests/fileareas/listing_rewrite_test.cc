@@ -14,6 +14,7 @@
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/listing_scan.h"
+#include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
 #include "support/format.h"
 
@@ -410,6 +411,56 @@ TEST_F(RewriteTest, ListingThatCannotBeCreatedIsReported) {
   EXPECT_NE(std::string::npos,
             t.err.str().find(std::string(kListing) + " Cannot Open"));
   EXPECT_TRUE(hand_overs.calls.empty());
+}
+
+// A listing that is there but cannot be read (no read permission, say) is
+// reported as not found, and is never replaced: not from an older backup
+// beside it, which would lose what it holds now, nor from the CD-ROM's
+// listing, since nothing of it was backed up.  The area gets nothing more.
+TEST(UnreadableListingTest, NeverReplaced) {
+  const std::string listing = Crlf({"NOW.ZIP         1,000  03-05-96  the listing now"});
+  const std::string older = Crlf({"OLD.ZIP         1,000  01-05-96  an older backup"});
+  struct Case {
+    const char* what;
+    bool on_cd_rom;
+    const char* dir;
+    const char* name;
+  } cases[] = {
+      {"beside an older backup", false, kDir, "SFFILES.BBS"},
+      {"refreshed from the CD-ROM", true, "C:\\SF\\TEXT\\", "SFFILES.7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyTestContext t;
+    t.ctx.settings.WriteHeaders = true;
+    t.ctx.settings.HeaderStyle = 1;
+    t.ctx.settings.MakeMasterList = true;
+    t.ctx.settings.MakeFileLists = true;
+    t.ctx.settings.UpdateFromCdRom = c.on_cd_rom;
+    t.ctx.settings.ProcessCdRomAreas = c.on_cd_rom;
+    FileAreaPass pass;
+    pass.area.number = 7;
+    pass.area.record.onCdRom = c.on_cd_rom;
+    pass.area.listingDir = c.dir;
+    pass.area.listingName = c.name;
+    pass.area.cdSourceDir = "E:\\GAMES\\";
+    const std::string path = std::string(c.dir) + c.name;
+    const std::string backup = std::string(c.dir) + "SFFILES.BAK";
+    t.disk.AddFile(path, listing);
+    t.disk.AddFile(backup, older);
+    t.disk.AddFile("E:\\GAMES\\SFFILES.BBS", older);
+    t.disk.FailOpensForReading(path, dos::kAccessDenied);
+    RecordingHandOvers hand_overs;
+    ASSERT_TRUE(ScanListing(t.ctx, pass.area, &pass.counts).ok());
+    ASSERT_TRUE(RewriteListing(t.ctx, pass, hand_overs).ok());
+    EXPECT_EQ("vantrel: File Error.... " + path + " Not Found\n" +
+                  "vantrel: File Error.... " + path + " Cannot Open\n",
+              t.err.str());
+    EXPECT_EQ(listing, t.disk.Contents(path));
+    EXPECT_EQ(older, t.disk.Contents(backup));
+    EXPECT_TRUE(hand_overs.calls.empty());
+    EXPECT_TRUE(hand_overs.master_lines.empty());
+  }
 }
 
 TEST_F(RewriteTest, FullDiskKeepsTheOldListing) {
