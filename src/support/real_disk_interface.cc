@@ -763,17 +763,20 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
   if (!impl_->pool)
     impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
   // Each thread looks through a descriptor of its own: threads sharing one
-  // would all count references on the same open file.
-  std::vector<int> dir_fds(impl_->pool->Workers(), -2);
+  // would all count references on the same open file.  They are opened and
+  // closed here, on the calling thread, so that the run's opens and closes
+  // come in the same order every time.
+  std::vector<int> dir_fds(impl_->pool->Workers(), AT_FDCWD);
+  if (!dir.empty()) {
+    for (int& fd : dir_fds) {
+      fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) fd = AT_FDCWD;
+    }
+  }
   impl_->pool->ForEach(probes.size(), [&](size_t p, unsigned worker) {
+    const int dir_fd = dir_fds[worker];
     const Probe& probe = probes[p];
     if (!probe.first) return;
-    int& dir_fd = dir_fds[worker];
-    if (dir_fd == -2) {
-      dir_fd = dir.empty() ? AT_FDCWD
-                           : ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (dir_fd < 0) dir_fd = AT_FDCWD;
-    }
     FileProbe& result = (*results)[p];
     auto measure = [&](const std::string& candidate) {
       struct stat st;
