@@ -432,7 +432,16 @@ int main(int argc, char** argv) {
     else if (arg == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--boards" && has_value) boards = argv[++i];
     else if (arg == "--scale" && has_value) scale = std::atof(argv[++i]);
-    else {
+    else if (arg == "--help") {
+      std::printf(
+          "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
+          "                       [--boards small,large,levels] [--scale F]\n"
+          "Times whole runs of vantrel on large boards against a baseline of\n"
+          "their own I/O; prints the ratios, the peak memory and the growth\n"
+          "from the small board to the large one, and exits 1 when a target\n"
+          "is missed.  --scale multiplies the number of areas.\n");
+      return 0;
+    } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
                    "[--runs N] [--boards small,large,levels] [--scale F]\n");
