@@ -173,6 +173,10 @@ struct RealDiskInterface::Impl {
   std::list<std::pair<std::string, int>> dir_fds;
   // The threads that measure many files at once; made at the first batch.
   std::unique_ptr<WorkerPool> pool;
+  // A descriptor of `probe_dir` for each of them, kept while batches come
+  // from the same directory.
+  std::string probe_dir;
+  std::vector<int> probe_fds;
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -197,6 +201,10 @@ struct RealDiskInterface::Impl {
 };
 
 void RealDiskInterface::Impl::ForgetDirectories() {
+  for (int fd : probe_fds)
+    if (fd >= 0) ::close(fd);
+  probe_fds.clear();
+  probe_dir.clear();
   for (auto& entry : dir_fds) ::close(entry.second);
   dir_fds.clear();
   indexes.clear();
@@ -766,13 +774,19 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
   // would all count references on the same open file.  They are opened and
   // closed here, on the calling thread, so that the run's opens and closes
   // come in the same order every time.
-  std::vector<int> dir_fds(impl_->pool->Workers(), AT_FDCWD);
-  if (!dir.empty()) {
-    for (int& fd : dir_fds) {
-      fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) fd = AT_FDCWD;
+  if (impl_->probe_dir != dir || impl_->probe_fds.empty()) {
+    for (int fd : impl_->probe_fds)
+      if (fd >= 0) ::close(fd);
+    impl_->probe_fds.assign(impl_->pool->Workers(), AT_FDCWD);
+    impl_->probe_dir = dir;
+    if (!dir.empty()) {
+      for (int& fd : impl_->probe_fds) {
+        fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fd = AT_FDCWD;
+      }
     }
   }
+  const std::vector<int>& dir_fds = impl_->probe_fds;
   impl_->pool->ForEach(probes.size(), [&](size_t p, unsigned worker) {
     const int dir_fd = dir_fds[worker];
     const Probe& probe = probes[p];
@@ -790,8 +804,6 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     };
     if (!measure(*probe.first) && probe.second) measure(*probe.second);
   });
-  for (int fd : dir_fds)
-    if (fd >= 0) ::close(fd);
   for (size_t i : elsewhere) {
     std::string path = board_dir + names[i];
     FileProbe& result = (*results)[i];
