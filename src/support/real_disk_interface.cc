@@ -158,7 +158,7 @@ struct RealDiskInterface::Impl {
   // A run looks up the files of one area at a time, so the indexes of a
   // few directories are kept and the least recently used one is dropped:
   // memory stays the same however many areas and files the board has.
-  static constexpr size_t kKeptIndexes = 8;
+  static constexpr size_t kKeptIndexes = 4;
 
   DriveMap drives;
   // Directory path as mapped -> the same directory with on-disk names.
