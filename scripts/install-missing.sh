@@ -4,7 +4,9 @@
 # otherwise it uses sudo when there is one, and else says what to install.
 set -euo pipefail
 
-packages=(g++ cmake make libgtest-dev zip unzip arj strace)
+# strace stops runs at chosen system calls in the fault tests; clang and
+# its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
+packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds Vantrel and runs every test twice: a normal build in build/ and a
 # build with address and undefined-behaviour sanitizers in build-asan/,
-# both with warnings as errors.  Installs what is missing first (as root).
+# both with warnings as errors.  Then builds the fuzz targets with Clang in
+# build-fuzz/, replays their corpora and fuzzes each for 15 seconds
+# (fuzz/README.md has the longer runs).  Installs what is missing first (as
+# root).
 # The build type is set, so that what scripts/run-sample.sh left in build/
 # (a Release build) does not carry over.
 set -euo pipefail
@@ -10,7 +13,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
 "$repo/scripts/install-missing.sh"
 
-jobs=$(nproc 2>/dev/null || echo 2)
+# VANTREL_JOBS caps the parallel jobs on a shared machine.
+jobs=${VANTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== Build and test (build/)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=OFF
@@ -21,5 +25,11 @@ echo "== Build and test with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+echo "== Fuzz targets (build-fuzz/)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=ON
+cmake --build build-fuzz -j "$jobs" --target fuzzers
+fuzz/run.sh -t 15 -j "$jobs" build-fuzz
 
 echo "== All tests passed"

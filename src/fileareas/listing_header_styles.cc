@@ -110,6 +110,18 @@ const TemplateLines kStyle7 = {
 
 const TemplateLines kNoStyle = {};
 
+// The area's name as the header shows it.  It comes from the board's record
+// and may hold any byte, but the header is read back with the listing at
+// the next run: a CR in it would end the header line early and leave the
+// rest to be kept as a listing line, one more on every run, and a 1Ah would
+// end the listing there, so that the next run lost every entry under the
+// header.  Both are shown as blanks.
+std::string HeaderAreaName(std::string name) {
+  for (char& c : name)
+    if (c == '\r' || c == '\x1A') c = ' ';
+  return name;
+}
+
 }  // namespace
 
 const TemplateLines& ListingHeaderLines(int style) {
@@ -134,7 +146,7 @@ TemplateValues ListingHeaderValues(const Settings& settings,
   TemplateValues values;
   values.Set("name", settings.BoardName)
       .Set("area", NumberText(area.number))
-      .Set("desc", area.record.areaName)
+      .Set("desc", HeaderAreaName(area.record.areaName))
       .Set("text", settings.HeaderText)
       .Set("files", NumberText(counts.fileCount))
       .Set("bytes", GroupedNumber(counts.byteTotal))

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "run/settings.h"
@@ -142,6 +143,25 @@ TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
   EXPECT_EQ(std::string(36, ' ') + "\xDA\xC4\xC4\xC4\xC4\xBF" +
                 std::string(37, ' '),
             Lines(3, false)[0]);
+}
+
+// The header is read back with the listing at the next run; an area name
+// holding a CR would split a header line, and one holding 1Ah would end the
+// listing inside the header.
+TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
+  settings.ShowHeaderText = true;
+  for (uint8_t style = 1; style <= 7; ++style) {
+    settings.HeaderStyle = style;
+    area.record.areaName = "Gam\res\x1A";
+    std::string odd = AreaHeaderText(settings, area, counts);
+    area.record.areaName = "Gam es ";
+    EXPECT_EQ(AreaHeaderText(settings, area, counts), odd) << int(style);
+    // Every CR is a line end, and no 1Ah ends the text.
+    EXPECT_EQ(static_cast<size_t>(std::count(odd.begin(), odd.end(), '\r')),
+              SplitLines(odd).size())
+        << int(style);
+    EXPECT_EQ(std::string::npos, odd.find('\x1A')) << int(style);
+  }
 }
 
 TEST_F(HeaderTest, StyleThreeCutsLongAreaNumbers) {

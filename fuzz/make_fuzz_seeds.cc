@@ -1,0 +1,232 @@
+// Writes the seed inputs of the fuzz targets: make_fuzz_seeds SOURCE_DIR
+// OUT_DIR fills OUT_DIR/settings, OUT_DIR/listing and OUT_DIR/records (the
+// layout of fuzz/corpus/).  The seeds are small real inputs: the sample
+// configuration and variants of its lines, the sample listings (the long
+// ones cut to their first lines) behind the settings bytes of
+// listing_fuzzer.cc, and record images made by the board builder.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/board_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The listing seeds keep at most this many bytes of a sample listing, cut
+// at a line end, so that the corpus stays small.
+constexpr size_t kListingSeedBytes = 4096;
+
+bool Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) {
+    std::cerr << "make_fuzz_seeds: cannot write " << path << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Crlf(const std::vector<std::string>& lines,
+                 const std::string& end = "\r\n") {
+  std::string out;
+  for (const std::string& line : lines) out += line + end;
+  return out;
+}
+
+// The sixteen lines of examples/vantrel.cfg without their comments, to be
+// varied one at a time.
+std::vector<std::string> BaseConfig() {
+  return {"The Vantrel Sample Board", "Sample Sysop", "Y Y", "C:\\SF\\", "Y",
+          "Y 6", "ALLFILES.TXT", "Z -ex", "Y 5", "Y 4", "Y 7",
+          "Every file on the board, one list", "10 20 100 1000", "4", "",
+          "Y Files are checked nightly"};
+}
+
+bool WriteSettingsSeeds(const fs::path& source, const fs::path& dir) {
+  bool ok = Write(dir / "example.cfg", ReadFile(source / "examples" / "vantrel.cfg"));
+  struct Variant {
+    const char* name;
+    int line;  // 1 to 16
+    std::string value;
+  } variants[] = {
+      {"hex-and-ranges", 13, "0..3 $10 9999 20..22"},
+      {"bad-range", 14, "5..1"},
+      {"arj-no-headers", 8, "a"},
+      {"headers-off", 9, "N"},
+      {"style-wraps", 10, "Y 258"},
+      {"long-list-name", 7, "masterlist.text"},
+      {"leading-point", 7, ".TXT"},
+      {"verify-only", 3, "YY"},
+      {"text-blanks", 16, "Y   Hello"},
+      {"no-text", 16, "N"},
+      {"blank-cd-line", 5, " Y"},
+      {"negative-area", 6, "Y -1"},
+  };
+  for (const Variant& v : variants) {
+    std::vector<std::string> lines = BaseConfig();
+    lines[static_cast<size_t>(v.line - 1)] = v.value;
+    ok = Write(dir / (std::string(v.name) + ".cfg"), Crlf(lines)) && ok;
+  }
+  std::vector<std::string> lines = BaseConfig();
+  ok = Write(dir / "lf-ends.cfg", Crlf(lines, "\n")) && ok;
+  lines.resize(5);
+  ok = Write(dir / "ends-after-line-5.cfg", Crlf(lines)) && ok;
+  lines = BaseConfig();
+  lines[0] = std::string(300, 'B');
+  lines[1] = "Sysop ; comment" + std::string(1, '\x1A') + "after the end";
+  ok = Write(dir / "long-line-and-eof.cfg", Crlf(lines)) && ok;
+  return ok;
+}
+
+// The settings bytes and texts in front of a listing seed (see
+// listing_fuzzer.cc).
+std::string Prefix(int flags, int style, int more, int share = 0) {
+  const std::string area = "Games and Utilities";
+  const std::string board = "The Vantrel Sample Board";
+  const std::string text = "Files are checked nightly";
+  std::string prefix = {static_cast<char>(flags), static_cast<char>(style),
+                        static_cast<char>(more), static_cast<char>(share),
+                        static_cast<char>(area.size()),
+                        static_cast<char>(board.size()),
+                        static_cast<char>(text.size())};
+  return prefix + area + board + text;
+}
+
+bool WriteListingSeeds(const fs::path& source, const fs::path& dir) {
+  bool ok = true;
+  // The files listing_fuzzer.cc puts in the area's directory, and the
+  // kinds of lines the rewrite tells apart.
+  const std::string own = Crlf({
+      "\xC9\xCD\xCD an old header",
+      "\xBA Total Files: 3",
+      "",
+      "ONE.ZIP         0,001  03-05-96  refreshed to 5 bytes",
+      "\x02" "                                its second line",
+      "two.zip         1,000  03-05-96  upper-cased",
+      "GONE.ZIP        2,000  03-05-96  missing",
+      "\x02" "                                dropped with it",
+      "MISSING.ZIP   O 0,100  03-05-96  O in column 15, never checked",
+      "DISC.ISO        0,000  03-05-96  too large for its columns",
+      "SUBDIR          0,007  03-05-96  a directory of that name",
+      "ALLFILES.TXT   30,356  12-22-26  the master list's own entry",
+      "  indented line",
+      "EMPTY.TXT"});
+  struct Own {
+    const char* name;
+    std::string prefix;
+  } own_seeds[] = {
+      {"own-verify-drop-style1", Prefix(0x47, 1, 0x03)},
+      {"own-verify-style5-text", Prefix(0x05, 5, 0x01)},
+      {"own-no-headers-drop", Prefix(0x03, 0, 0x00)},
+      {"own-plain", Prefix(0x00, 0, 0x02)},
+      {"own-cd-rom-update", Prefix(0x5D, 7, 0x06)},
+      {"own-header-skip", Prefix(0x65, 2, 0x00)},
+      {"own-master-area-last-pass", Prefix(0x05, 3, 0x08)},
+      {"own-full-disk", Prefix(0x45, 4, 0x10, 180)},
+  };
+  for (const Own& seed : own_seeds)
+    ok = Write(dir / seed.name, seed.prefix + own) && ok;
+
+  // The sample listings of other boards, each under other settings.
+  const fs::path listings = source / "tests" / "fixtures" / "listings";
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(listings))
+    if (entry.path().extension() == ".bbs") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const int flags[] = {0x45, 0x07, 0x04, 0x01, 0x4D, 0x00, 0x47, 0x05};
+  int i = 0;
+  for (const fs::path& file : files) {
+    const std::string whole = ReadFile(file);
+    std::string text = whole;
+    if (whole.size() > kListingSeedBytes) {
+      size_t end = whole.rfind('\r', kListingSeedBytes);
+      size_t keep = end == std::string::npos ? kListingSeedBytes : end + 1;
+      if (keep < whole.size() && whole[keep] == '\n') ++keep;
+      text = whole.substr(0, keep);
+    }
+    std::string name = file.stem().string();
+    ok = Write(dir / name, Prefix(flags[i % 8], i % 8, i % 4) + text) && ok;
+    ++i;
+  }
+  return ok;
+}
+
+bool WriteRecordSeeds(const fs::path& dir) {
+  using namespace vantrel;
+  std::string error;
+  bool ok = true;
+
+  NodeDescription node;
+  node.text_dir = "C:\\SF\\TEXT\\";
+  node.msg_ptr_dir = "C:\\SF\\MSGS\\";
+  std::string bytes;
+  ok = EncodeNodeRecord(node, &bytes, &error) && ok;
+  ok = Write(dir / "node", bytes) && ok;
+  ok = Write(dir / "node-short", bytes.substr(0, 511)) && ok;
+  node.text_dir = "C:\\A\\VERY\\LONG\\TEXT\\DIRECTORY\\NAME\\";
+  ok = EncodeNodeRecord(node, &bytes, &error) && ok;
+  ok = Write(dir / "node-long-dir", bytes) && ok;
+
+  std::string conferences;
+  const ConferenceDescription conference_list[] = {
+      {10, true, "EchoMail conference", false, 0, true},
+      {-1, false, "Negative level", true, 0, true},
+      {0, false, "Level zero", false, 0, true},
+  };
+  for (const ConferenceDescription& c : conference_list) {
+    ok = EncodeConferenceRecord(c, &bytes, &error) && ok;
+    conferences += bytes;
+  }
+  conferences[128 + 3] = '\x50';  // a length byte above 40
+  ok = Write(dir / "conferences", conferences + std::string(44, 'x')) && ok;
+
+  std::string areas;
+  FileAreaDescription area;
+  area.level = 10;
+  area.name = "Utilities";
+  area.directory = "C:\\FILES\\UTIL\\";
+  ok = EncodeFileAreaRecord(area, &bytes, &error) && ok;
+  areas += bytes;
+  area.level = -1;
+  area.name = "CD-ROM";
+  area.directory = "D:\\ETEXT91\\";
+  area.on_cd_rom = true;
+  area.all_levels = true;
+  area.exact_level = true;
+  ok = EncodeFileAreaRecord(area, &bytes, &error) && ok;
+  bytes[43] = '\x3C';  // a directory length byte of 60
+  areas += bytes;
+  ok = Write(dir / "file-areas", areas + std::string(88, 'x')) && ok;
+  if (!error.empty()) std::cerr << "make_fuzz_seeds: " << error << "\n";
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: make_fuzz_seeds SOURCE_DIR OUT_DIR\n";
+    return 2;
+  }
+  const fs::path source = argv[1];
+  const fs::path out = argv[2];
+  for (const char* target : {"settings", "listing", "records"})
+    fs::create_directories(out / target);
+  bool ok = WriteSettingsSeeds(source, out / "settings");
+  ok = WriteListingSeeds(source, out / "listing") && ok;
+  ok = WriteRecordSeeds(out / "records") && ok;
+  return ok ? 0 : 1;
+}
