@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "board/file_areas.h"
@@ -57,20 +56,31 @@ class ListedFileLookups {
 
   // Starts afresh for the area whose listing lies in `dir`.
   void Start(const std::string& dir);
-  // LookUpListedFile, remembering the answer.
+  // The scan's lookup: the files of `lines` (the entry lines of a batch, in
+  // listing order) looked up together, (*found)[i] the file of lines[i];
+  // the disk layer may measure them side by side.  The answers are
+  // remembered in listing order.
+  void LookUpAll(DiskInterface& disk, const std::string& dir,
+                 const std::vector<std::string_view>& lines,
+                 std::vector<ListedFile>* found);
+  // The rewrite's lookup: the remembered answer for the line's file.  The
+  // rewrite meets the entries in the scan's order (passing over some), so
+  // the answer is looked for from the last one on; a file not remembered
+  // (beyond kRemembered) is looked up on the disk.
   ListedFile LookUp(DiskInterface& disk, const std::string& dir,
                     std::string_view line);
-  // Looks up at once the files of those lines that are not remembered yet
-  // (the disk layer may measure them side by side), so that LookUp then
-  // finds them remembered.
-  void LookUpAll(DiskInterface& disk, const std::string& dir,
-                 const std::vector<std::string_view>& lines);
 
  private:
+  struct Remembered {
+    std::string name;
+    ListedFile file;
+  };
+
   std::string dir_;
-  std::unordered_map<std::string, ListedFile> seen_;
-  std::string key_;   // scratch: the name being looked up
-  std::string path_;  // scratch: its path
+  std::vector<Remembered> seen_;  // in listing order; storage kept
+  size_t used_ = 0;               // entries of seen_ that hold this area's
+  size_t next_ = 0;               // where the rewrite's next search starts
+  std::string path_;              // scratch: a file's path
   std::vector<std::string> batch_names_;  // scratch for LookUpAll
   std::vector<DiskInterface::FileProbe> batch_probes_;
 };

@@ -84,46 +84,55 @@ ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
 
 void ListedFileLookups::Start(const std::string& dir) {
   dir_ = dir;
-  seen_.clear();
+  used_ = 0;
+  next_ = 0;
+}
+
+void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
+                                  const std::vector<std::string_view>& lines,
+                                  std::vector<ListedFile>* found) {
+  if (dir != dir_) Start(dir);
+  batch_names_.resize(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i)
+    batch_names_[i].assign(ListedFileName(lines[i]));
+  disk.ProbeFilesIn(dir, batch_names_, &batch_probes_);
+  found->resize(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    ListedFile& file = (*found)[i];
+    // A line that names no file is never found.
+    file.exists = !batch_names_[i].empty() && batch_probes_[i].exists;
+    file.size = file.exists ? batch_probes_[i].size : -1;
+    if (used_ >= kRemembered) continue;
+    if (used_ == seen_.size()) seen_.emplace_back();
+    seen_[used_].name.swap(batch_names_[i]);
+    seen_[used_].file = file;
+    ++used_;
+  }
 }
 
 ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
                                      const std::string& dir,
                                      std::string_view line) {
-  if (dir != dir_) Start(dir);
   std::string_view name = ListedFileName(line);
   ListedFile file;
   if (name.empty()) return file;
-  key_.assign(name);
-  auto it = seen_.find(key_);
-  if (it != seen_.end()) return it->second;
+  // The rewrite passes over some of the entries the scan looked up (those
+  // kept without a check); the search goes on from the last answer, so
+  // the whole listing costs one walk through what the scan remembered.
+  if (dir == dir_) {
+    for (size_t i = next_; i < used_; ++i) {
+      if (seen_[i].name != name) continue;
+      next_ = i + 1;
+      return seen_[i].file;
+    }
+    // Not among the rest: the listing has gone past what was remembered.
+    next_ = used_;
+  }
   path_.assign(dir).append(name);
   file.size = disk.FileSizeOf(path_);
   file.exists = file.size >= 0 || disk.FileExists(path_);
   if (!file.exists) file.size = -1;
-  if (seen_.size() < kRemembered) seen_.emplace(key_, file);
   return file;
-}
-
-void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
-                                  const std::vector<std::string_view>& lines) {
-  if (dir != dir_) Start(dir);
-  batch_names_.clear();
-  for (std::string_view line : lines) {
-    if (seen_.size() + batch_names_.size() >= kRemembered) break;
-    std::string_view name = ListedFileName(line);
-    if (name.empty()) continue;
-    key_.assign(name);
-    if (seen_.count(key_)) continue;
-    batch_names_.push_back(key_);
-  }
-  disk.ProbeFilesIn(dir, batch_names_, &batch_probes_);
-  for (size_t i = 0; i < batch_names_.size(); ++i) {
-    ListedFile file;
-    file.exists = batch_probes_[i].exists;
-    file.size = file.exists ? batch_probes_[i].size : -1;
-    seen_.emplace(std::move(batch_names_[i]), file);
-  }
 }
 
 bool ListingIsRewritten(const Settings& settings, const CurrentArea& area) {

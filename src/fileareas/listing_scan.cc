@@ -16,16 +16,17 @@ namespace {
 
 // The size an entry line adds to the area's total, or nothing.  Sets
 // *dropped for the entry of a missing file that is to be left uncounted.
+// `looked_up` is the line's file when the batch was looked up already.
 std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
                                  std::string_view line,
-                                 ListedFileLookups* lookups, bool* dropped) {
+                                 const ListedFile* looked_up, bool* dropped) {
   const Settings& settings = ctx.settings;
   *dropped = false;
   // A CD-ROM is never asked: its listing is taken at its word.
   if (area.record.onCdRom || !settings.VerifyFiles) return ListedSize(line);
-  ListedFile file =
-      lookups ? lookups->LookUp(ctx.disk, area.listingDir, line)
-              : LookUpListedFile(ctx.disk, area.listingDir, line);
+  ListedFile file = looked_up
+                        ? *looked_up
+                        : LookUpListedFile(ctx.disk, area.listingDir, line);
   if (file.exists) {
     // A name that exists but cannot be measured (a directory, a file that
     // cannot be examined) keeps the size the listing gives it rather than
@@ -83,6 +84,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   const bool looks_up = lookups && LooksUpFiles(ctx, area);
   std::vector<std::string> batch(kBatchLines);
   std::vector<std::string_view> entries;
+  std::vector<ListedFile> found;
   bool more = true;
   while (more) {
     size_t lines = 0, bytes = 0;
@@ -98,14 +100,15 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       entries.clear();
       for (size_t i = 0; i < lines; ++i)
         if (IsEntryLine(batch[i])) entries.push_back(batch[i]);
-      lookups->LookUpAll(ctx.disk, area.listingDir, entries);
+      lookups->LookUpAll(ctx.disk, area.listingDir, entries, &found);
     }
+    size_t entry = 0;
     for (size_t i = 0; i < lines; ++i) {
       const std::string& line = batch[i];
       if (IsEntryLine(line)) {
         bool dropped = false;
-        std::optional<int64_t> size =
-            EntrySize(ctx, area, line, lookups, &dropped);
+        std::optional<int64_t> size = EntrySize(
+            ctx, area, line, looks_up ? &found[entry++] : nullptr, &dropped);
         if (!dropped) {
           ++counts->fileCount;
           if (size) counts->byteTotal += *size;

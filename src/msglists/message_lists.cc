@@ -62,6 +62,13 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
                         const ConferenceRecord& record, int64_t count) {
   const MessageListStyle* style = ConfiguredStyle(ctx);
   if (!style) return AppendBoth(ctx, rows, level, "", "");
+  // A conference's row is the same in every list that takes it, as long as
+  // its count is (the styles' rows name neither the level nor the board),
+  // so it is made once.
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(style)) + ":" +
+                    std::to_string(area) + ":" + std::to_string(count);
+  if (key == rows.last_key)
+    return AppendBoth(ctx, rows, level, rows.last_plain, rows.last_colour);
   // The row's values are set into the same set again for every row, which
   // reuses its storage.
   TemplateValues& values = rows.values;
@@ -73,9 +80,10 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
   values.Set("desc", record.description);
   values.Set("type", record.echoMail ? "EchoMail" : "Local");
   values.Set("count", GroupedNumber(count));
-  return AppendBoth(ctx, rows, level,
-                    rows.plain.Render(style->plain->row, values),
-                    rows.colour.Render(style->colour->row, values));
+  rows.last_plain = rows.plain.Render(style->plain->row, values);
+  rows.last_colour = rows.colour.Render(style->colour->row, values);
+  rows.last_key = std::move(key);
+  return AppendBoth(ctx, rows, level, rows.last_plain, rows.last_colour);
 }
 
 Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,

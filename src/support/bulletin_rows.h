@@ -36,6 +36,12 @@ struct BulletinRows {
   TemplateMemo plain;
   TemplateMemo colour;
   TemplateValues values;  // a row's values, set afresh for every row
+  // The last row appended, for a family whose row does not depend on the
+  // list: `key` names what the row was made of, and a row of the same key
+  // is appended again without being made anew.
+  std::string last_key;
+  std::string last_plain;
+  std::string last_colour;
   std::vector<int> plain_slots;   // level -> slot in `appends`, or -1
   std::vector<int> colour_slots;
 };

@@ -252,15 +252,16 @@ RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
   // An unreadable directory gets an empty index: exact names still work.
   if (DIR* d = ::opendir(DirForOpen(dir))) {
     while (struct dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      const char* n = e->d_name;
+      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+        continue;
+      std::string name = n;
       // Of names that differ only in case, the smallest is taken, so the
       // choice does not depend on the directory's order.
-      std::string lower = LowerCase(name);
-      auto [slot, added] = index.names.emplace(lower, name);
+      auto [slot, added] = index.names.try_emplace(LowerCase(name), name);
       if (!added) {
-        index.ambiguous.insert(lower);
-        if (name < slot->second) slot->second = name;
+        index.ambiguous.insert(slot->first);
+        if (name < slot->second) slot->second = std::move(name);
       }
     }
     ::closedir(d);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 #include "support/line_template.h"
@@ -58,6 +60,20 @@ TEST(MessageListStylesTest, EveryLineIsWellFormed) {
               << "style " << style << (colour ? " colour: " : " plain: ")
               << line;
       }
+    }
+  }
+}
+
+// A conference's row is made once for all the lists that take it, which
+// holds only while no row names the level or the board.
+TEST(MessageListStylesTest, RowsNameOnlyTheConference) {
+  const std::vector<std::string> allowed = {"area", "count", "desc", "type"};
+  for (int style = 1; style <= 7; ++style) {
+    for (bool colour : {false, true}) {
+      TemplateLines row = PartLines(FileLines(style, colour), Part::kRow);
+      for (const std::string& name : TemplateVariableNames(row))
+        EXPECT_NE(allowed.end(), std::find(allowed.begin(), allowed.end(), name))
+            << "style " << style << (colour ? " colour: " : " plain: ") << name;
     }
   }
 }
