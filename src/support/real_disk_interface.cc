@@ -727,16 +727,15 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
                                      const std::vector<std::string>& names,
                                      std::vector<FileProbe>* results) {
   results->assign(names.size(), FileProbe());
-  // Small batches are not worth the threads, nor a directory that does not
-  // end in a separator (the names are then joined to its last part); a
-  // name holding a separator (no listing gives one) is probed the ordinary
-  // way.  The directory is located as the directory of a name in it.
-  constexpr size_t kSmallBatch = 16;
+  // A directory that does not end in a separator (the names are then
+  // joined to its last part) is probed the ordinary way, and so is a name
+  // holding a separator (no listing gives one).  The directory is located
+  // as the directory of a name in it.
   std::string dir, unused;
   int dos_error = 0;
   const bool slash = !board_dir.empty() &&
                      (board_dir.back() == '\\' || board_dir.back() == '/');
-  if (names.size() < kSmallBatch || !slash ||
+  if (names.empty() || !slash ||
       !impl_->Locate(board_dir + "X", &dir, &unused, &dos_error)) {
     DiskInterface::ProbeFilesIn(board_dir, names, results);
     return;
@@ -769,6 +768,42 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
       probes[i] = {&it->second, it->second == name ? nullptr : &name};
     }
   }
+  auto probe_with = [&](int dir_fd, size_t p) {
+    const Probe& probe = probes[p];
+    if (!probe.first) return;
+    FileProbe& result = (*results)[p];
+    auto measure = [&](const std::string& candidate) {
+      struct stat st;
+      const int r = dir_fd == AT_FDCWD
+                        ? ::stat(JoinPath(dir, candidate).c_str(), &st)
+                        : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
+      if (r != 0) return false;
+      result.exists = true;
+      result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+      return true;
+    };
+    if (!measure(*probe.first) && probe.second) measure(*probe.second);
+  };
+  // A few hundred files are measured sooner by this thread alone than by
+  // waking the others.
+  constexpr size_t kWorthThreads = 256;
+  if (probes.size() < kWorthThreads) {
+    const int dir_fd = impl_->DirFd(dir);
+    for (size_t p = 0; p < probes.size(); ++p) probe_with(dir_fd, p);
+  } else {
+    ProbeSideBySide(dir, probes.size(), probe_with);
+  }
+  for (size_t i : elsewhere) {
+    std::string path = board_dir + names[i];
+    FileProbe& result = (*results)[i];
+    result.size = FileSizeOf(path);
+    result.exists = result.size >= 0 || FileExists(path);
+  }
+}
+
+void RealDiskInterface::ProbeSideBySide(
+    const std::string& dir, size_t count,
+    const std::function<void(int, size_t)>& probe) {
   if (!impl_->pool)
     impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
   // Each thread looks through a descriptor of its own: threads sharing one
@@ -788,29 +823,9 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     }
   }
   const std::vector<int>& dir_fds = impl_->probe_fds;
-  impl_->pool->ForEach(probes.size(), [&](size_t p, unsigned worker) {
-    const int dir_fd = dir_fds[worker];
-    const Probe& probe = probes[p];
-    if (!probe.first) return;
-    FileProbe& result = (*results)[p];
-    auto measure = [&](const std::string& candidate) {
-      struct stat st;
-      const int r = dir_fd == AT_FDCWD
-                        ? ::stat(JoinPath(dir, candidate).c_str(), &st)
-                        : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
-      if (r != 0) return false;
-      result.exists = true;
-      result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
-      return true;
-    };
-    if (!measure(*probe.first) && probe.second) measure(*probe.second);
+  impl_->pool->ForEach(count, [&](size_t p, unsigned worker) {
+    probe(dir_fds[worker], p);
   });
-  for (size_t i : elsewhere) {
-    std::string path = board_dir + names[i];
-    FileProbe& result = (*results)[i];
-    result.size = FileSizeOf(path);
-    result.exists = result.size >= 0 || FileExists(path);
-  }
 }
 
 std::string RealDiskInterface::HostPath(const std::string& path) {

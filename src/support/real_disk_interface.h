@@ -19,6 +19,7 @@
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
 #include <map>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,11 @@ class RealDiskInterface : public DiskInterface {
   void NoteCreated(const std::string& dir, const std::string& name);
 
  private:
+  // Calls probe(directory descriptor, i) for every i below count on a few
+  // threads, each with a descriptor of the resolved directory `dir`.
+  void ProbeSideBySide(const std::string& dir, size_t count,
+                       const std::function<void(int, size_t)>& probe);
+
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
                                              int flags, int* dos_error);
 

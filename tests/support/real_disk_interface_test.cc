@@ -159,45 +159,51 @@ TEST_F(RealDiskTest, CaseBlindReadExistsAndSize) {
 
 // The batch gives what the single queries give, for every kind of name: an
 // exact one, one in another case, two names differing only in case, a
-// missing one, a directory, and a path in another directory.
+// missing one, a directory, and a path in another directory.  A small
+// batch is measured by the calling thread, a large one side by side.
 TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
-  std::vector<std::string> names;
-  for (int i = 0; i < 40; ++i) {
-    const std::string n = std::to_string(i);
-    Write("Files/lower" + n + ".zip", std::string(i, 'x'));
-    names.push_back("LOWER" + n + ".ZIP");
-    Write("Files/EXACT" + n + ".ZIP", std::string(i + 1, 'x'));
-    names.push_back("EXACT" + n + ".ZIP");
-    names.push_back("GONE" + n + ".ZIP");
-  }
-  Write("Files/twice.txt", "1");
-  Write("Files/TWICE.TXT", "22");
-  names.push_back("twice.txt");
-  names.push_back("TWICE.TXT");
-  names.push_back("Twice.Txt");
-  fs::create_directories(Host("Files/SubDir"));
-  names.push_back("SUBDIR");
-  Write("Files/Deeper/INSIDE.ZIP", "123");
-  names.push_back("DEEPER\\INSIDE.ZIP");
-  names.push_back("LOWER7.ZIP");
+  for (int count : {10, 150}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      const std::string n = std::to_string(i);
+      Write("Files/lower" + n + ".zip", std::string(i, 'x'));
+      names.push_back("LOWER" + n + ".ZIP");
+      Write("Files/EXACT" + n + ".ZIP", std::string(i + 1, 'x'));
+      names.push_back("EXACT" + n + ".ZIP");
+      names.push_back("GONE" + n + ".ZIP");
+    }
+    Write("Files/twice.txt", "1");
+    Write("Files/TWICE.TXT", "22");
+    names.push_back("twice.txt");
+    names.push_back("TWICE.TXT");
+    names.push_back("Twice.Txt");
+    fs::create_directories(Host("Files/SubDir"));
+    names.push_back("SUBDIR");
+    Write("Files/Deeper/INSIDE.ZIP", "123");
+    names.push_back("DEEPER\\INSIDE.ZIP");
+    names.push_back("LOWER7.ZIP");
 
-  std::vector<DiskInterface::FileProbe> together;
-  disk_->ProbeFilesIn("C:\\FILES\\", names, &together);
-  ASSERT_EQ(names.size(), together.size());
-  RealDiskInterface fresh(DriveMap{{{'C', root_}}});
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string path = "C:\\FILES\\" + names[i];
-    EXPECT_EQ(fresh.FileSizeOf(path), together[i].size) << path;
-    EXPECT_EQ(fresh.FileExists(path), together[i].exists) << path;
+    RealDiskInterface disk(DriveMap{{{'C', root_}}});
+    std::vector<DiskInterface::FileProbe> together;
+    disk.ProbeFilesIn("C:\\FILES\\", names, &together);
+    ASSERT_EQ(names.size(), together.size());
+    RealDiskInterface fresh(DriveMap{{{'C', root_}}});
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string path = "C:\\FILES\\" + names[i];
+      EXPECT_EQ(fresh.FileSizeOf(path), together[i].size) << path;
+      EXPECT_EQ(fresh.FileExists(path), together[i].exists) << path;
+    }
+    const size_t base = 3 * static_cast<size_t>(count);
+    EXPECT_EQ(7, together[7 * 3].size);
+    EXPECT_EQ(8, together[7 * 3 + 1].size);
+    EXPECT_FALSE(together[7 * 3 + 2].exists);
+    EXPECT_EQ(1, together[base].size);
+    EXPECT_EQ(2, together[base + 1].size);
+    EXPECT_TRUE(together[base + 3].exists);
+    EXPECT_EQ(-1, together[base + 3].size);
+    EXPECT_EQ(3, together[base + 4].size);
   }
-  EXPECT_EQ(7, together[7 * 3].size);
-  EXPECT_EQ(8, together[7 * 3 + 1].size);
-  EXPECT_FALSE(together[7 * 3 + 2].exists);
-  EXPECT_EQ(1, together[120].size);
-  EXPECT_EQ(2, together[121].size);
-  EXPECT_TRUE(together[123].exists);
-  EXPECT_EQ(-1, together[123].size);
-  EXPECT_EQ(3, together[124].size);
 }
 
 TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
