@@ -70,6 +70,10 @@ class ListedFileLookups {
   ListedFile LookUp(DiskInterface& disk, const std::string& dir,
                     std::string_view line);
 
+  // The scan's batch of lines, kept from area to area so that their
+  // storage is reused.
+  std::vector<std::string> scan_lines;
+
  private:
   struct Remembered {
     std::string name;

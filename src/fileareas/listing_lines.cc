@@ -1,5 +1,7 @@
 #include "fileareas/listing_lines.h"
 
+#include <array>
+
 #include "run/settings.h"
 #include "support/disk_interface.h"
 
@@ -55,15 +57,19 @@ bool CommaInSizeColumn(std::string_view line) {
 }
 
 std::string_view ListedFileName(std::string_view line) {
+  // 1 for the byte that ends a name, 2 for one that makes it no name.
+  static constexpr auto kStops = [] {
+    std::array<unsigned char, 256> stops{};
+    stops[' '] = 1;
+    for (unsigned char c : {'\\', '/', ':', '*', '?'}) stops[c] = 2;
+    return stops;
+  }();
   const size_t limit = line.size() < kNameColumns ? line.size() : kNameColumns;
   size_t end = 0;
-  for (; end < limit && line[end] != ' '; ++end) {
-    switch (line[end]) {
-      case '\\': case '/': case ':': case '*': case '?':
-        return {};
-      default:
-        break;
-    }
+  for (; end < limit; ++end) {
+    const unsigned char stop = kStops[static_cast<unsigned char>(line[end])];
+    if (stop == 1) break;
+    if (stop == 2) return {};
   }
   return line.substr(0, end);
 }

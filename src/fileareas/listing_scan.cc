@@ -82,7 +82,9 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   constexpr size_t kBatchLines = 1024;
   constexpr size_t kBatchBytes = 1 << 20;
   const bool looks_up = lookups && LooksUpFiles(ctx, area);
-  std::vector<std::string> batch(kBatchLines);
+  std::vector<std::string> own_batch;
+  std::vector<std::string>& batch = lookups ? lookups->scan_lines : own_batch;
+  if (batch.size() < kBatchLines) batch.resize(kBatchLines);
   std::vector<std::string_view> entries;
   std::vector<ListedFile> found;
   bool more = true;

@@ -753,12 +753,17 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
   std::string lower;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
-    if (name.empty() || name.find_first_of("\\/") != std::string::npos) {
+    bool separator = false;
+    lower.assign(name);
+    for (char& c : lower) {
+      if (c == '\\' || c == '/') separator = true;
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    if (name.empty() || separator) {
       elsewhere.push_back(i);
       probes[i] = {nullptr, nullptr};
       continue;
     }
-    lower = LowerCase(name);
     auto it = index.names.find(lower);
     if (it == index.names.end()) {
       probes[i] = {&name, nullptr};
