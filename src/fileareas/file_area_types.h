@@ -84,7 +84,6 @@ class ListedFileLookups {
   std::vector<Remembered> seen_;  // in listing order; storage kept
   size_t used_ = 0;               // entries of seen_ that hold this area's
   size_t next_ = 0;               // where the rewrite's next search starts
-  std::string path_;              // scratch: a file's path
   std::vector<std::string> batch_names_;  // scratch for LookUpAll
   std::vector<DiskInterface::FileProbe> batch_probes_;
 };

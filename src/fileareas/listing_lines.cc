@@ -120,8 +120,7 @@ ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
                                      const std::string& dir,
                                      std::string_view line) {
   std::string_view name = ListedFileName(line);
-  ListedFile file;
-  if (name.empty()) return file;
+  if (name.empty()) return ListedFile();
   // The rewrite passes over some of the entries the scan looked up (those
   // kept without a check); the search goes on from the last answer, so
   // the whole listing costs one walk through what the scan remembered.
@@ -134,11 +133,7 @@ ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
     // Not among the rest: the listing has gone past what was remembered.
     next_ = used_;
   }
-  path_.assign(dir).append(name);
-  file.size = disk.FileSizeOf(path_);
-  file.exists = file.size >= 0 || disk.FileExists(path_);
-  if (!file.exists) file.size = -1;
-  return file;
+  return LookUpListedFile(disk, dir, line);
 }
 
 bool ListingIsRewritten(const Settings& settings, const CurrentArea& area) {
