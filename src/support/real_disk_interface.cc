@@ -742,7 +742,9 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
   }
   // Each name's candidates on the disk, in the order FindEntry tries them,
   // worked out here from the directory's index so that the threads only
-  // stat().
+  // stat().  The probes point into the index, which nothing drops until
+  // they are done (only the lookups of the names elsewhere, after them,
+  // may).
   Impl::NameIndex& index = impl_->IndexOf(dir);
   struct Probe {
     const std::string* first;
