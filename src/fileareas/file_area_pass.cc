@@ -52,6 +52,25 @@ bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
   return for_header || for_master_list;
 }
 
+namespace {
+
+// Lets the file layer read the directory of the next area's files while
+// this area is worked on, when that area's files will be looked up.  The
+// next record is only peeked at: the loop reads it again in its turn.
+void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
+  if (!ctx.settings.VerifyFiles) return;
+  Result<int64_t> count = FileAreaCount(pass.areas);
+  if (!count.ok() || k + 1 >= count.value) return;
+  FileAreaRecord next;
+  Result<bool> read = ReadFileArea(pass.areas, k + 1, &next);
+  if (!read.ok() || !read.value || next.onCdRom) return;
+  CurrentArea area;
+  SetCurrentArea(ctx.node.TextDir, k + 1, next, &area);
+  if (AreaIsSelected(ctx.settings, area)) ctx.disk.PrepareDirectory(area.listingDir);
+}
+
+}  // namespace
+
 Status RunFileAreaPass(RunContext& ctx) {
   // The pass's records hold a thousand bulletin totals; keep them off the
   // stack.  The totals start at zero.
@@ -73,6 +92,7 @@ Status RunFileAreaPass(RunContext& ctx) {
     if (!read.ok()) return read.status;
     if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
+    HintNextArea(ctx, *pass, k);
     if (AreaIsSelected(ctx.settings, pass->area)) {
       VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
       VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));

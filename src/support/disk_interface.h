@@ -103,6 +103,10 @@ class DiskInterface {
   virtual void ProbeFilesIn(const std::string& dir,
                             const std::vector<std::string>& names,
                             std::vector<FileProbe>* probes);
+  // A hint that files of the board directory `dir` will be looked up soon:
+  // a layer may start reading the directory meanwhile.  It changes no
+  // answer.
+  virtual void PrepareDirectory(const std::string& dir) { (void)dir; }
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).

@@ -1,12 +1,14 @@
 #include "support/real_disk_interface.h"
 
 #include <dirent.h>
+#include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -140,6 +142,14 @@ class RealOutputFile : public OutputFile {
   int fd_;
 };
 
+// A directory's names: lower-cased name -> name on disk.  `ambiguous` holds
+// the lower-cased names that stand for several names on disk, for which the
+// exact name is asked first.
+struct DirectoryIndex {
+  std::unordered_map<std::string, std::string> names;
+  std::unordered_set<std::string> ambiguous;
+};
+
 }  // namespace
 
 // The resolving state: drive map, resolved directories and the names of
@@ -147,13 +157,7 @@ class RealOutputFile : public OutputFile {
 struct RealDiskInterface::Impl {
   explicit Impl(DriveMap d) : drives(std::move(d)) {}
 
-  // A directory's names: lower-cased name -> name on disk.  `ambiguous`
-  // holds the lower-cased names that stand for several names on disk, for
-  // which the exact name is asked first.
-  struct NameIndex {
-    std::unordered_map<std::string, std::string> names;
-    std::unordered_set<std::string> ambiguous;
-  };
+  using NameIndex = DirectoryIndex;
 
   // A run looks up the files of one area at a time, so the indexes of a
   // few directories are kept and the least recently used one is dropped:
@@ -177,6 +181,17 @@ struct RealDiskInterface::Impl {
   // from the same directory.
   std::string probe_dir;
   std::vector<int> probe_fds;
+  // A directory read ahead on a helper thread for the lookups to come: it
+  // is opened and closed on this thread, so that the run's opens and
+  // closes keep their order, and only read on the helper.
+  struct ReadAhead {
+    std::string dir;
+    int fd = -1;
+    std::future<NameIndex> names;
+  };
+  std::unique_ptr<ReadAhead> read_ahead;
+  // Waits for the read-ahead, keeps its index when `keep`, and closes it.
+  void FinishReadAhead(bool keep);
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -201,6 +216,7 @@ struct RealDiskInterface::Impl {
 };
 
 void RealDiskInterface::Impl::ForgetDirectories() {
+  FinishReadAhead(false);
   for (int fd : probe_fds)
     if (fd >= 0) ::close(fd);
   probe_fds.clear();
@@ -243,27 +259,60 @@ RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
   return nullptr;
 }
 
+namespace {
+
+// Adds a directory entry's name to an index.  Of names that differ only in
+// case, the smallest is taken, so the choice does not depend on the
+// directory's order.
+void AddToIndex(const char* n, DirectoryIndex* index) {
+  if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) return;
+  std::string name = n;
+  auto [slot, added] = index->names.try_emplace(LowerCase(name), name);
+  if (!added) {
+    index->ambiguous.insert(slot->first);
+    if (name < slot->second) slot->second = std::move(name);
+  }
+}
+
+// The index of the directory open as `fd`, read with getdents64 so that
+// nothing is opened or closed (the caller closes `fd`).
+DirectoryIndex ReadIndexFrom(int fd) {
+  DirectoryIndex index;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      AddToIndex(entry->d_name, &index);
+      at += entry->d_reclen;
+    }
+  }
+  return index;
+}
+
+}  // namespace
+
+void RealDiskInterface::Impl::FinishReadAhead(bool keep) {
+  if (!read_ahead) return;
+  std::unique_ptr<ReadAhead> done = std::move(read_ahead);
+  NameIndex index = done->names.get();
+  ::close(done->fd);
+  if (!keep || KeptIndexOf(done->dir)) return;
+  if (indexes.size() >= kKeptIndexes) indexes.pop_back();
+  indexes.emplace_front(done->dir, std::move(index));
+}
+
 RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
     const std::string& dir) {
+  if (read_ahead && read_ahead->dir == dir) FinishReadAhead(true);
   if (NameIndex* kept = KeptIndexOf(dir)) return *kept;
   if (indexes.size() >= kKeptIndexes) indexes.pop_back();
   indexes.emplace_front(dir, NameIndex());
   NameIndex& index = indexes.front().second;
   // An unreadable directory gets an empty index: exact names still work.
   if (DIR* d = ::opendir(DirForOpen(dir))) {
-    while (struct dirent* e = ::readdir(d)) {
-      const char* n = e->d_name;
-      if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
-        continue;
-      std::string name = n;
-      // Of names that differ only in case, the smallest is taken, so the
-      // choice does not depend on the directory's order.
-      auto [slot, added] = index.names.try_emplace(LowerCase(name), name);
-      if (!added) {
-        index.ambiguous.insert(slot->first);
-        if (name < slot->second) slot->second = std::move(name);
-      }
-    }
+    while (struct dirent* e = ::readdir(d)) AddToIndex(e->d_name, &index);
     ::closedir(d);
   }
   return index;
@@ -806,6 +855,28 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     result.size = FileSizeOf(path);
     result.exists = result.size >= 0 || FileExists(path);
   }
+}
+
+void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
+  impl_->FinishReadAhead(true);
+  std::string mapped, dir;
+  if (!MapBoardPath(board_dir + "X", impl_->drives, &mapped)) return;
+  const size_t slash = mapped.rfind('/');
+  if (slash == std::string::npos) return;
+  if (!impl_->ResolveDir(mapped.substr(0, slash + 1), &dir) || dir.empty() ||
+      impl_->KeptIndexOf(dir))
+    return;
+  // A directory of a few hundred names is read sooner than a thread starts.
+  constexpr off_t kWorthReadingAhead = 16384;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || st.st_size < kWorthReadingAhead) return;
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  auto ahead = std::make_unique<Impl::ReadAhead>();
+  ahead->dir = dir;
+  ahead->fd = fd;
+  ahead->names = std::async(std::launch::async, [fd] { return ReadIndexFrom(fd); });
+  impl_->read_ahead = std::move(ahead);
 }
 
 void RealDiskInterface::ProbeSideBySide(

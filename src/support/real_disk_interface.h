@@ -61,6 +61,8 @@ class RealDiskInterface : public DiskInterface {
   void ProbeFilesIn(const std::string& dir,
                     const std::vector<std::string>& names,
                     std::vector<FileProbe>* probes) override;
+  // Reads the directory on a helper thread, for the lookups to come.
+  void PrepareDirectory(const std::string& board_dir) override;
   std::string HostPath(const std::string& path) override;
   void FilesChangedByOthers() override;
 

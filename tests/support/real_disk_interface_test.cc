@@ -206,6 +206,37 @@ TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
   }
 }
 
+// A large directory read ahead gives the same answers as one read when
+// first needed, and a read-ahead never used is given up cleanly.
+TEST_F(RealDiskTest, DirectoryReadAheadChangesNoAnswer) {
+  for (int i = 0; i < 800; ++i)
+    Write("Big/Mixed_Case_Name_" + std::to_string(i) + ".Zip", std::string(i % 7, 'x'));
+  Write("Other/ONE.TXT", "1");
+  {
+    RealDiskInterface disk(DriveMap{{{'C', root_}}});
+    disk.PrepareDirectory("C:\\BIG\\");
+    EXPECT_EQ(5, disk.FileSizeOf("C:\\BIG\\MIXED_CASE_NAME_12.ZIP"));
+    EXPECT_TRUE(disk.FileExists("C:\\big\\mixed_case_name_799.zip"));
+    EXPECT_FALSE(disk.FileExists("C:\\BIG\\MIXED_CASE_NAME_800.ZIP"));
+    std::vector<std::string> names = {"MIXED_CASE_NAME_3.ZIP", "GONE.ZIP"};
+    std::vector<DiskInterface::FileProbe> probes;
+    disk.ProbeFilesIn("C:\\BIG\\", names, &probes);
+    EXPECT_EQ(3, probes[0].size);
+    EXPECT_FALSE(probes[1].exists);
+  }
+  {
+    // Read ahead, then other work, a change by another program, and the end.
+    RealDiskInterface disk(DriveMap{{{'C', root_}}});
+    disk.PrepareDirectory("C:\\BIG\\");
+    disk.PrepareDirectory("C:\\NOWHERE\\");
+    EXPECT_EQ(1, disk.FileSizeOf("C:\\OTHER\\one.txt"));
+    disk.PrepareDirectory("C:\\BIG\\");
+    disk.FilesChangedByOthers();
+    EXPECT_EQ(6, disk.FileSizeOf("C:\\BIG\\MIXED_CASE_NAME_6.ZIP"));
+    disk.PrepareDirectory("C:\\BIG\\");
+  }
+}
+
 TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
   Write("BBS/SFNODE.DAT", "x");
   struct Case {
