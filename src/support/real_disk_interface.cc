@@ -487,6 +487,9 @@ class ReplacementFile : public OutputFile {
       failed_ = true;
       return dos::kWriteFailure;
     }
+    // What is written is sent on to the disk at once, so that the wait
+    // before the rename is for the last part only.
+    (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
   }
 
