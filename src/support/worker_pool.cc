@@ -21,7 +21,7 @@ WorkerPool::~WorkerPool() {
 unsigned WorkerPool::HelpersForThisMachine() {
   unsigned processors = std::thread::hardware_concurrency();
   if (processors <= 1) return 0;
-  return std::min(processors - 1, 3u);
+  return std::min(processors - 1, 7u);
 }
 
 void WorkerPool::RunItems(unsigned worker) {

@@ -34,8 +34,8 @@ class WorkerPool {
   // The caller's thread and the helpers.
   unsigned Workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
 
-  // Helpers for this machine: one fewer than its processors, at most 3
-  // (beyond that the kernel's own locks take the gain).
+  // Helpers for this machine: one fewer than its processors, at most 7
+  // (the lookups of one area's files do not share out further).
   static unsigned HelpersForThisMachine();
 
  private:
