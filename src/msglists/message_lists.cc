@@ -80,8 +80,9 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
   values.Set("desc", record.description);
   values.Set("type", record.echoMail ? "EchoMail" : "Local");
   values.Set("count", GroupedNumber(count));
-  rows.last_plain = rows.plain.Render(style->plain->row, values);
-  rows.last_colour = rows.colour.Render(style->colour->row, values);
+  // The key has changed, so the row is made anew (no memo could hold it).
+  rows.last_plain = RenderTemplateLines(style->plain->row, values);
+  rows.last_colour = RenderTemplateLines(style->colour->row, values);
   rows.last_key = std::move(key);
   return AppendBoth(ctx, rows, level, rows.last_plain, rows.last_colour);
 }
