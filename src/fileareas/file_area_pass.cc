@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "fileareas/file_lists.h"
+#include "fileareas/listing_lines.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
 #include "fileareas/master_list.h"
@@ -54,9 +55,10 @@ bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
 
 namespace {
 
-// Lets the file layer read the directory of the next area's files while
-// this area is worked on, when that area's files will be looked up.  The
-// next record is only peeked at: the loop reads it again in its turn.
+// Lets the file layer read the directory and the listing of the next area
+// and measure its files while this area is worked on, when that area's
+// files will be looked up.  The next record is only peeked at: the loop
+// reads it again in its turn.
 void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
   if (!ctx.settings.VerifyFiles) return;
   Result<int64_t> count = FileAreaCount(pass.areas);
@@ -66,7 +68,8 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
   if (!read.ok() || !read.value || next.onCdRom) return;
   CurrentArea area;
   SetCurrentArea(ctx.node.TextDir, k + 1, next, &area);
-  if (AreaIsSelected(ctx.settings, area)) ctx.disk.PrepareDirectory(area.listingDir);
+  if (AreaIsSelected(ctx.settings, area))
+    ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "fileareas/listing_lines.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 #include "run/settings.h"
 #include "support/disk_interface.h"
+#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -72,6 +76,44 @@ std::string_view ListedFileName(std::string_view line) {
     if (stop == 2) return {};
   }
   return line.substr(0, end);
+}
+
+namespace {
+
+// Bytes in memory read as a file, for the line reader.
+class BytesAsFile : public InputFile {
+ public:
+  explicit BytesAsFile(std::string_view bytes) : bytes_(bytes) {}
+  int Size(int64_t* size) override {
+    *size = static_cast<int64_t>(bytes_.size());
+    return 0;
+  }
+  int Read(char* buffer, size_t n, size_t* got) override {
+    *got = std::min(n, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, *got);
+    at_ += *got;
+    return 0;
+  }
+  int Seek(int64_t offset) override {
+    at_ = std::min(bytes_.size(), static_cast<size_t>(offset));
+    return 0;
+  }
+  int Close() override { return 0; }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+void ListedNamesOf(std::string_view listing, std::vector<std::string>* names) {
+  BytesAsFile file(listing);
+  auto reader = std::make_unique<LineReader>(&file);
+  std::string line;
+  int err = 0;
+  while (reader->Next(&line, &err))
+    if (IsEntryLine(line)) names->emplace_back(ListedFileName(line));
 }
 
 ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,

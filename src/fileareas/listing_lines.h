@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fileareas/file_area_types.h"
 
@@ -56,6 +57,11 @@ bool CommaInSizeColumn(std::string_view line);
 // ("*", "?"), which would reach outside the listing's directory or match
 // files other than the one listed.
 std::string_view ListedFileName(std::string_view line);
+
+// The names a scan of a listing whose bytes are `listing` looks up, in its
+// order: those of its entry lines.  The file layer measures them ahead
+// with it; it is called on the layer's helper thread.
+void ListedNamesOf(std::string_view listing, std::vector<std::string>* names);
 
 // Looks the line's file up in `dir` (joined as stored).  A line that names
 // no file is never found.

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,23 @@ class DiskInterface {
   // a layer may start reading the directory meanwhile.  It changes no
   // answer.
   virtual void PrepareDirectory(const std::string& dir) { (void)dir; }
+  // The names the bytes of a listing give to ProbeFilesIn, in the order a
+  // scan of that listing asks for them.  Called on any thread.
+  using ListingNames = std::function<void(std::string_view listing,
+                                          std::vector<std::string>* names)>;
+  // A hint that the files named in the listing `listing_name` of the board
+  // directory `dir` will soon be looked up, in the order `names_of` gives,
+  // by ProbeFilesIn on that directory: a layer may read the directory and
+  // the listing and measure those files meanwhile.  An answer may then be
+  // as old as the hint, but never older than what the program itself wrote
+  // in that directory.
+  virtual void PrepareLookups(const std::string& dir,
+                              const std::string& listing_name,
+                              const ListingNames& names_of) {
+    (void)listing_name;
+    (void)names_of;
+    PrepareDirectory(dir);
+  }
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).

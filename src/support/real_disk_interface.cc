@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <future>
 #include <list>
 #include <unordered_map>
 #include <unordered_set>
@@ -126,13 +125,16 @@ class RealInputFile : public InputFile {
 
 class RealOutputFile : public OutputFile {
  public:
-  explicit RealOutputFile(int fd) : fd_(fd) {}
+  RealOutputFile(int fd, std::string dir, std::string name,
+                 RealDiskInterface* disk)
+      : fd_(fd), dir_(std::move(dir)), name_(std::move(name)), disk_(disk) {}
   ~RealOutputFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
 
   int Write(std::string_view bytes) override {
     if (fd_ < 0) return dos::kWriteFailure;
+    disk_->WroteIn(dir_, name_);
     return WriteAll(fd_, bytes) == 0 ? 0 : dos::kWriteFailure;
   }
 
@@ -140,6 +142,9 @@ class RealOutputFile : public OutputFile {
 
  private:
   int fd_;
+  std::string dir_;   // the host directory the file is in
+  std::string name_;  // its name there
+  RealDiskInterface* disk_;
 };
 
 // A directory's names: lower-cased name -> name on disk.  `ambiguous` holds
@@ -149,6 +154,50 @@ struct DirectoryIndex {
   std::unordered_map<std::string, std::string> names;
   std::unordered_set<std::string> ambiguous;
 };
+
+// The names on disk a listed name is tried as, in the order FindEntry
+// tries them.  They point into the index or at the name itself.
+struct Candidates {
+  const std::string* first = nullptr;   // null: looked up another way
+  const std::string* second = nullptr;  // null: no second try
+};
+
+// A name that is empty or holds a separator gets no candidates: such a
+// name is looked up through the whole path.
+Candidates CandidatesFor(const DirectoryIndex& index, const std::string& name,
+                         std::string* lower) {
+  lower->assign(name);
+  for (char& c : *lower) {
+    if (c == '\\' || c == '/') return {};
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+  }
+  if (name.empty()) return {};
+  auto it = index.names.find(*lower);
+  if (it == index.names.end()) return {&name, nullptr};
+  if (index.ambiguous.count(*lower))
+    return {&name, it->second == name ? nullptr : &it->second};
+  return {&it->second, it->second == name ? nullptr : &name};
+}
+
+// Measures the candidates in the directory open as `dir_fd` (AT_FDCWD:
+// through the whole path `dir`).
+DiskInterface::FileProbe Measure(int dir_fd, const std::string& dir,
+                                 const Candidates& candidates) {
+  DiskInterface::FileProbe result;
+  auto measure = [&](const std::string& candidate) {
+    struct stat st;
+    const int r = dir_fd == AT_FDCWD
+                      ? ::stat(JoinPath(dir, candidate).c_str(), &st)
+                      : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
+    if (r != 0) return false;
+    result.exists = true;
+    result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
+    return true;
+  };
+  if (!measure(*candidates.first) && candidates.second)
+    measure(*candidates.second);
+  return result;
+}
 
 }  // namespace
 
@@ -181,17 +230,45 @@ struct RealDiskInterface::Impl {
   // from the same directory.
   std::string probe_dir;
   std::vector<int> probe_fds;
-  // A directory read ahead on a helper thread for the lookups to come: it
-  // is opened and closed on this thread, so that the run's opens and
-  // closes keep their order, and only read on the helper.
-  struct ReadAhead {
-    std::string dir;
-    int fd = -1;
-    std::future<NameIndex> names;
+  // The lookups of the next area, worked out on a helper thread while the
+  // area before it is worked on: its directory's index and, when its
+  // listing could be read, the answers for the names it lists, in their
+  // order.  The directory and the listing are opened and closed on this
+  // thread, so that the run's opens and closes keep their order; the
+  // helper only reads them.  Whatever the program writes in the directory
+  // meanwhile makes it stale: its index and answers are then dropped.
+  struct Ahead {
+    std::string dir;             // resolved host directory
+    int dir_fd = -1;             // read with getdents64
+    int listing_fd = -1;         // -1: the directory alone
+    std::vector<int> probe_fds;  // one per worker of the pool
+    DiskInterface::ListingNames names_of;
+    // Filled on the helper.
+    NameIndex index;
+    std::vector<std::string> names;
+    std::vector<FileProbe> answers;  // answers[i] for names[i]
+    std::vector<char> answered;      // 0: left to the lookup itself
+    // This thread's own.  The lower-cased names of the files the program
+    // wrote in `dir` since the hint, whose answers are not handed out, and
+    // the names it created there, which the index learns.
+    std::vector<std::string> written;
+    std::vector<std::string> created;
+    bool stale = false;  // dropped whole: too much was written meanwhile
+    size_t next = 0;     // the next answer to be handed out
+    bool Written(const std::string& name) const;
   };
-  std::unique_ptr<ReadAhead> read_ahead;
-  // Waits for the read-ahead, keeps its index when `keep`, and closes it.
-  void FinishReadAhead(bool keep);
+  // The helper's part: reads the directory and the listing, and measures
+  // the files the listing names, side by side on the pool.
+  static void WorkAhead(Ahead* ahead, WorkerPool* pool);
+  std::unique_ptr<Ahead> running;  // being worked out on the helper
+  std::unique_ptr<Ahead> ready;    // worked out; answers its directory
+  std::unique_ptr<BackgroundThread> background;
+  // Waits for `running`, closes what it held open, keeps its index and
+  // makes it `ready` (or drops it when stale).
+  void FinishAhead();
+  // Drops both, waiting for the helper first.
+  void DropAhead();
+  void WroteIn(const std::string& dir, const std::string& name, bool created);
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -216,7 +293,7 @@ struct RealDiskInterface::Impl {
 };
 
 void RealDiskInterface::Impl::ForgetDirectories() {
-  FinishReadAhead(false);
+  DropAhead();
   for (int fd : probe_fds)
     if (fd >= 0) ::close(fd);
   probe_fds.clear();
@@ -293,19 +370,130 @@ DirectoryIndex ReadIndexFrom(int fd) {
 
 }  // namespace
 
-void RealDiskInterface::Impl::FinishReadAhead(bool keep) {
-  if (!read_ahead) return;
-  std::unique_ptr<ReadAhead> done = std::move(read_ahead);
-  NameIndex index = done->names.get();
-  ::close(done->fd);
-  if (!keep || KeptIndexOf(done->dir)) return;
-  if (indexes.size() >= kKeptIndexes) indexes.pop_back();
-  indexes.emplace_front(done->dir, std::move(index));
+namespace {
+
+// A listing larger than this gets its directory read ahead, not its
+// answers, so that memory stays bounded.
+constexpr size_t kMostListingAhead = 4 << 20;
+// Answers for at most this many names of one listing are worked out ahead.
+constexpr size_t kMostNamesAhead = 65536;
+
+void CloseAll(std::vector<int>* fds) {
+  for (int fd : *fds)
+    if (fd >= 0) ::close(fd);
+  fds->clear();
+}
+
+bool SameIgnoringCase(const std::string& lower, const std::string& name) {
+  if (lower.size() != name.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// Adds a name the program created to an index, as NoteCreated does.
+void AddCreated(const std::string& name, DirectoryIndex* index) {
+  std::string lower = LowerCase(name);
+  auto [slot, added] = index->names.emplace(lower, name);
+  if (!added && slot->second != name) {
+    index->ambiguous.insert(lower);
+    if (name < slot->second) slot->second = name;
+  }
+}
+
+}  // namespace
+
+void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
+  ahead->index = ReadIndexFrom(ahead->dir_fd);
+  if (ahead->listing_fd < 0 || !ahead->names_of) return;
+  std::string bytes;
+  for (;;) {
+    const size_t had = bytes.size();
+    if (had > kMostListingAhead) return;
+    bytes.resize(had + 65536);
+    const ssize_t got = ::pread(ahead->listing_fd, bytes.data() + had,
+                                65536, static_cast<off_t>(had));
+    if (got < 0) {
+      if (errno == EINTR) {
+        bytes.resize(had);
+        continue;
+      }
+      return;  // the lookups find out for themselves
+    }
+    bytes.resize(had + static_cast<size_t>(got));
+    if (got == 0) break;
+  }
+  ahead->names_of(bytes, &ahead->names);
+  if (ahead->names.size() > kMostNamesAhead) ahead->names.resize(kMostNamesAhead);
+  const size_t count = ahead->names.size();
+  std::vector<Candidates> candidates(count);
+  std::string lower;
+  for (size_t i = 0; i < count; ++i)
+    candidates[i] = CandidatesFor(ahead->index, ahead->names[i], &lower);
+  ahead->answers.assign(count, DiskInterface::FileProbe());
+  ahead->answered.assign(count, 0);
+  pool->ForEach(count, [&](size_t i, unsigned worker) {
+    if (!candidates[i].first) return;
+    ahead->answers[i] = Measure(ahead->probe_fds[worker], ahead->dir, candidates[i]);
+    ahead->answered[i] = 1;
+  });
+}
+
+bool RealDiskInterface::Impl::Ahead::Written(const std::string& name) const {
+  for (const std::string& lower : written)
+    if (SameIgnoringCase(lower, name)) return true;
+  return false;
+}
+
+void RealDiskInterface::Impl::FinishAhead() {
+  if (!running) return;
+  background->Wait();
+  std::unique_ptr<Ahead> done = std::move(running);
+  ::close(done->dir_fd);
+  if (done->listing_fd >= 0) ::close(done->listing_fd);
+  CloseAll(&done->probe_fds);
+  ready.reset();
+  if (done->stale) return;
+  if (!KeptIndexOf(done->dir)) {
+    for (const std::string& name : done->created) AddCreated(name, &done->index);
+    if (indexes.size() >= kKeptIndexes) indexes.pop_back();
+    indexes.emplace_front(done->dir, std::move(done->index));
+  }
+  done->index = NameIndex();
+  done->created.clear();
+  ready = std::move(done);
+}
+
+void RealDiskInterface::Impl::DropAhead() {
+  if (running) running->stale = true;
+  FinishAhead();
+  ready.reset();
+}
+
+void RealDiskInterface::Impl::WroteIn(const std::string& dir,
+                                      const std::string& name, bool created) {
+  // A few names are written in an area's directory (its backup, its new
+  // listing); more than this and the answers are given up.
+  constexpr size_t kMostWritten = 32;
+  for (Ahead* ahead : {running.get(), ready.get()}) {
+    if (!ahead || ahead->dir != dir) continue;
+    if (created && ahead == running.get()) {
+      if (ahead->created.size() >= kMostWritten) ahead->stale = true;
+      ahead->created.push_back(name);
+    }
+    if (ahead->Written(name)) continue;
+    if (ahead->written.size() >= kMostWritten) ahead->stale = true;
+    ahead->written.push_back(LowerCase(name));
+  }
+  if (ready && ready->stale) ready.reset();
 }
 
 RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
     const std::string& dir) {
-  if (read_ahead && read_ahead->dir == dir) FinishReadAhead(true);
+  if (running && running->dir == dir) FinishAhead();
   if (NameIndex* kept = KeptIndexOf(dir)) return *kept;
   if (indexes.size() >= kKeptIndexes) indexes.pop_back();
   indexes.emplace_front(dir, NameIndex());
@@ -452,6 +640,7 @@ bool RealDiskInterface::Impl::LocateInLastDir(const std::string& board_path,
 
 void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
                                           const std::string& name) {
+  WroteIn(dir, name, /*created=*/true);
   // A directory whose index is not read yet will see the file when it is.
   NameIndex* index = KeptIndexOf(dir);
   if (!index) return;
@@ -464,6 +653,13 @@ void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
 }
 
 namespace {
+
+// The temporary file of a replacement: a fixed name, so that a temporary
+// file a killed run left behind is reused (truncated) rather than piling
+// up.
+std::string TempName(const std::string& target) {
+  return "." + target + ".vantrel-new";
+}
 
 // A replacement: the new content goes into a temporary file beside the
 // target, which rename() puts in the target's place once it is complete.
@@ -483,6 +679,7 @@ class ReplacementFile : public OutputFile {
 
   int Write(std::string_view bytes) override {
     if (fd_ < 0 || failed_) return dos::kWriteFailure;
+    disk_->WroteIn(dir_, TempName(target_));
     if (WriteAll(fd_, bytes) != 0) {
       failed_ = true;
       return dos::kWriteFailure;
@@ -706,7 +903,7 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
   }
   impl_->NoteCreated(dir, on_disk);
   *dos_error = 0;
-  return std::make_unique<RealOutputFile>(fd);
+  return std::make_unique<RealOutputFile>(fd, dir, on_disk, this);
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
@@ -737,9 +934,8 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   } else {
     target = name;
   }
-  // A fixed name, so that a temporary file a killed run left behind is
-  // reused (truncated) rather than piling up.
-  std::string temp = JoinPath(dir, "." + target + ".vantrel-new");
+  std::string temp = JoinPath(dir, TempName(target));
+  impl_->WroteIn(dir, TempName(target), /*created=*/false);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
     *dos_error = DosErrorFromErrno(errno);
@@ -792,56 +988,55 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     DiskInterface::ProbeFilesIn(board_dir, names, results);
     return;
   }
-  // Each name's candidates on the disk, in the order FindEntry tries them,
-  // worked out here from the directory's index so that the threads only
-  // stat().  The probes point into the index, which nothing drops until
-  // they are done (only the lookups of the names elsewhere, after them,
-  // may).
+  if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();
+  Impl::Ahead* ahead = impl_->ready.get();
+  if (!ahead || ahead->dir != dir || ahead->next >= ahead->names.size()) {
+    ProbeNow(board_dir, dir, names, results);
+    return;
+  }
+  // The answers worked out ahead are handed out while the names come in
+  // the listing's order; a name out of that order (the listing changed
+  // since), one the program wrote meanwhile, or one past them is looked up
+  // now.
+  std::vector<std::string> now_names;
+  std::vector<size_t> now_at;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const size_t k = ahead->next;
+    if (k < ahead->names.size() && ahead->names[k] == names[i]) {
+      ahead->next = k + 1;
+      if (ahead->answered[k] && !ahead->Written(names[i])) {
+        (*results)[i] = ahead->answers[k];
+        continue;
+      }
+    }
+    now_names.push_back(names[i]);
+    now_at.push_back(i);
+  }
+  if (now_names.empty()) return;
+  std::vector<FileProbe> now;
+  ProbeNow(board_dir, dir, now_names, &now);
+  for (size_t j = 0; j < now_at.size(); ++j) (*results)[now_at[j]] = now[j];
+}
+
+void RealDiskInterface::ProbeNow(const std::string& board_dir,
+                                 const std::string& dir,
+                                 const std::vector<std::string>& names,
+                                 std::vector<FileProbe>* results) {
+  results->assign(names.size(), FileProbe());
+  // Each name's candidates on the disk, worked out here from the
+  // directory's index so that the threads only stat().  The candidates
+  // point into the index, which nothing drops until they are measured
+  // (only the lookups of the names elsewhere, after them, may).
   Impl::NameIndex& index = impl_->IndexOf(dir);
-  struct Probe {
-    const std::string* first;
-    const std::string* second;  // null: no second try
-  };
-  std::vector<Probe> probes(names.size());
+  std::vector<Candidates> probes(names.size());
   std::vector<size_t> elsewhere;
   std::string lower;
   for (size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    bool separator = false;
-    lower.assign(name);
-    for (char& c : lower) {
-      if (c == '\\' || c == '/') separator = true;
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    }
-    if (name.empty() || separator) {
-      elsewhere.push_back(i);
-      probes[i] = {nullptr, nullptr};
-      continue;
-    }
-    auto it = index.names.find(lower);
-    if (it == index.names.end()) {
-      probes[i] = {&name, nullptr};
-    } else if (index.ambiguous.count(lower)) {
-      probes[i] = {&name, it->second == name ? nullptr : &it->second};
-    } else {
-      probes[i] = {&it->second, it->second == name ? nullptr : &name};
-    }
+    probes[i] = CandidatesFor(index, names[i], &lower);
+    if (!probes[i].first) elsewhere.push_back(i);
   }
   auto probe_with = [&](int dir_fd, size_t p) {
-    const Probe& probe = probes[p];
-    if (!probe.first) return;
-    FileProbe& result = (*results)[p];
-    auto measure = [&](const std::string& candidate) {
-      struct stat st;
-      const int r = dir_fd == AT_FDCWD
-                        ? ::stat(JoinPath(dir, candidate).c_str(), &st)
-                        : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
-      if (r != 0) return false;
-      result.exists = true;
-      result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
-      return true;
-    };
-    if (!measure(*probe.first) && probe.second) measure(*probe.second);
+    if (probes[p].first) (*results)[p] = Measure(dir_fd, dir, probes[p]);
   };
   // A few hundred files are measured sooner by this thread alone than by
   // waking the others.
@@ -861,25 +1056,53 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
 }
 
 void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
-  impl_->FinishReadAhead(true);
+  PrepareLookups(board_dir, std::string(), nullptr);
+}
+
+void RealDiskInterface::PrepareLookups(const std::string& board_dir,
+                                       const std::string& listing_name,
+                                       const ListingNames& names_of) {
+  // What was worked out for the area before this one is what its lookups
+  // will be answered from.
+  impl_->FinishAhead();
   std::string mapped, dir;
   if (!MapBoardPath(board_dir + "X", impl_->drives, &mapped)) return;
   const size_t slash = mapped.rfind('/');
   if (slash == std::string::npos) return;
   if (!impl_->ResolveDir(mapped.substr(0, slash + 1), &dir) || dir.empty() ||
-      impl_->KeptIndexOf(dir))
+      impl_->KeptIndexOf(dir) || (impl_->ready && impl_->ready->dir == dir))
     return;
   // A directory of a few hundred names is read sooner than a thread starts.
   constexpr off_t kWorthReadingAhead = 16384;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0 || st.st_size < kWorthReadingAhead) return;
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  auto ahead = std::make_unique<Impl::ReadAhead>();
+  auto ahead = std::make_unique<Impl::Ahead>();
   ahead->dir = dir;
-  ahead->fd = fd;
-  ahead->names = std::async(std::launch::async, [fd] { return ReadIndexFrom(fd); });
-  impl_->read_ahead = std::move(ahead);
+  ahead->dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (ahead->dir_fd < 0) return;
+  // The listing is taken by its name as written; one in another case gets
+  // its directory read ahead only.
+  if (names_of && !listing_name.empty() &&
+      listing_name.find_first_of("\\/") == std::string::npos) {
+    ahead->listing_fd =
+        ::open(JoinPath(dir, listing_name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (ahead->listing_fd >= 0) {
+      ahead->names_of = names_of;
+      if (!impl_->pool)
+        impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+      ahead->probe_fds.assign(impl_->pool->Workers(), AT_FDCWD);
+      for (int& fd : ahead->probe_fds) {
+        fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) fd = AT_FDCWD;
+      }
+    }
+  }
+  if (!impl_->background) impl_->background = std::make_unique<BackgroundThread>();
+  impl_->running = std::move(ahead);
+  impl_->background->Start(
+      [ahead = impl_->running.get(), pool = impl_->pool.get()] {
+        Impl::WorkAhead(ahead, pool);
+      });
 }
 
 void RealDiskInterface::ProbeSideBySide(
@@ -929,6 +1152,10 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
 }
 
 void RealDiskInterface::FilesChangedByOthers() { impl_->ForgetDirectories(); }
+
+void RealDiskInterface::WroteIn(const std::string& dir, const std::string& name) {
+  impl_->WroteIn(dir, name, /*created=*/false);
+}
 
 void RealDiskInterface::NoteCreated(const std::string& dir,
                                     const std::string& name) {

@@ -63,18 +63,32 @@ class RealDiskInterface : public DiskInterface {
                     std::vector<FileProbe>* probes) override;
   // Reads the directory on a helper thread, for the lookups to come.
   void PrepareDirectory(const std::string& board_dir) override;
+  // Reads the directory and the listing on a helper thread and measures
+  // the listed files there, side by side, while the program goes on.
+  void PrepareLookups(const std::string& board_dir,
+                      const std::string& listing_name,
+                      const ListingNames& names_of) override;
   std::string HostPath(const std::string& path) override;
   void FilesChangedByOthers() override;
 
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).
   void NoteCreated(const std::string& dir, const std::string& name);
+  // Tells the layer that the program is writing the file `name` in host
+  // directory `dir`, so that no answer learnt before is given for it.
+  void WroteIn(const std::string& dir, const std::string& name);
 
  private:
   // Calls probe(directory descriptor, i) for every i below count on a few
   // threads, each with a descriptor of the resolved directory `dir`.
   void ProbeSideBySide(const std::string& dir, size_t count,
                        const std::function<void(int, size_t)>& probe);
+
+  // ProbeFilesIn without the answers worked out ahead; `dir` is the
+  // resolved directory of `board_dir`.
+  void ProbeNow(const std::string& board_dir, const std::string& dir,
+                const std::vector<std::string>& names,
+                std::vector<FileProbe>* probes);
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
                                              int flags, int* dos_error);

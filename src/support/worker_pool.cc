@@ -40,6 +40,7 @@ void WorkerPool::RunItems(unsigned worker) {
 void WorkerPool::ForEach(size_t n,
                          const std::function<void(size_t, unsigned)>& work) {
   if (n == 0) return;
+  std::lock_guard<std::mutex> one_loop(callers_);
   if (threads_.empty() || n == 1) {
     for (size_t i = 0; i < n; ++i) work(i, 0);
     return;
@@ -71,6 +72,48 @@ void WorkerPool::Help(unsigned worker) {
     RunItems(worker);
     std::lock_guard<std::mutex> lock(mutex_);
     if (--busy_ == 0) done_.notify_one();
+  }
+}
+
+BackgroundThread::BackgroundThread() : thread_([this] { Loop(); }) {}
+
+BackgroundThread::~BackgroundThread() {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void BackgroundThread::Start(std::function<void()> job) {
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !busy_; });
+    job_ = std::move(job);
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void BackgroundThread::Wait() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !busy_; });
+}
+
+void BackgroundThread::Loop() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || busy_; });
+    if (!busy_) return;  // stopping, nothing left to run
+    std::function<void()> job = std::move(job_);
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
   }
 }
 

@@ -26,7 +26,8 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   // Calls work(i, worker) once for every i below n, on the helpers and on
-  // the calling thread, and returns when all calls have returned.  `worker`
+  // the calling thread, and returns when all calls have returned.  Loops
+  // asked for by two threads run one after the other.  `worker`
   // numbers the thread making the call, from 0 to Workers() - 1, so that
   // each may keep something of its own.  Calls must not touch what another
   // thread's calls touch.
@@ -43,6 +44,7 @@ class WorkerPool {
   void RunItems(unsigned worker);
 
   std::vector<std::thread> threads_;
+  std::mutex callers_;  // one loop at a time
   std::mutex mutex_;
   std::condition_variable start_;
   std::condition_variable done_;
@@ -52,6 +54,33 @@ class WorkerPool {
   size_t busy_ = 0;           // helpers inside the current loop
   unsigned long round_ = 0;   // counts the loops, to wake helpers once each
   bool stopping_ = false;
+};
+
+// One helper thread that runs a job at a time in the background: work
+// started ahead of need and waited for when it is needed.  A thread made
+// once saves starting one for every job.
+class BackgroundThread {
+ public:
+  BackgroundThread();
+  // Waits for the job that is running, then ends the thread.
+  ~BackgroundThread();
+  BackgroundThread(const BackgroundThread&) = delete;
+  BackgroundThread& operator=(const BackgroundThread&) = delete;
+
+  // Starts `job` on the helper after the job before it has returned.
+  void Start(std::function<void()> job);
+  // Returns when the job started last has returned; at once when none was.
+  void Wait();
+
+ private:
+  void Loop();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::function<void()> job_;
+  bool busy_ = false;  // a job is waiting or running
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace vantrel

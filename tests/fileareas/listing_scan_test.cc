@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileareas/listing_lines.h"
 #include "fixtures/test_context.h"
 
 namespace vantrel {
@@ -39,6 +40,49 @@ const char kMixedListing[] =
     "BADSIZE.ZIP     1,23 x 03-05-96  missing, size unreadable\r\n"
     "                                 indented continuation\r\n"
     "\r\n";
+
+// A disk that records the names the scan asks for together.
+class AskedNamesDisk : public MemoryDisk {
+ public:
+  std::vector<std::string> asked;
+  void ProbeFilesIn(const std::string& dir,
+                    const std::vector<std::string>& names,
+                    std::vector<FileProbe>* probes) override {
+    asked.insert(asked.end(), names.begin(), names.end());
+    MemoryDisk::ProbeFilesIn(dir, names, probes);
+  }
+};
+
+// The names the file layer is given to measure ahead are exactly those the
+// scan then asks for, in its order: over line ends of every kind, header
+// and continuation lines, names that name no file, a listing of more than
+// one batch, and the end of the text at 1Ah.
+TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
+  std::string listing = kMixedListing;
+  listing += "LF.ZIP 1\nCR.ZIP 2\rLONGER_THAN_12.ZIP 3\r\nA:B.ZIP\r\n"
+             "\x02.ZIP\r\n  X.ZIP\r\n";
+  for (int i = 0; i < 2500; ++i)
+    listing += "F" + std::to_string(i) + ".ZIP    1,000  03-05-96  x\r\n";
+  listing += "LAST.ZIP\x1A" "AFTER.ZIP\r\n";
+  AskedNamesDisk disk;
+  disk.AddFile(kListing, listing);
+  Screen screen;
+  RecordingProcessRunner processes;
+  FixedClock clock;
+  std::ostringstream err;
+  RunContext ctx{{}, {}, screen, disk, processes, clock, err, false};
+  ctx.settings.VerifyFiles = true;
+  CurrentArea area;
+  area.listingDir = kDir;
+  area.listingName = "SFFILES.BBS";
+  ListingCounts counts;
+  ListedFileLookups lookups;
+  ASSERT_TRUE(ScanListing(ctx, area, &counts, &lookups).ok());
+  std::vector<std::string> ahead;
+  ListedNamesOf(listing, &ahead);
+  EXPECT_EQ(2500u + 9u, disk.asked.size());
+  EXPECT_EQ(disk.asked, ahead);
+}
 
 TEST_F(ScanTest, CountingRules) {
   struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace vantrel {
@@ -24,6 +25,44 @@ TEST(WorkerPoolTest, EveryItemOnceInEveryLoop) {
       for (size_t i = 0; i < n; ++i) ASSERT_EQ(1, hits[i].load()) << n << " " << i;
     }
   }
+}
+
+// Two threads asking for loops at once get them one after the other, each
+// loop whole.
+TEST(WorkerPoolTest, LoopsOfTwoThreadsDoNotMix) {
+  WorkerPool pool(3);
+  std::vector<std::atomic<int>> a(5000), b(5000);
+  std::thread other([&] {
+    for (int round = 0; round < 20; ++round)
+      pool.ForEach(b.size(), [&](size_t i, unsigned) { b[i].fetch_add(1); });
+  });
+  for (int round = 0; round < 20; ++round)
+    pool.ForEach(a.size(), [&](size_t i, unsigned) { a[i].fetch_add(1); });
+  other.join();
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_EQ(20, a[i].load()) << i;
+    ASSERT_EQ(20, b[i].load()) << i;
+  }
+}
+
+// Jobs run one at a time in the order started; Wait returns when the last
+// is done, and the end waits for a job still running.
+TEST(BackgroundThreadTest, JobsRunInTurnAndAreWaitedFor) {
+  std::vector<int> order;
+  {
+    BackgroundThread background;
+    background.Wait();  // nothing started
+    for (int i = 0; i < 50; ++i)
+      background.Start([&order, i] { order.push_back(i); });
+    background.Wait();
+    ASSERT_EQ(50u, order.size());
+    background.Start([&order] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      order.push_back(50);
+    });
+  }
+  ASSERT_EQ(51u, order.size());
+  for (int i = 0; i <= 50; ++i) EXPECT_EQ(i, order[i]);
 }
 
 }  // namespace
