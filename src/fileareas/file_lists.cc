@@ -95,6 +95,10 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
   values.Set("desc", area.record.areaName);
   values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
   values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
+  // A row that does not show its list's level is rendered once for all
+  // the lists that take the area.
+  std::string_view plain_row, colour_row;
+  bool rendered = false;
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
       continue;
@@ -102,13 +106,18 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
     totals.bytes[index] += counts.byteTotal;
     totals.files[index] += counts.fileCount;
 
-    values.Set("level", LevelText(level));
+    if (style) {
+      if (!rendered || rows.plain.Uses("level") || rows.colour.Uses("level")) {
+        values.Set("level", LevelText(level));
+        plain_row = rows.plain.Render(style->plain.row, values);
+        colour_row = rows.colour.Render(style->colour.row, values);
+        rendered = true;
+      }
+    }
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, false, [&] { return PlainPath(ctx, level); },
-        style ? rows.plain.Render(style->plain.row, values) : std::string()));
+        level, false, [&] { return PlainPath(ctx, level); }, plain_row));
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, true, [&] { return ColourPath(ctx, level); },
-        style ? rows.colour.Render(style->colour.row, values) : std::string()));
+        level, true, [&] { return ColourPath(ctx, level); }, colour_row));
   }
   return Status();
 }

@@ -319,6 +319,12 @@ const std::string& TemplateMemo::Render(const TemplateLines& lines,
   return rendered_;
 }
 
+bool TemplateMemo::Uses(std::string_view name) const {
+  for (const std::string& used : names_)
+    if (used == name) return true;
+  return false;
+}
+
 bool IsTextOnlyLine(std::string_view notation) {
   return notation.substr(0, kTextMarker.size()) == kTextMarker;
 }

@@ -75,6 +75,8 @@ class TemplateMemo {
   const std::string& Render(const TemplateLines& lines,
                             const TemplateValues& values,
                             bool show_text = false);
+  // Whether the lines of the last call use the variable `name`.
+  bool Uses(std::string_view name) const;
 
  private:
   struct Used {

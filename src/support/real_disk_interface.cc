@@ -435,11 +435,18 @@ void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
     candidates[i] = CandidatesFor(ahead->index, ahead->names[i], &lower);
   ahead->answers.assign(count, DiskInterface::FileProbe());
   ahead->answered.assign(count, 0);
-  pool->ForEach(count, [&](size_t i, unsigned worker) {
+  auto measure = [&](size_t i, int dir_fd) {
     if (!candidates[i].first) return;
-    ahead->answers[i] = Measure(ahead->probe_fds[worker], ahead->dir, candidates[i]);
+    ahead->answers[i] = Measure(dir_fd, ahead->dir, candidates[i]);
     ahead->answered[i] = 1;
-  });
+  };
+  if (ahead->probe_fds.empty()) {
+    for (size_t i = 0; i < count; ++i) measure(i, ahead->dir_fd);
+  } else {
+    pool->ForEach(count, [&](size_t i, unsigned worker) {
+      measure(i, ahead->probe_fds[worker]);
+    });
+  }
 }
 
 bool RealDiskInterface::Impl::Ahead::Written(const std::string& name) const {
@@ -562,8 +569,18 @@ bool RealDiskInterface::Impl::ResolveDir(const std::string& dir,
     return true;
   }
   std::string out = (!dir.empty() && dir[0] == '/') ? "/" : "";
-  bool found_all = true;
   size_t start = 0;
+  // The board's directories share their parents: the walk starts below
+  // the longest parent resolved before.
+  for (size_t slash = dir.size() < 2 ? std::string::npos : dir.rfind('/', dir.size() - 2);
+       slash != std::string::npos && slash > 0; slash = dir.rfind('/', slash - 1)) {
+    auto parent = resolved_dirs.find(dir.substr(0, slash + 1));
+    if (parent == resolved_dirs.end()) continue;
+    out = parent->second;
+    start = slash + 1;
+    break;
+  }
+  bool found_all = true;
   while (start <= dir.size()) {
     size_t slash = dir.find('/', start);
     if (slash == std::string::npos) slash = dir.size();
@@ -578,6 +595,7 @@ bool RealDiskInterface::Impl::ResolveDir(const std::string& dir,
     struct stat st;
     if (FindEntry(out, part, /*want_directory=*/true, &on_disk, &st)) {
       out = JoinPath(out, on_disk);
+      if (slash < dir.size()) resolved_dirs[dir.substr(0, slash + 1)] = out;
     } else {
       found_all = false;
       out = JoinPath(out, part);
@@ -1072,10 +1090,12 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
   if (!impl_->ResolveDir(mapped.substr(0, slash + 1), &dir) || dir.empty() ||
       impl_->KeptIndexOf(dir) || (impl_->ready && impl_->ready->dir == dir))
     return;
-  // A directory of a few hundred names is read sooner than a thread starts.
-  constexpr off_t kWorthReadingAhead = 16384;
+  // The files of a directory of a few hundred names are measured by the
+  // helper alone, through the directory's own descriptor; a larger one's
+  // by the pool, each thread through a descriptor of its own.
+  constexpr off_t kWorthThreads = 16384;
   struct stat st;
-  if (::stat(dir.c_str(), &st) != 0 || st.st_size < kWorthReadingAhead) return;
+  if (::stat(dir.c_str(), &st) != 0) return;
   auto ahead = std::make_unique<Impl::Ahead>();
   ahead->dir = dir;
   ahead->dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -1086,8 +1106,8 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
       listing_name.find_first_of("\\/") == std::string::npos) {
     ahead->listing_fd =
         ::open(JoinPath(dir, listing_name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (ahead->listing_fd >= 0) {
-      ahead->names_of = names_of;
+    if (ahead->listing_fd >= 0) ahead->names_of = names_of;
+    if (ahead->listing_fd >= 0 && st.st_size >= kWorthThreads) {
       if (!impl_->pool)
         impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
       ahead->probe_fds.assign(impl_->pool->Workers(), AT_FDCWD);

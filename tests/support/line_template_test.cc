@@ -91,6 +91,9 @@ TEST(TemplateMemoTest, RendersAnewOnlyWhenAUsedValueChanges) {
   values.Set("area", "12345", true);
   EXPECT_EQ("12345 Games \r\n", memo.Render(row, values));
   EXPECT_EQ("<Games>\r\n", memo.Render(other, values));
+  EXPECT_TRUE(memo.Uses("desc"));
+  EXPECT_FALSE(memo.Uses("area"));
+  EXPECT_FALSE(memo.Uses("level"));
 }
 
 }  // namespace
