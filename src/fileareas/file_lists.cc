@@ -99,6 +99,7 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
   // the lists that take the area.
   std::string_view plain_row, colour_row;
   bool rendered = false;
+  bool shows_level = false;
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
       continue;
@@ -107,11 +108,12 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
     totals.files[index] += counts.fileCount;
 
     if (style) {
-      if (!rendered || rows.plain.Uses("level") || rows.colour.Uses("level")) {
+      if (!rendered || shows_level) {
         values.Set("level", LevelText(level));
         plain_row = rows.plain.Render(style->plain.row, values);
         colour_row = rows.colour.Render(style->colour.row, values);
         rendered = true;
+        shows_level = rows.plain.Uses("level") || rows.colour.Uses("level");
       }
     }
     VANTREL_RETURN_IF_FAILED(rows.Append(

@@ -51,22 +51,23 @@ bool BeginsWithName(std::string_view line, std::string_view name) {
 // the blanks it pushed into columns 24 on in an earlier run are taken back
 // first, so that rerunning leaves the line as it is.
 void RebuildEntryLine(std::string_view line, int64_t size, std::string* out) {
-  out->clear();
   const std::string_view name = line.substr(0, 12);
-  for (char c : name)
-    out->push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c);
+  out->assign(name);
+  for (char& c : *out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
   out->append(12 - name.size(), ' ');
-  const std::string size_text = SizeText(size);
+  char size_text[kSizeTextMax];
+  const size_t size_length = SizeTextInto(size, size_text);
   size_t rest = 23;
-  if (size_text.size() > 9) {
-    out->append(size_text);
-    size_t pushed = size_text.size() - 9;
+  if (size_length > 9) {
+    out->append(size_text, size_length);
+    size_t pushed = size_length - 9;
     while (pushed > 0 && rest < line.size() && line[rest] == ' ') {
       ++rest;
       --pushed;
     }
   } else {
-    out->append(9 - size_text.size(), ' ').append(size_text);
+    out->append(9 - size_length, ' ').append(size_text, size_length);
   }
   out->append("  ");
   if (line.size() > rest) out->append(line.substr(rest));

@@ -99,13 +99,28 @@ std::string GroupedNumber(int64_t value) {
 }
 
 std::string SizeText(int64_t value) {
-  auto [negative, digits] = SplitSign(value);
-  if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  std::string out = negative ? "-" : "";
-  out.append(digits, 0, digits.size() - 3);
-  out.push_back(',');
-  out.append(digits, digits.size() - 3, 3);
-  return out;
+  char text[kSizeTextMax];
+  return std::string(text, SizeTextInto(value, text));
+}
+
+size_t SizeTextInto(int64_t value, char* text) {
+  const bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value)
+                                : static_cast<uint64_t>(value);
+  char digits[20];  // least significant first
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (count < 4) digits[count++] = '0';
+  size_t length = 0;
+  if (negative) text[length++] = '-';
+  for (size_t i = count; i-- > 0;) {
+    text[length++] = digits[i];
+    if (i == 3) text[length++] = ',';
+  }
+  return length;
 }
 
 }  // namespace vantrel

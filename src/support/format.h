@@ -34,6 +34,10 @@ std::string GroupedNumber(int64_t value);
 // The listing's size form: one "," before the last three digits, at least
 // one digit before it: 0 -> 0,000, 5 -> 0,005, 1234567 -> 1234,567.
 std::string SizeText(int64_t value);
+// SizeText written into `text`, which holds kSizeTextMax bytes; returns its
+// length.  For lines built by the million, without a string of its own.
+constexpr size_t kSizeTextMax = 24;
+size_t SizeTextInto(int64_t value, char* text);
 
 }  // namespace vantrel
 

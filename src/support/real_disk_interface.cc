@@ -263,6 +263,18 @@ struct RealDiskInterface::Impl {
   std::unique_ptr<Ahead> running;  // being worked out on the helper
   std::unique_ptr<Ahead> ready;    // worked out; answers its directory
   std::unique_ptr<BackgroundThread> background;
+  // What the helper built and this thread is done with: freed on the
+  // helper with its next job, so that this thread does not spend its time
+  // giving back a directory's names one by one.
+  struct Done {
+    std::vector<NameIndex> indexes;
+    std::vector<std::unique_ptr<Ahead>> aheads;
+  };
+  std::shared_ptr<Done> done_with;
+  Done& DoneWith() {
+    if (!done_with) done_with = std::make_shared<Done>();
+    return *done_with;
+  }
   // Waits for `running`, closes what it held open, keeps its index and
   // makes it `ready` (or drops it when stale).
   void FinishAhead();
@@ -462,14 +474,19 @@ void RealDiskInterface::Impl::FinishAhead() {
   ::close(done->dir_fd);
   if (done->listing_fd >= 0) ::close(done->listing_fd);
   CloseAll(&done->probe_fds);
-  ready.reset();
-  if (done->stale) return;
+  if (ready) DoneWith().aheads.push_back(std::move(ready));
+  if (done->stale) {
+    DoneWith().aheads.push_back(std::move(done));
+    return;
+  }
   if (!KeptIndexOf(done->dir)) {
     for (const std::string& name : done->created) AddCreated(name, &done->index);
-    if (indexes.size() >= kKeptIndexes) indexes.pop_back();
+    if (indexes.size() >= kKeptIndexes) {
+      DoneWith().indexes.push_back(std::move(indexes.back().second));
+      indexes.pop_back();
+    }
     indexes.emplace_front(done->dir, std::move(done->index));
   }
-  done->index = NameIndex();
   done->created.clear();
   ready = std::move(done);
 }
@@ -1119,10 +1136,10 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
   }
   if (!impl_->background) impl_->background = std::make_unique<BackgroundThread>();
   impl_->running = std::move(ahead);
-  impl_->background->Start(
-      [ahead = impl_->running.get(), pool = impl_->pool.get()] {
-        Impl::WorkAhead(ahead, pool);
-      });
+  impl_->background->Start([ahead = impl_->running.get(), pool = impl_->pool.get(),
+                            done_with = std::move(impl_->done_with)] {
+    Impl::WorkAhead(ahead, pool);
+  });
 }
 
 void RealDiskInterface::ProbeSideBySide(
