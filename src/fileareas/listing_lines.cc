@@ -1,8 +1,6 @@
 #include "fileareas/listing_lines.h"
 
-#include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 
 #include "run/settings.h"
@@ -78,41 +76,12 @@ std::string_view ListedFileName(std::string_view line) {
   return line.substr(0, end);
 }
 
-namespace {
-
-// Bytes in memory read as a file, for the line reader.
-class BytesAsFile : public InputFile {
- public:
-  explicit BytesAsFile(std::string_view bytes) : bytes_(bytes) {}
-  int Size(int64_t* size) override {
-    *size = static_cast<int64_t>(bytes_.size());
-    return 0;
-  }
-  int Read(char* buffer, size_t n, size_t* got) override {
-    *got = std::min(n, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, *got);
-    at_ += *got;
-    return 0;
-  }
-  int Seek(int64_t offset) override {
-    at_ = std::min(bytes_.size(), static_cast<size_t>(offset));
-    return 0;
-  }
-  int Close() override { return 0; }
-
- private:
-  std::string_view bytes_;
-  size_t at_ = 0;
-};
-
-}  // namespace
-
-void ListedNamesOf(std::string_view listing, std::vector<std::string>* names) {
-  BytesAsFile file(listing);
-  auto reader = std::make_unique<LineReader>(&file);
+void ListedNamesOf(InputFile& listing, size_t most,
+                   std::vector<std::string>* names) {
+  auto reader = std::make_unique<LineReader>(&listing);
   std::string line;
   int err = 0;
-  while (reader->Next(&line, &err))
+  while (names->size() < most && reader->Next(&line, &err))
     if (IsEntryLine(line)) names->emplace_back(ListedFileName(line));
 }
 

@@ -58,10 +58,11 @@ bool CommaInSizeColumn(std::string_view line);
 // files other than the one listed.
 std::string_view ListedFileName(std::string_view line);
 
-// The names a scan of a listing whose bytes are `listing` looks up, in its
-// order: those of its entry lines.  The file layer measures them ahead
-// with it; it is called on the layer's helper thread.
-void ListedNamesOf(std::string_view listing, std::vector<std::string>* names);
+// The names a scan of `listing` looks up, in its order (those of its entry
+// lines), up to the first `most`.  The file layer measures them ahead with
+// it; it is called on the layer's helper thread.  A read error ends the
+// names there: the scan finds the error for itself.
+void ListedNamesOf(InputFile& listing, size_t most, std::vector<std::string>* names);
 
 // Looks the line's file up in `dir` (joined as stored).  A line that names
 // no file is never found.

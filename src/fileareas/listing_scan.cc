@@ -79,8 +79,8 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   // The lines are taken a batch at a time, so that the files of a batch can
   // be looked up side by side before its lines are counted one by one.
   // A batch is bounded, so memory does not grow with the listing.
-  constexpr size_t kBatchLines = 1024;
-  constexpr size_t kBatchBytes = 1 << 20;
+  constexpr size_t kBatchLines = 256;
+  constexpr size_t kBatchBytes = 256 << 10;
   const bool looks_up = lookups && LooksUpFiles(ctx, area);
   std::vector<std::string> own_batch;
   std::vector<std::string>& batch = lookups ? lookups->scan_lines : own_batch;

@@ -108,10 +108,11 @@ class DiskInterface {
   // a layer may start reading the directory meanwhile.  It changes no
   // answer.
   virtual void PrepareDirectory(const std::string& dir) { (void)dir; }
-  // The names the bytes of a listing give to ProbeFilesIn, in the order a
-  // scan of that listing asks for them.  Called on any thread.
-  using ListingNames = std::function<void(std::string_view listing,
-                                          std::vector<std::string>* names)>;
+  // The names a listing read from `listing` gives to ProbeFilesIn, in the
+  // order a scan of it asks for them, the first `most` of them.  Called on
+  // any thread.
+  using ListingNames = std::function<void(
+      InputFile& listing, size_t most, std::vector<std::string>* names)>;
   // A hint that the files named in the listing `listing_name` of the board
   // directory `dir` will soon be looked up, in the order `names_of` gives,
   // by ProbeFilesIn on that directory: a layer may read the directory and

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "support/name_index.h"
 #include "support/status.h"
 #include "support/worker_pool.h"
 
@@ -147,36 +148,24 @@ class RealOutputFile : public OutputFile {
   RealDiskInterface* disk_;
 };
 
-// A directory's names: lower-cased name -> name on disk.  `ambiguous` holds
-// the lower-cased names that stand for several names on disk, for which the
-// exact name is asked first.
-struct DirectoryIndex {
-  std::unordered_map<std::string, std::string> names;
-  std::unordered_set<std::string> ambiguous;
-};
-
 // The names on disk a listed name is tried as, in the order FindEntry
 // tries them.  They point into the index or at the name itself.
 struct Candidates {
-  const std::string* first = nullptr;   // null: looked up another way
-  const std::string* second = nullptr;  // null: no second try
+  const char* first = nullptr;   // null: looked up another way
+  const char* second = nullptr;  // null: no second try
 };
 
 // A name that is empty or holds a separator gets no candidates: such a
-// name is looked up through the whole path.
-Candidates CandidatesFor(const DirectoryIndex& index, const std::string& name,
-                         std::string* lower) {
-  lower->assign(name);
-  for (char& c : *lower) {
-    if (c == '\\' || c == '/') return {};
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  }
-  if (name.empty()) return {};
-  auto it = index.names.find(*lower);
-  if (it == index.names.end()) return {&name, nullptr};
-  if (index.ambiguous.count(*lower))
-    return {&name, it->second == name ? nullptr : &it->second};
-  return {&it->second, it->second == name ? nullptr : &name};
+// name is looked up through the whole path.  Of names that differ only in
+// case on the disk, the one as listed is tried first.
+Candidates CandidatesFor(const NameIndex& index, const std::string& name) {
+  if (name.empty() || name.find_first_of("\\/") != std::string::npos) return {};
+  bool ambiguous = false;
+  const std::string_view on_disk = index.Find(name, &ambiguous);
+  if (on_disk.empty()) return {name.c_str(), nullptr};
+  const char* other = on_disk == name ? nullptr : on_disk.data();
+  if (ambiguous) return {name.c_str(), other};
+  return {on_disk.data(), other ? name.c_str() : nullptr};
 }
 
 // Measures the candidates in the directory open as `dir_fd` (AT_FDCWD:
@@ -184,18 +173,18 @@ Candidates CandidatesFor(const DirectoryIndex& index, const std::string& name,
 DiskInterface::FileProbe Measure(int dir_fd, const std::string& dir,
                                  const Candidates& candidates) {
   DiskInterface::FileProbe result;
-  auto measure = [&](const std::string& candidate) {
+  auto measure = [&](const char* candidate) {
     struct stat st;
     const int r = dir_fd == AT_FDCWD
                       ? ::stat(JoinPath(dir, candidate).c_str(), &st)
-                      : ::fstatat(dir_fd, candidate.c_str(), &st, 0);
+                      : ::fstatat(dir_fd, candidate, &st, 0);
     if (r != 0) return false;
     result.exists = true;
     result.size = S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1;
     return true;
   };
-  if (!measure(*candidates.first) && candidates.second)
-    measure(*candidates.second);
+  if (!measure(candidates.first) && candidates.second)
+    measure(candidates.second);
   return result;
 }
 
@@ -206,7 +195,7 @@ DiskInterface::FileProbe Measure(int dir_fd, const std::string& dir,
 struct RealDiskInterface::Impl {
   explicit Impl(DriveMap d) : drives(std::move(d)) {}
 
-  using NameIndex = DirectoryIndex;
+  using NameIndex = vantrel::NameIndex;
 
   // A run looks up the files of one area at a time, so the indexes of a
   // few directories are kept and the least recently used one is dropped:
@@ -350,30 +339,17 @@ RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
 
 namespace {
 
-// Adds a directory entry's name to an index.  Of names that differ only in
-// case, the smallest is taken, so the choice does not depend on the
-// directory's order.
-void AddToIndex(const char* n, DirectoryIndex* index) {
-  if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'))) return;
-  std::string name = n;
-  auto [slot, added] = index->names.try_emplace(LowerCase(name), name);
-  if (!added) {
-    index->ambiguous.insert(slot->first);
-    if (name < slot->second) slot->second = std::move(name);
-  }
-}
-
 // The index of the directory open as `fd`, read with getdents64 so that
 // nothing is opened or closed (the caller closes `fd`).
-DirectoryIndex ReadIndexFrom(int fd) {
-  DirectoryIndex index;
+NameIndex ReadIndexFrom(int fd) {
+  NameIndex index;
   alignas(8) char buffer[32768];
   for (;;) {
     const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof(buffer));
     if (got <= 0) break;
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      AddToIndex(entry->d_name, &index);
+      index.Add(entry->d_name);
       at += entry->d_reclen;
     }
   }
@@ -384,10 +360,8 @@ DirectoryIndex ReadIndexFrom(int fd) {
 
 namespace {
 
-// A listing larger than this gets its directory read ahead, not its
-// answers, so that memory stays bounded.
-constexpr size_t kMostListingAhead = 4 << 20;
-// Answers for at most this many names of one listing are worked out ahead.
+// Answers for at most this many names of one listing are worked out
+// ahead, so that memory stays bounded; the rest are looked up when asked.
 constexpr size_t kMostNamesAhead = 65536;
 
 void CloseAll(std::vector<int>* fds) {
@@ -406,45 +380,49 @@ bool SameIgnoringCase(const std::string& lower, const std::string& name) {
   return true;
 }
 
-// Adds a name the program created to an index, as NoteCreated does.
-void AddCreated(const std::string& name, DirectoryIndex* index) {
-  std::string lower = LowerCase(name);
-  auto [slot, added] = index->names.emplace(lower, name);
-  if (!added && slot->second != name) {
-    index->ambiguous.insert(lower);
-    if (name < slot->second) slot->second = name;
-  }
-}
-
 }  // namespace
 
 void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
   ahead->index = ReadIndexFrom(ahead->dir_fd);
   if (ahead->listing_fd < 0 || !ahead->names_of) return;
-  std::string bytes;
-  for (;;) {
-    const size_t had = bytes.size();
-    if (had > kMostListingAhead) return;
-    bytes.resize(had + 65536);
-    const ssize_t got = ::pread(ahead->listing_fd, bytes.data() + had,
-                                65536, static_cast<off_t>(had));
-    if (got < 0) {
-      if (errno == EINTR) {
-        bytes.resize(had);
-        continue;
-      }
-      return;  // the lookups find out for themselves
+  // Read through pread(), so that the descriptor's position and the
+  // descriptor itself stay this thread's business only.
+  class Listing : public InputFile {
+   public:
+    explicit Listing(int fd) : fd_(fd) {}
+    int Size(int64_t* size) override {
+      struct stat st;
+      if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+      *size = static_cast<int64_t>(st.st_size);
+      return 0;
     }
-    bytes.resize(had + static_cast<size_t>(got));
-    if (got == 0) break;
-  }
-  ahead->names_of(bytes, &ahead->names);
-  if (ahead->names.size() > kMostNamesAhead) ahead->names.resize(kMostNamesAhead);
+    int Read(char* buffer, size_t n, size_t* got) override {
+      *got = 0;
+      while (*got < n) {
+        const ssize_t r = ::pread(fd_, buffer + *got, n - *got, at_);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return dos::kShortRead;
+        if (r == 0) break;
+        *got += static_cast<size_t>(r);
+        at_ += r;
+      }
+      return 0;
+    }
+    int Seek(int64_t offset) override {
+      at_ = static_cast<off_t>(offset);
+      return 0;
+    }
+    int Close() override { return 0; }
+
+   private:
+    int fd_;
+    off_t at_ = 0;
+  } listing(ahead->listing_fd);
+  ahead->names_of(listing, kMostNamesAhead, &ahead->names);
   const size_t count = ahead->names.size();
   std::vector<Candidates> candidates(count);
-  std::string lower;
   for (size_t i = 0; i < count; ++i)
-    candidates[i] = CandidatesFor(ahead->index, ahead->names[i], &lower);
+    candidates[i] = CandidatesFor(ahead->index, ahead->names[i]);
   ahead->answers.assign(count, DiskInterface::FileProbe());
   ahead->answered.assign(count, 0);
   auto measure = [&](size_t i, int dir_fd) {
@@ -480,7 +458,7 @@ void RealDiskInterface::Impl::FinishAhead() {
     return;
   }
   if (!KeptIndexOf(done->dir)) {
-    for (const std::string& name : done->created) AddCreated(name, &done->index);
+    for (const std::string& name : done->created) done->index.Add(name);
     if (indexes.size() >= kKeptIndexes) {
       DoneWith().indexes.push_back(std::move(indexes.back().second));
       indexes.pop_back();
@@ -524,7 +502,7 @@ RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
   NameIndex& index = indexes.front().second;
   // An unreadable directory gets an empty index: exact names still work.
   if (DIR* d = ::opendir(DirForOpen(dir))) {
-    while (struct dirent* e = ::readdir(d)) AddToIndex(e->d_name, &index);
+    while (struct dirent* e = ::readdir(d)) index.Add(e->d_name);
     ::closedir(d);
   }
   return index;
@@ -533,10 +511,10 @@ RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
 bool RealDiskInterface::Impl::CaseBlindName(const std::string& dir,
                                             const std::string& name,
                                             std::string* on_disk) {
-  NameIndex& index = IndexOf(dir);
-  auto it = index.names.find(LowerCase(name));
-  if (it == index.names.end()) return false;
-  *on_disk = it->second;
+  bool ambiguous = false;
+  const std::string_view found = IndexOf(dir).Find(name, &ambiguous);
+  if (found.empty()) return false;
+  on_disk->assign(found);
   return true;
 }
 
@@ -562,11 +540,12 @@ bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
     return true;
   };
   if (NameIndex* kept = KeptIndexOf(dir)) {
-    const std::string lower = LowerCase(name);
-    auto it = kept->names.find(lower);
-    if (it != kept->names.end() && !kept->ambiguous.count(lower)) {
-      if (found(it->second)) return true;
-      return it->second != name && found(name);
+    bool ambiguous = false;
+    const std::string_view indexed = kept->Find(name, &ambiguous);
+    if (!indexed.empty() && !ambiguous) {
+      const std::string on_disk_name(indexed);
+      if (found(on_disk_name)) return true;
+      return on_disk_name != name && found(name);
     }
   }
   if (found(name)) return true;
@@ -677,14 +656,7 @@ void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
                                           const std::string& name) {
   WroteIn(dir, name, /*created=*/true);
   // A directory whose index is not read yet will see the file when it is.
-  NameIndex* index = KeptIndexOf(dir);
-  if (!index) return;
-  std::string lower = LowerCase(name);
-  auto [slot, added] = index->names.emplace(lower, name);
-  if (!added && slot->second != name) {
-    index->ambiguous.insert(lower);
-    if (name < slot->second) slot->second = name;
-  }
+  if (NameIndex* index = KeptIndexOf(dir)) index->Add(name);
 }
 
 namespace {
@@ -1065,9 +1037,8 @@ void RealDiskInterface::ProbeNow(const std::string& board_dir,
   Impl::NameIndex& index = impl_->IndexOf(dir);
   std::vector<Candidates> probes(names.size());
   std::vector<size_t> elsewhere;
-  std::string lower;
   for (size_t i = 0; i < names.size(); ++i) {
-    probes[i] = CandidatesFor(index, names[i], &lower);
+    probes[i] = CandidatesFor(index, names[i]);
     if (!probes[i].first) elsewhere.push_back(i);
   }
   auto probe_with = [&](int dir_fd, size_t p) {

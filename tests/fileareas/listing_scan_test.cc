@@ -78,10 +78,13 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
   ListingCounts counts;
   ListedFileLookups lookups;
   ASSERT_TRUE(ScanListing(ctx, area, &counts, &lookups).ok());
-  std::vector<std::string> ahead;
-  ListedNamesOf(listing, &ahead);
+  int open_error = 0;
+  std::vector<std::string> ahead, first;
+  ListedNamesOf(*disk.OpenForReading(kListing, &open_error), 100000, &ahead);
   EXPECT_EQ(2500u + 9u, disk.asked.size());
   EXPECT_EQ(disk.asked, ahead);
+  ListedNamesOf(*disk.OpenForReading(kListing, &open_error), 3, &first);
+  EXPECT_EQ(std::vector<std::string>(ahead.begin(), ahead.begin() + 3), first);
 }
 
 TEST_F(ScanTest, CountingRules) {

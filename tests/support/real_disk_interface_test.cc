@@ -238,12 +238,16 @@ TEST_F(RealDiskTest, DirectoryReadAheadChangesNoAnswer) {
 }
 
 // The names a listing gives, one per line (a test's own rule).
-void NamesPerLine(std::string_view listing, std::vector<std::string>* names) {
+void NamesPerLine(InputFile& file, size_t most, std::vector<std::string>* names) {
+  std::string listing(1 << 20, '\0');
+  size_t got = 0;
+  ASSERT_EQ(0, file.Read(listing.data(), listing.size(), &got));
+  listing.resize(got);
   size_t start = 0;
   while (start < listing.size()) {
     size_t end = listing.find('\n', start);
     if (end == std::string_view::npos) end = listing.size();
-    names->emplace_back(listing.substr(start, end - start));
+    if (names->size() < most) names->emplace_back(listing.substr(start, end - start));
     start = end + 1;
   }
 }
