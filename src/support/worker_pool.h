@@ -1,8 +1,9 @@
-// A few threads that share out a loop over independent items.  The file
-// layer uses them to ask the sizes of many files at once: each stat() is a
-// short wait in the kernel, and on a board of a million files those waits,
-// one after another, would be most of the run.  Nothing else in the
-// program runs on more than one thread.
+// Helper threads for the file layer, the only part of the program that
+// uses more than one: a few threads that share out a loop over independent
+// items, to ask the sizes of many files at once (each stat() is a short
+// wait in the kernel, and on a board of a million files those waits, one
+// after another, would be most of the run), and one that works ahead on
+// the next area's lookups while the program works on the area before.
 #ifndef VANTREL_SUPPORT_WORKER_POOL_H_
 #define VANTREL_SUPPORT_WORKER_POOL_H_
 
