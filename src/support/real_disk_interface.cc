@@ -84,9 +84,11 @@ int CloseOnce(int* fd) {
 
 class RealInputFile : public InputFile {
  public:
-  explicit RealInputFile(int fd) : fd_(fd) {}
+  // A file that does not own its descriptor leaves it open: the look-ahead
+  // helper reads a listing whose descriptor the main thread closes.
+  explicit RealInputFile(int fd, bool owns_fd = true) : fd_(fd), owns_fd_(owns_fd) {}
   ~RealInputFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && owns_fd_) ::close(fd_);
   }
 
   int Size(int64_t* size) override {
@@ -118,10 +120,14 @@ class RealInputFile : public InputFile {
     return 0;
   }
 
-  int Close() override { return CloseOnce(&fd_); }
+  int Close() override {
+    if (!owns_fd_) return 0;
+    return CloseOnce(&fd_);
+  }
 
  private:
   int fd_;
+  bool owns_fd_;
 };
 
 class RealOutputFile : public OutputFile {
@@ -385,39 +391,9 @@ bool SameIgnoringCase(const std::string& lower, const std::string& name) {
 void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
   ahead->index = ReadIndexFrom(ahead->dir_fd);
   if (ahead->listing_fd < 0 || !ahead->names_of) return;
-  // Read through pread(), so that the descriptor's position and the
-  // descriptor itself stay this thread's business only.
-  class Listing : public InputFile {
-   public:
-    explicit Listing(int fd) : fd_(fd) {}
-    int Size(int64_t* size) override {
-      struct stat st;
-      if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
-      *size = static_cast<int64_t>(st.st_size);
-      return 0;
-    }
-    int Read(char* buffer, size_t n, size_t* got) override {
-      *got = 0;
-      while (*got < n) {
-        const ssize_t r = ::pread(fd_, buffer + *got, n - *got, at_);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return dos::kShortRead;
-        if (r == 0) break;
-        *got += static_cast<size_t>(r);
-        at_ += r;
-      }
-      return 0;
-    }
-    int Seek(int64_t offset) override {
-      at_ = static_cast<off_t>(offset);
-      return 0;
-    }
-    int Close() override { return 0; }
-
-   private:
-    int fd_;
-    off_t at_ = 0;
-  } listing(ahead->listing_fd);
+  // The main thread opened the listing for this and closes it; only this
+  // thread reads it.
+  RealInputFile listing(ahead->listing_fd, /*owns_fd=*/false);
   ahead->names_of(listing, kMostNamesAhead, &ahead->names);
   const size_t count = ahead->names.size();
   std::vector<Candidates> candidates(count);
