@@ -6,14 +6,14 @@ namespace {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
-
-}  // namespace
 
 uint32_t NameIndex::HashIgnoringCase(std::string_view name) {
   uint32_t hash = 2166136261u;  // FNV-1a
@@ -29,7 +29,7 @@ size_t NameIndex::SlotFor(std::string_view name, uint32_t hash) const {
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
     if (slot.offset == 0) return i;
-    if (slot.hash == hash && SameIgnoringCase(NameAt(slot), name)) return i;
+    if (slot.hash == hash && SameNameIgnoringCase(NameAt(slot), name)) return i;
   }
 }
 

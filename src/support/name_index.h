@@ -17,6 +17,9 @@
 
 namespace vantrel {
 
+// Whether two names are the same but for ASCII letter case.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 class NameIndex {
  public:
   // Adds a name as the directory spells it; "." and ".." are not names.

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <list>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "support/name_index.h"
@@ -20,13 +19,6 @@
 namespace vantrel {
 
 namespace {
-
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-  return out;
-}
 
 // Joins a host directory ("" for the current directory) and a name.
 std::string JoinPath(const std::string& dir, const std::string& name) {
@@ -243,9 +235,9 @@ struct RealDiskInterface::Impl {
     std::vector<std::string> names;
     std::vector<FileProbe> answers;  // answers[i] for names[i]
     std::vector<char> answered;      // 0: left to the lookup itself
-    // This thread's own.  The lower-cased names of the files the program
-    // wrote in `dir` since the hint, whose answers are not handed out, and
-    // the names it created there, which the index learns.
+    // This thread's own.  The names of the files the program wrote in
+    // `dir` since the hint, whose answers are not handed out, and the names
+    // it created there, which the index learns.
     std::vector<std::string> written;
     std::vector<std::string> created;
     bool stale = false;  // dropped whole: too much was written meanwhile
@@ -376,16 +368,6 @@ void CloseAll(std::vector<int>* fds) {
   fds->clear();
 }
 
-bool SameIgnoringCase(const std::string& lower, const std::string& name) {
-  if (lower.size() != name.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
@@ -416,8 +398,8 @@ void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
 }
 
 bool RealDiskInterface::Impl::Ahead::Written(const std::string& name) const {
-  for (const std::string& lower : written)
-    if (SameIgnoringCase(lower, name)) return true;
+  for (const std::string& other : written)
+    if (SameNameIgnoringCase(other, name)) return true;
   return false;
 }
 
@@ -464,9 +446,9 @@ void RealDiskInterface::Impl::WroteIn(const std::string& dir,
     }
     if (ahead->Written(name)) continue;
     if (ahead->written.size() >= kMostWritten) ahead->stale = true;
-    ahead->written.push_back(LowerCase(name));
+    ahead->written.push_back(name);
   }
-  if (ready && ready->stale) ready.reset();
+  if (ready && ready->stale) DoneWith().aheads.push_back(std::move(ready));
 }
 
 RealDiskInterface::Impl::NameIndex& RealDiskInterface::Impl::IndexOf(
