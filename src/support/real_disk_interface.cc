@@ -275,6 +275,8 @@ struct RealDiskInterface::Impl {
   ~Impl() { ForgetDirectories(); }
   void ForgetDirectories();
   int DirFd(const std::string& dir);
+  // Keeps `fd`, a descriptor of `dir`, for DirFd; false when one is kept.
+  bool KeepDirFd(const std::string& dir, int fd);
   NameIndex* KeptIndexOf(const std::string& dir);
   NameIndex& IndexOf(const std::string& dir);
   bool CaseBlindName(const std::string& dir, const std::string& name,
@@ -316,12 +318,19 @@ int RealDiskInterface::Impl::DirFd(const std::string& dir) {
   }
   int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return AT_FDCWD;
+  KeepDirFd(dir, fd);
+  return fd;
+}
+
+bool RealDiskInterface::Impl::KeepDirFd(const std::string& dir, int fd) {
+  for (const auto& entry : dir_fds)
+    if (entry.first == dir) return false;
   if (dir_fds.size() >= kKeptIndexes) {
     ::close(dir_fds.back().second);
     dir_fds.pop_back();
   }
   dir_fds.emplace_front(dir, fd);
-  return fd;
+  return true;
 }
 
 // The index of `dir` if it is kept, moved to the front; else null.
@@ -407,7 +416,8 @@ void RealDiskInterface::Impl::FinishAhead() {
   if (!running) return;
   background->Wait();
   std::unique_ptr<Ahead> done = std::move(running);
-  ::close(done->dir_fd);
+  // The directory's descriptor serves its lookups from now on.
+  if (done->stale || !KeepDirFd(done->dir, done->dir_fd)) ::close(done->dir_fd);
   if (done->listing_fd >= 0) ::close(done->listing_fd);
   CloseAll(&done->probe_fds);
   if (ready) DoneWith().aheads.push_back(std::move(ready));
