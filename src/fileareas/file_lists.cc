@@ -51,7 +51,7 @@ bool ListTakesArea(int level, const FileAreaRecord& record) {
 TemplateValues LevelValues(const RunContext& ctx, int level) {
   TemplateValues values;
   values.Set("name", ctx.settings.BoardName);
-  values.Set("level", LevelText(level));
+  values.SetNumber("level", LevelText(level));
   return values;
 }
 
@@ -86,15 +86,13 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
                           const ListingCounts& counts) {
   const FileListStyle* style = SelectedFileListStyle(ctx);
   // The area's values are the same in every list; only the level changes.
-  // The numbers are never cut: the area number and the file count are
-  // always written whole, however many digits they have, and so are the
-  // byte figures, which fit their fields for every total up to
-  // 2,147,483,647 and would otherwise be cut to a wrong number beyond it.
+  // The numbers are written whole, however many digits they have, and
+  // never run into the number or name before them.
   TemplateValues values = LevelValues(ctx, kFirstLevel);
-  values.Set("area", NumberText(area.number), /*never_cut=*/true);
+  values.SetNumber("area", NumberText(area.number));
   values.Set("desc", area.record.areaName);
-  values.Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
-  values.Set("bytes", GroupedNumber(counts.byteTotal), /*never_cut=*/true);
+  values.SetNumber("files", NumberText(counts.fileCount));
+  values.SetNumber("bytes", GroupedNumber(counts.byteTotal));
   // A row that does not show its list's level is rendered once for all
   // the lists that take the area.
   std::string_view plain_row, colour_row;
@@ -109,7 +107,7 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
 
     if (style) {
       if (!rendered || shows_level) {
-        values.Set("level", LevelText(level));
+        values.SetNumber("level", LevelText(level));
         plain_row = rows.plain.Render(style->plain.row, values);
         colour_row = rows.colour.Render(style->colour.row, values);
         rendered = true;
@@ -131,12 +129,9 @@ Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx, level)) continue;
     size_t index = static_cast<size_t>(level);
-    // Never cut either, for the same reason as the row's byte total.
     TemplateValues values = LevelValues(ctx, level);
-    values.Set("totalFiles", GroupedNumber(totals.files[index]),
-               /*never_cut=*/true);
-    values.Set("totalBytes", GroupedNumber(totals.bytes[index]),
-               /*never_cut=*/true);
+    values.SetNumber("totalFiles", GroupedNumber(totals.files[index]));
+    values.SetNumber("totalBytes", GroupedNumber(totals.bytes[index]));
     VANTREL_RETURN_IF_FAILED(
         rows.Append(level, false, [&] { return PlainPath(ctx, level); },
                     Render(style ? &style->plain.footer : nullptr, values)));

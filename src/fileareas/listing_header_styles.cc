@@ -140,16 +140,16 @@ const TemplateLines& ListingHeaderLines(int style) {
 TemplateValues ListingHeaderValues(const Settings& settings,
                                    const CurrentArea& area,
                                    const ListingCounts& counts) {
-  // No field of the listing header is exempt from cutting: with names and
-  // texts within their limits nothing is cut, and style 3's four-column
-  // area field keeps the first four digits of a longer number.
+  // With names and texts within their limits no field is cut; the numbers
+  // are never cut, so style 3's four-column area field widens its line for
+  // an area number of five digits.
   TemplateValues values;
   values.Set("name", settings.BoardName)
-      .Set("area", NumberText(area.number))
+      .SetNumber("area", NumberText(area.number))
       .Set("desc", HeaderAreaName(area.record.areaName))
       .Set("text", settings.HeaderText)
-      .Set("files", NumberText(counts.fileCount))
-      .Set("bytes", GroupedNumber(counts.byteTotal))
+      .SetNumber("files", NumberText(counts.fileCount))
+      .SetNumber("bytes", GroupedNumber(counts.byteTotal))
       .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'));
   return values;
 }

@@ -35,7 +35,7 @@ const TemplateLines kTopLines = {
     R"~()~",
 };
 
-// The block that opens each area; `area` and `files` are never cut.
+// The block that opens each area; its numbers are never cut.
 const TemplateLines kAreaBlock = {
     R"~()~",
     R"~(`D5 CD×76 B8`)~",
@@ -159,9 +159,9 @@ Status BeginMasterListArea(RunContext&, MasterList& master,
                            const ListingCounts& counts) {
   TemplateValues values;
   values.Set("desc", area.record.areaName)
-      .Set("area", NumberText(area.number), /*never_cut=*/true)
-      .Set("bytes", GroupedNumber(counts.byteTotal))
-      .Set("files", NumberText(counts.fileCount), /*never_cut=*/true);
+      .SetNumber("area", NumberText(area.number))
+      .SetNumber("bytes", GroupedNumber(counts.byteTotal))
+      .SetNumber("files", NumberText(counts.fileCount));
   return WriteToMasterList(master, RenderTemplateLines(kAreaBlock, values));
 }
 

@@ -3,7 +3,7 @@
 // when the list is created), its row (one line per conference) and its
 // footer (written once with the total).
 //
-// Variables: name, level, area (never cut), desc, type, count, total.
+// Variables: name, desc, type, and the numbers level, area, count, total.
 #ifndef VANTREL_MSGLISTS_MESSAGE_LIST_STYLES_H_
 #define VANTREL_MSGLISTS_MESSAGE_LIST_STYLES_H_
 

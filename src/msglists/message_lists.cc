@@ -23,7 +23,7 @@ const MessageListStyle* ConfiguredStyle(const RunContext& ctx) {
 TemplateValues LevelValues(const RunContext& ctx, int level) {
   TemplateValues values;
   values.Set("name", ctx.settings.BoardName);
-  values.Set("level", LevelText(level));
+  values.SetNumber("level", LevelText(level));
   return values;
 }
 
@@ -73,13 +73,13 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
   // reuses its storage.
   TemplateValues& values = rows.values;
   values.Set("name", ctx.settings.BoardName);
-  values.Set("level", LevelText(level));
-  // The area number is padded to four but never cut: a five-digit number
-  // widens its row rather than losing a digit.
-  values.Set("area", std::to_string(area), /*never_cut=*/true);
+  values.SetNumber("level", LevelText(level));
+  // Numbers are never cut: a five-digit area number or a count wider than
+  // its field widens the row rather than losing digits.
+  values.SetNumber("area", std::to_string(area));
   values.Set("desc", record.description);
   values.Set("type", record.echoMail ? "EchoMail" : "Local");
-  values.Set("count", GroupedNumber(count));
+  values.SetNumber("count", GroupedNumber(count));
   // The key has changed, so the row is made anew (no memo could hold it).
   rows.last_plain = RenderTemplateLines(style->plain->row, values);
   rows.last_colour = RenderTemplateLines(style->colour->row, values);
@@ -90,7 +90,7 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area
 Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
                          int64_t total) {
   TemplateValues values = LevelValues(ctx, level);
-  values.Set("total", GroupedNumber(total));
+  values.SetNumber("total", GroupedNumber(total));
   std::string plain, colour;
   if (const MessageListStyle* style = ConfiguredStyle(ctx)) {
     plain = RenderTemplateLines(style->plain->footer, values);

@@ -9,23 +9,33 @@
 namespace vantrel {
 
 TemplateValues& TemplateValues::Set(std::string_view name,
-                                    std::string_view text, bool never_cut) {
+                                    std::string_view text) {
+  return Put(name, text, /*is_number=*/false);
+}
+
+TemplateValues& TemplateValues::SetNumber(std::string_view name,
+                                          std::string_view text) {
+  return Put(name, text, /*is_number=*/true);
+}
+
+TemplateValues& TemplateValues::Put(std::string_view name,
+                                    std::string_view text, bool is_number) {
   for (Value& v : values_) {
     if (v.name == name) {
       v.text.assign(text);
-      v.never_cut = never_cut;
+      v.is_number = is_number;
       return *this;
     }
   }
-  values_.push_back(Value{std::string(name), std::string(text), never_cut});
+  values_.push_back(Value{std::string(name), std::string(text), is_number});
   return *this;
 }
 
 const std::string* TemplateValues::Find(std::string_view name,
-                                        bool* never_cut) const {
+                                        bool* is_number) const {
   for (const Value& v : values_) {
     if (v.name == name) {
-      if (never_cut) *never_cut = v.never_cut;
+      if (is_number) *is_number = v.is_number;
       return &v.text;
     }
   }
@@ -47,6 +57,17 @@ int HexValue(char c) {
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
          (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether a number written right after `line` would run into text: the
+// last character on screen is neither a blank nor one of the code page's
+// shade, box-drawing and block characters (B0h to DFh) that frames are
+// drawn with.  Nothing on screen yet counts as no text.
+bool EndsInText(std::string_view line) {
+  const std::string screen = ScreenText(line);
+  if (screen.empty()) return false;
+  const unsigned char last = static_cast<unsigned char>(screen.back());
+  return last != ' ' && !(last >= 0xB0 && last <= 0xDF);
 }
 
 // Walks one line.  With `values` null it only checks the notation (and
@@ -83,7 +104,7 @@ class LineParser {
   }
 
   // A literal, a backtick group, or (inside a field) a variable name.
-  bool Item(std::string* out, bool in_field, bool* never_cut = nullptr) {
+  bool Item(std::string* out, bool in_field, bool* is_number = nullptr) {
     char c = s_[pos_];
     if (c == '"') {
       size_t end = s_.find('"', pos_ + 1);
@@ -103,21 +124,21 @@ class LineParser {
     if (in_field && IsNameChar(c)) {
       size_t start = pos_;
       while (pos_ < s_.size() && IsNameChar(s_[pos_])) ++pos_;
-      return Variable(s_.substr(start, pos_ - start), out, never_cut);
+      return Variable(s_.substr(start, pos_ - start), out, is_number);
     }
     return Fail(std::string("unexpected character '") + c + "'");
   }
 
-  bool Variable(std::string_view name, std::string* out, bool* never_cut) {
+  bool Variable(std::string_view name, std::string* out, bool* is_number) {
     if (!values_) {
       if (names_) names_->emplace_back(name);
       return true;
     }
-    bool uncut = false;
-    const std::string* text = values_->Find(name, &uncut);
+    bool number = false;
+    const std::string* text = values_->Find(name, &number);
     if (!text) return Fail("unset variable " + std::string(name));
     out->append(*text);
-    if (uncut && never_cut) *never_cut = true;
+    if (number && is_number) *is_number = true;
     return true;
   }
 
@@ -204,13 +225,15 @@ class LineParser {
     if (pos_ >= s_.size() || s_[pos_] != ':') return Fail("field without ':'");
     ++pos_;
     std::string content;
-    bool never_cut = false;
+    bool is_number = false;
     while (SkipBlanks(), pos_ < s_.size() && s_[pos_] != '}') {
-      if (!Item(&content, /*in_field=*/true, &never_cut)) return false;
+      if (!Item(&content, /*in_field=*/true, &is_number)) return false;
     }
     if (pos_ >= s_.size()) return Fail("unclosed field");
     ++pos_;  // '}'
-    if (never_cut && content.size() > static_cast<size_t>(width)) {
+    if (is_number && content.size() >= static_cast<size_t>(width)) {
+      // No fill is left to part the number from what stands before it.
+      if (EndsInText(*out)) out->push_back(' ');
       out->append(content);
     } else if (align == 'L') {
       out->append(LeftJustify(content, width, fill));
@@ -299,16 +322,16 @@ const std::string& TemplateMemo::Render(const TemplateLines& lines,
   }
   // The values the lines use, compared with those of the last rendering.
   for (size_t i = 0; i < names_.size(); ++i) {
-    bool never_cut = false;
-    const std::string* text = values.Find(names_[i], &never_cut);
+    bool is_number = false;
+    const std::string* text = values.Find(names_[i], &is_number);
     Used& last = used_[i];
     const bool set = text != nullptr;
-    if (same && last.set == set && last.never_cut == never_cut &&
+    if (same && last.set == set && last.is_number == is_number &&
         (!set || last.text == *text))
       continue;
     same = false;
     last.set = set;
-    last.never_cut = never_cut;
+    last.is_number = is_number;
     if (set) last.text = *text;
   }
   if (!same) {

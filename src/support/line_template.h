@@ -19,8 +19,16 @@
 //                     optional header text is shown
 //
 // Field widths count bytes, escape sequences included.  A too-long content
-// is cut (L and R keep the front, C the middle) unless it holds a variable
-// marked never-cut, which is padded but written whole.
+// is cut (L and R keep the front, C the middle), except in a number field.
+//
+// A number field is a field that holds a variable set as a number.  It is
+// padded like any other field while the number has room to spare, but it
+// is never cut, and a number never runs into the text before it: when the
+// content fills the field or is wider, it is written whole, after one
+// blank if the last character on screen before the field is text (neither
+// a blank nor a shade, box-drawing or block character of the frame), and
+// what follows moves right.  So a frame edge may touch a full number
+// field, and a number that follows blanks is not moved.
 #ifndef VANTREL_SUPPORT_LINE_TEMPLATE_H_
 #define VANTREL_SUPPORT_LINE_TEMPLATE_H_
 
@@ -30,20 +38,24 @@
 
 namespace vantrel {
 
-// The variables of one line: name, text and whether fields may cut it.
+// The variables of one line: name, text and whether it is a number.
 class TemplateValues {
  public:
-  // Setting a name again reuses its storage.
-  TemplateValues& Set(std::string_view name, std::string_view text,
-                      bool never_cut = false);
+  // Setting a name again reuses its storage (and its kind is the new one).
+  TemplateValues& Set(std::string_view name, std::string_view text);
+  // A number's text, for the number fields' rule above.
+  TemplateValues& SetNumber(std::string_view name, std::string_view text);
   // Returns nullptr for a name that was never set.
-  const std::string* Find(std::string_view name, bool* never_cut) const;
+  const std::string* Find(std::string_view name, bool* is_number) const;
 
  private:
+  TemplateValues& Put(std::string_view name, std::string_view text,
+                      bool is_number);
+
   struct Value {
     std::string name;
     std::string text;
-    bool never_cut;
+    bool is_number;
   };
   std::vector<Value> values_;
 };
@@ -81,7 +93,7 @@ class TemplateMemo {
  private:
   struct Used {
     bool set = false;
-    bool never_cut = false;
+    bool is_number = false;
     std::string text;
   };
 

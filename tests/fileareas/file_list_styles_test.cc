@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "fixtures/number_checks.h"
 
 namespace vantrel {
 namespace {
@@ -45,9 +48,9 @@ std::vector<std::string> Render(const TemplateLines& lines,
 
 TemplateValues OrdinaryValues() {
   TemplateValues v;
-  v.Set("name", "Board").Set("level", "10");
-  v.Set("area", "1", true).Set("desc", "Files").Set("files", "3", true);
-  v.Set("bytes", "1,234").Set("totalFiles", "3").Set("totalBytes", "1,234");
+  v.Set("name", "Board").SetNumber("level", "10");
+  v.SetNumber("area", "1").Set("desc", "Files").SetNumber("files", "3");
+  v.SetNumber("bytes", "1,234").SetNumber("totalFiles", "3").SetNumber("totalBytes", "1,234");
   return v;
 }
 
@@ -259,6 +262,42 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
     CharRun bytes = FindRun(footer, "%", '%');
     EXPECT_EQ(c.totalBytes.column, bytes.column);
     EXPECT_EQ(c.totalBytes.width, bytes.length);
+  }
+}
+
+// Every number field of every style, for numbers of every length from one
+// digit to far beyond their fields: each number shows whole, and neither it
+// nor the totals' label runs into the text before it (a description of the
+// longest an area name can be, 40 characters, fills the field before the
+// file count in styles 5 to 7, and the file count stands right before the
+// byte total).
+TEST(FileListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
+  for (int style = 1; style <= kFileListStyleCount; ++style) {
+    for (bool colour : {false, true}) {
+      const FileListLines& lines = LinesOf(style, colour);
+      for (int digits = 1; digits <= 16; ++digits) {
+        SCOPED_TRACE(testing::Message() << "style " << style
+                                        << (colour ? " colour, " : " plain, ")
+                                        << digits << " digits");
+        const std::string area = RepeatedDigits(std::min(digits, 6), '1', false);
+        const std::string files = RepeatedDigits(std::min(digits, 12), '2', false);
+        const std::string bytes = RepeatedDigits(digits, '4', true);
+        const std::string total_files = RepeatedDigits(std::min(digits, 12), '6', true);
+        const std::string total_bytes = RepeatedDigits(digits, '7', true);
+        TemplateValues v = OrdinaryValues();
+        v.SetNumber("area", area).Set("desc", std::string(40, 'x'));
+        v.SetNumber("files", files).SetNumber("bytes", bytes);
+        v.SetNumber("totalFiles", total_files).SetNumber("totalBytes", total_bytes);
+        const std::string row = RenderTemplateLine(lines.row[0], v);
+        EXPECT_TRUE(ShowsApart(row, area));
+        EXPECT_TRUE(ShowsApart(row, files));
+        EXPECT_TRUE(ShowsApart(row, bytes));
+        std::string footer = RenderTemplateLines(lines.footer, v);
+        EXPECT_TRUE(ShowsApart(footer, "Totals"));
+        EXPECT_TRUE(ShowsApart(footer, total_files));
+        EXPECT_TRUE(ShowsApart(footer, total_bytes));
+      }
+    }
   }
 }
 

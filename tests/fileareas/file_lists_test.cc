@@ -290,9 +290,9 @@ TEST(FileListsTest, RowFieldsWithLongValues) {
       {"long name in style 2", 2, 3, name46, 1, 78,
        name46.substr(0, 41) + "   1", 11},
       // Beyond the 32-bit range the number is written whole rather than cut
-      // to a wrong one.
-      {"byte total beyond 32 bits", 7, 3, "Big", 123456789012LL, 79,
-       "123,456,789,012", 57},
+      // to a wrong one, one blank apart from the file count before it.
+      {"byte total beyond 32 bits", 7, 3, "Big", 123456789012LL, 80,
+       "   1 123,456,789,012", 53},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

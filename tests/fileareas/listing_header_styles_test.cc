@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "fixtures/number_checks.h"
 #include "run/settings.h"
 #include "support/format.h"
 
@@ -164,11 +165,33 @@ TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
   }
 }
 
-TEST_F(HeaderTest, StyleThreeCutsLongAreaNumbers) {
+// The area number and the totals of every style at every length from one
+// digit to beyond their fields (the area's field of style 3 is four wide)
+// show whole and apart from the text before them.
+TEST_F(HeaderTest, NumbersShowWholeAndApartAtEveryLength) {
+  for (int digits = 1; digits <= 18; ++digits) {
+    area.number = static_cast<int>(std::stoll(RepeatedDigits(std::min(digits, 9), '1', false)));
+    counts.fileCount = std::stoll(RepeatedDigits(digits, '2', false));
+    counts.byteTotal = std::stoll(RepeatedDigits(digits, '4', false));
+    for (uint8_t style = 1; style <= 7; ++style) {
+      SCOPED_TRACE(testing::Message() << "style " << int(style) << ", "
+                                      << digits << " digits");
+      settings.HeaderStyle = style;
+      const std::string text = AreaHeaderText(settings, area, counts);
+      EXPECT_TRUE(ShowsApart(text, NumberText(area.number)));
+      if (style == 3) continue;  // no totals
+      EXPECT_TRUE(ShowsApart(text, "Total Files: " + NumberText(counts.fileCount)));
+      EXPECT_TRUE(ShowsApart(text, "Total Bytes: " + GroupedNumber(counts.byteTotal)));
+    }
+  }
+}
+
+// Numbers are never cut: a five-digit area number widens its line.
+TEST_F(HeaderTest, StyleThreeWritesLongAreaNumbersWhole) {
   area.number = 12345;
   std::vector<std::string> lines = Lines(3, false);
-  EXPECT_NE(std::string::npos, lines[3].find("File Area: 1234   \xB3"));
-  EXPECT_EQ(79u, lines[3].size());
+  EXPECT_NE(std::string::npos, lines[3].find("File Area: 12345   \xB3"));
+  EXPECT_EQ(80u, lines[3].size());
 }
 
 }  // namespace

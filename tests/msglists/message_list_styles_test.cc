@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "fixtures/number_checks.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -31,10 +32,10 @@ const MessageListLines& FileLines(int style, bool colour) {
 // description, grouped numbers.
 TemplateValues SampleValues() {
   TemplateValues v;
-  v.Set("name", "The Spitfire Test Board").Set("level", "10");
-  v.Set("area", "1234", true).Set("desc", std::string(40, 'd'));
-  v.Set("type", "EchoMail").Set("count", "12,345");
-  v.Set("total", "1,234,567");
+  v.Set("name", "The Spitfire Test Board").SetNumber("level", "10");
+  v.SetNumber("area", "1234").Set("desc", std::string(40, 'd'));
+  v.Set("type", "EchoMail").SetNumber("count", "12,345");
+  v.SetNumber("total", "1,234,567");
   return v;
 }
 
@@ -129,6 +130,35 @@ TEST(MessageListStylesTest, LinesTakeTheirStylesScreenWidth) {
   }
 }
 
+// Every number field of every style, for numbers of every length from one
+// digit to far beyond their fields: each number shows whole, and neither it
+// nor the total's label runs into the text before it (a full description
+// and "EchoMail" stand right before some of them).
+TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
+  for (int style = 1; style <= 7; ++style) {
+    for (bool colour : {false, true}) {
+      const MessageListLines& lines = FileLines(style, colour);
+      for (int digits = 1; digits <= 16; ++digits) {
+        SCOPED_TRACE(testing::Message() << "style " << style
+                                        << (colour ? " colour, " : " plain, ")
+                                        << digits << " digits");
+        const std::string area = RepeatedDigits(std::min(digits, 6), '1', false);
+        const std::string count = RepeatedDigits(digits, '3', true);
+        const std::string total = RepeatedDigits(digits, '5', true);
+        TemplateValues v = SampleValues();
+        v.SetNumber("area", area).SetNumber("count", count);
+        v.SetNumber("total", total);
+        const std::string row = RenderTemplateLine(lines.row[0], v);
+        EXPECT_TRUE(ShowsApart(row, area));
+        EXPECT_TRUE(ShowsApart(row, count));
+        std::string footer = RenderTemplateLines(lines.footer, v);
+        EXPECT_TRUE(ShowsApart(footer, total));
+        EXPECT_TRUE(ShowsApart(footer, "Total"));
+      }
+    }
+  }
+}
+
 TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
   EXPECT_EQ(MessageListStyleLines(1)->plain, MessageListStyleLines(4)->plain);
   EXPECT_NE(MessageListStyleLines(1)->colour,
@@ -138,9 +168,9 @@ TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
 // Whole lines with the bytes worked out by hand from the layouts.
 TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
   TemplateValues v;
-  v.Set("name", "Board").Set("level", "10");
-  v.Set("area", "3", true).Set("desc", "General Chat");
-  v.Set("type", "EchoMail").Set("count", "1,234").Set("total", "1,234");
+  v.Set("name", "Board").SetNumber("level", "10");
+  v.SetNumber("area", "3").Set("desc", "General Chat");
+  v.Set("type", "EchoMail").SetNumber("count", "1,234").SetNumber("total", "1,234");
 
   // Style 1 plain, header line 6: the column titles with the level.
   EXPECT_EQ(
@@ -159,7 +189,7 @@ TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
 
   // Style 4 colour: the level left-aligned after "Security Level ", and
   // the footer's own label "Totals Messages: ".
-  v.Set("level", "5");
+  v.SetNumber("level", "5");
   EXPECT_EQ(
       "\x1B[0;47m\xDE\x1B[1;30m\xDD\x1B[34;40m  Message Area Description -"
       " Security Level 5     Type   Total Messages \x1B[30;47m\xDE \x1B[40m",
