@@ -198,8 +198,10 @@ TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
     EXPECT_EQ(7, together[7 * 3].size);
     EXPECT_EQ(8, together[7 * 3 + 1].size);
     EXPECT_FALSE(together[7 * 3 + 2].exists);
-    EXPECT_EQ(1, together[base].size);
+    // Of twice.txt and TWICE.TXT every spelling finds the one in capitals.
+    EXPECT_EQ(2, together[base].size);
     EXPECT_EQ(2, together[base + 1].size);
+    EXPECT_EQ(2, together[base + 2].size);
     EXPECT_TRUE(together[base + 3].exists);
     EXPECT_EQ(-1, together[base + 3].size);
     EXPECT_EQ(3, together[base + 4].size);
