@@ -32,6 +32,14 @@ const char* DirForOpen(const std::string& dir) {
   return dir.empty() ? "." : dir.c_str();
 }
 
+// Whether a name holds no small letter and no byte from 80h up: no other
+// host name for it is preferred to it (see name_index.h).
+bool InPlainCapitals(const std::string& name) {
+  for (char c : name)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -500,11 +508,7 @@ bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
                                         bool want_directory,
                                         std::string* on_disk,
                                         struct stat* st) {
-  // Reading the index may finish the look-ahead, which keeps descriptors:
-  // the index comes before the directory's descriptor is taken.
-  const NameIndex* file_index = want_directory ? nullptr : &IndexOf(dir);
-  const int dir_fd = DirFd(dir);
-  auto found = [&](const std::string& candidate) {
+  auto found = [&](int dir_fd, const std::string& candidate) {
     const int r = dir_fd == AT_FDCWD
                       ? ::stat(JoinPath(dir, candidate).c_str(), st)
                       : ::fstatat(dir_fd, candidate.c_str(), st, 0);
@@ -513,27 +517,37 @@ bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
     *on_disk = candidate;
     return true;
   };
-  if (file_index) {
+  if (!want_directory) {
+    // A name in plain capitals that is there as written is the index's
+    // answer too, so a directory whose index is not read yet is not read
+    // for it (the board's own names: listings, backups).
+    if (InPlainCapitals(name) && !KeptIndexOf(dir) && found(DirFd(dir), name))
+      return true;
+    // Reading the index may finish the look-ahead, which keeps
+    // descriptors: the directory's descriptor is taken after it.
+    const NameIndex& index = IndexOf(dir);
+    const int dir_fd = DirFd(dir);
     bool ambiguous = false;
-    const std::string_view indexed = file_index->Find(name, &ambiguous);
-    if (indexed.empty()) return found(name);
+    const std::string_view indexed = index.Find(name, &ambiguous);
+    if (indexed.empty()) return found(dir_fd, name);
     const std::string on_disk_name(indexed);
-    if (found(on_disk_name)) return true;
-    return on_disk_name != name && found(name);
+    if (found(dir_fd, on_disk_name)) return true;
+    return on_disk_name != name && found(dir_fd, name);
   }
+  const int dir_fd = DirFd(dir);
   if (NameIndex* kept = KeptIndexOf(dir)) {
     bool ambiguous = false;
     const std::string_view indexed = kept->Find(name, &ambiguous);
     if (!indexed.empty() && !ambiguous) {
       const std::string on_disk_name(indexed);
-      if (found(on_disk_name)) return true;
-      return on_disk_name != name && found(name);
+      if (found(dir_fd, on_disk_name)) return true;
+      return on_disk_name != name && found(dir_fd, name);
     }
   }
-  if (found(name)) return true;
+  if (found(dir_fd, name)) return true;
   std::string other;
   if (!CaseBlindName(dir, name, &other) || other == name) return false;
-  return found(other);
+  return found(DirFd(dir), other);
 }
 
 // Resolves a mapped directory path component by component.  Returns false
@@ -859,12 +873,23 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
     return nullptr;
   }
   // The name the index gives, as for every file; the name as asked when
-  // the index has none or the one it has is gone.
-  std::string on_disk;
-  if (!impl_->CaseBlindName(dir, name, &on_disk)) on_disk = name;
-  int fd = ::open(JoinPath(dir, on_disk).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && on_disk != name)
-    fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+  // the index has none or the one it has is gone.  A name in plain
+  // capitals is the index's answer whenever it is there as written, so it
+  // is tried first while the directory's index is not read.
+  int fd = -1;
+  const bool exact_first = InPlainCapitals(name) && !impl_->KeptIndexOf(dir);
+  if (exact_first) fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (!exact_first || errno == ENOENT)) {
+    std::string on_disk;
+    if (!impl_->CaseBlindName(dir, name, &on_disk)) on_disk = name;
+    if (exact_first && on_disk == name) {
+      errno = ENOENT;
+    } else {
+      fd = ::open(JoinPath(dir, on_disk).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT && on_disk != name && !exact_first)
+        fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+    }
+  }
   if (fd < 0) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
