@@ -84,7 +84,9 @@ class DiskInterface {
   // moved over it by Close() only when complete; the old file's permissions
   // are kept.  Destroying the OutputFile without Close() (or a failed write)
   // leaves the old file as it was.  If the program is killed, the old file
-  // is intact too.
+  // is intact too.  An existing file that is protected (the host's form of
+  // the read-only attribute) is not replaced: access denied (DOS error 5),
+  // as DOS cannot create a read-only file anew.
   virtual std::unique_ptr<OutputFile> CreateReplacement(
       const std::string& path, int* dos_error) = 0;
 

@@ -1,24 +1,131 @@
 #include "support/name_index.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "support/terminal.h"
+
 namespace vantrel {
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+// a to z, and the CP437 letters whose capital the code page has:
+// ü 81h/9Ah, é 82h/90h, ä 84h/8Eh, å 86h/8Fh, ç 87h/80h, æ 91h/92h,
+// ö 94h/99h, ñ A4h/A5h.  Letters such as â have no capital and stay.
+constexpr std::array<unsigned char, 256> kUpper = [] {
+  std::array<unsigned char, 256> upper{};
+  for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) upper[c] = static_cast<unsigned char>(c - 0x20);
+  constexpr unsigned char kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
+                                         {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92},
+                                         {0x94, 0x99}, {0xA4, 0xA5}};
+  for (const auto& pair : kPairs) upper[pair[0]] = pair[1];
+  return upper;
+}();
+
+unsigned char Upper(char c) { return kUpper[static_cast<unsigned char>(c)]; }
+
+bool InCapitals(std::string_view name) {
+  for (char c : name)
+    if (Upper(c) != static_cast<unsigned char>(c)) return false;
+  return true;
+}
+
+// Of two host names that stand for the same DOS name (`dos_a` and `dos_b`
+// the CP437 names they stand for), whether `a` is the one to give.
+bool Preferred(std::string_view dos_a, std::string_view host_a,
+               std::string_view dos_b, std::string_view host_b) {
+  const bool capitals_a = InCapitals(dos_a);
+  if (capitals_a != InCapitals(dos_b)) return capitals_a;
+  return host_a < host_b;  // byte order: char_traits compare unsigned
+}
+
+// The characters of CP437 from 80h up, by their Unicode code point.
+struct Cp437Char {
+  uint32_t code_point;
+  unsigned char byte;
+};
+
+// Decodes one UTF-8 character at s[*at]; 0 for an invalid sequence.
+uint32_t DecodeUtf8(std::string_view s, size_t* at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(*at);
+  size_t extra = 0;
+  uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    code = lead & 0x0F;
+  } else {
+    return 0;  // ASCII is not asked for; 4-byte forms hold no CP437 character
+  }
+  if (*at + extra >= s.size()) return 0;
+  for (size_t i = 1; i <= extra; ++i) {
+    const unsigned char next = byte(*at + i);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  // Overlong three-byte forms and surrogates are not UTF-8.
+  if (extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
+  *at += extra + 1;
+  return code;
+}
+
+const std::array<Cp437Char, 128>& Cp437ByCodePoint() {
+  static const std::array<Cp437Char, 128> table = [] {
+    std::array<Cp437Char, 128> chars{};
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      const std::string_view utf8 = Cp437ToUtf8(static_cast<unsigned char>(b));
+      size_t at = 0;
+      chars[b - 0x80] = {DecodeUtf8(utf8, &at), static_cast<unsigned char>(b)};
+    }
+    std::sort(chars.begin(), chars.end(), [](const Cp437Char& x, const Cp437Char& y) {
+      return x.code_point < y.code_point;
+    });
+    return chars;
+  }();
+  return table;
+}
 
 }  // namespace
+
+unsigned char DosUpperCase(unsigned char c) { return kUpper[c]; }
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  return true;
+}
+
+bool Cp437FromUtf8(std::string_view host, std::string* cp437) {
+  size_t at = 0;
+  while (at < host.size() && static_cast<unsigned char>(host[at]) < 0x80) ++at;
+  if (at == host.size()) return false;
+  cp437->assign(host.substr(0, at));
+  const auto& table = Cp437ByCodePoint();
+  while (at < host.size()) {
+    if (static_cast<unsigned char>(host[at]) < 0x80) {
+      cp437->push_back(host[at++]);
+      continue;
+    }
+    const uint32_t code = DecodeUtf8(host, &at);
+    if (code == 0) return false;
+    auto it = std::lower_bound(table.begin(), table.end(), code,
+                               [](const Cp437Char& c, uint32_t v) { return c.code_point < v; });
+    if (it == table.end() || it->code_point != code) return false;
+    cp437->push_back(static_cast<char>(it->byte));
+  }
   return true;
 }
 
 uint32_t NameIndex::HashIgnoringCase(std::string_view name) {
   uint32_t hash = 2166136261u;  // FNV-1a
   for (char c : name) {
-    hash ^= static_cast<unsigned char>(Lower(c));
+    hash ^= Upper(c);
     hash *= 16777619u;
   }
   return hash;
@@ -33,10 +140,21 @@ size_t NameIndex::SlotFor(std::string_view name, uint32_t hash) const {
   }
 }
 
-uint32_t NameIndex::Store(std::string_view name) {
+std::string_view NameIndex::HostNameAt(const Slot& slot) const {
+  if (!slot.spelled) return NameAt(slot);
+  const char* host = names_.data() + slot.offset - 1 + slot.length + 1;
+  return std::string_view(host, std::strlen(host));
+}
+
+uint32_t NameIndex::Store(std::string_view dos, std::string_view host,
+                          bool spelled) {
   const uint32_t offset = static_cast<uint32_t>(names_.size()) + 1;
-  names_.append(name);
+  names_.append(dos);
   names_.push_back('\0');
+  if (spelled) {
+    names_.append(host);
+    names_.push_back('\0');
+  }
   return offset;
 }
 
@@ -53,23 +171,34 @@ void NameIndex::Grow() {
   }
 }
 
-void NameIndex::Add(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return;
+void NameIndex::Enter(std::string_view dos, std::string_view host,
+                      bool spelled) {
   // At most half full, so that a search ends soon.
   if ((used_ + 1) * 2 > slots_.size()) Grow();
-  const uint32_t hash = HashIgnoringCase(name);
-  Slot& slot = slots_[SlotFor(name, hash)];
+  const uint32_t hash = HashIgnoringCase(dos);
+  Slot& slot = slots_[SlotFor(dos, hash)];
   if (slot.offset == 0) {
     slot.hash = hash;
-    slot.length = static_cast<uint32_t>(name.size());
-    slot.offset = Store(name);
+    slot.length = static_cast<uint32_t>(dos.size());
+    slot.offset = Store(dos, host, spelled);
+    slot.spelled = spelled;
     ++used_;
     return;
   }
-  const std::string_view kept = NameAt(slot);
-  if (kept == name) return;  // the same name again
+  const std::string_view kept = HostNameAt(slot);
+  if (kept == host) return;  // the same name again
   slot.ambiguous = true;
-  if (name < kept) slot.offset = Store(name);
+  if (!Preferred(dos, host, NameAt(slot), kept)) return;
+  slot.length = static_cast<uint32_t>(dos.size());
+  slot.offset = Store(dos, host, spelled);
+  slot.spelled = spelled;
+}
+
+void NameIndex::Add(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return;
+  Enter(name, name, /*spelled=*/false);
+  std::string cp437;
+  if (Cp437FromUtf8(name, &cp437)) Enter(cp437, name, /*spelled=*/true);
 }
 
 std::string_view NameIndex::Find(std::string_view name, bool* ambiguous) const {
@@ -78,7 +207,7 @@ std::string_view NameIndex::Find(std::string_view name, bool* ambiguous) const {
   const Slot& slot = slots_[SlotFor(name, HashIgnoringCase(name))];
   if (slot.offset == 0) return {};
   *ambiguous = slot.ambiguous;
-  return NameAt(slot);
+  return HostNameAt(slot);
 }
 
 }  // namespace vantrel

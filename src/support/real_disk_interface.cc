@@ -32,6 +32,14 @@ const char* DirForOpen(const std::string& dir) {
   return dir.empty() ? "." : dir.c_str();
 }
 
+// Whether a name holds no small letter and no byte from 80h up: no other
+// host name for it is preferred to it (see name_index.h).
+bool InPlainCapitals(const std::string& name) {
+  for (char c : name)
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -154,16 +162,17 @@ struct Candidates {
 };
 
 // A name that is empty or holds a separator gets no candidates: such a
-// name is looked up through the whole path.  Of names that differ only in
-// case on the disk, the one as listed is tried first.
+// name is looked up through the whole path.  The name the index gives is
+// tried first, whatever the letter case asked for (of several names that
+// stand for it, the index gives the same one every time); the name as
+// asked is tried when the index has none, or the one it has is gone: the
+// file may have come or been renamed since the index was read.
 Candidates CandidatesFor(const NameIndex& index, const std::string& name) {
   if (name.empty() || name.find_first_of("\\/") != std::string::npos) return {};
   bool ambiguous = false;
   const std::string_view on_disk = index.Find(name, &ambiguous);
   if (on_disk.empty()) return {name.c_str(), nullptr};
-  const char* other = on_disk == name ? nullptr : on_disk.data();
-  if (ambiguous) return {name.c_str(), other};
-  return {on_disk.data(), other ? name.c_str() : nullptr};
+  return {on_disk.data(), on_disk == name ? nullptr : name.c_str()};
 }
 
 // Measures the candidates in the directory open as `dir_fd` (AT_FDCWD:
@@ -486,19 +495,20 @@ bool RealDiskInterface::Impl::CaseBlindName(const std::string& dir,
   return true;
 }
 
-// Finds `name` in the resolved directory `dir`: the exact name first, then
-// the case-blind index.  With `want_directory` only a directory counts.
-// Once a directory's index has been read, a name is looked up there first:
-// a listing whose names differ in case from the disk's then costs one
-// stat() per file, not two.  A name the index lacks is still asked for
-// exactly, since the file may have come since the index was read.
+// Finds `name` in the resolved directory `dir`.  A file is the one the
+// directory's index gives (so that of names differing only in case the
+// same one is found whatever case the board writes); a name the index
+// lacks is still asked for exactly, since the file may have come since the
+// index was read.  A directory (`want_directory`: only a directory counts)
+// is the exact name first, then the index's; once the index has been read
+// a name is looked up there first, so that a path whose case differs from
+// the disk's costs one stat() per component, not two.
 bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
                                         const std::string& name,
                                         bool want_directory,
                                         std::string* on_disk,
                                         struct stat* st) {
-  const int dir_fd = DirFd(dir);
-  auto found = [&](const std::string& candidate) {
+  auto found = [&](int dir_fd, const std::string& candidate) {
     const int r = dir_fd == AT_FDCWD
                       ? ::stat(JoinPath(dir, candidate).c_str(), st)
                       : ::fstatat(dir_fd, candidate.c_str(), st, 0);
@@ -507,19 +517,37 @@ bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
     *on_disk = candidate;
     return true;
   };
+  if (!want_directory) {
+    // A name in plain capitals that is there as written is the index's
+    // answer too, so a directory whose index is not read yet is not read
+    // for it (the board's own names: listings, backups).
+    if (InPlainCapitals(name) && !KeptIndexOf(dir) && found(DirFd(dir), name))
+      return true;
+    // Reading the index may finish the look-ahead, which keeps
+    // descriptors: the directory's descriptor is taken after it.
+    const NameIndex& index = IndexOf(dir);
+    const int dir_fd = DirFd(dir);
+    bool ambiguous = false;
+    const std::string_view indexed = index.Find(name, &ambiguous);
+    if (indexed.empty()) return found(dir_fd, name);
+    const std::string on_disk_name(indexed);
+    if (found(dir_fd, on_disk_name)) return true;
+    return on_disk_name != name && found(dir_fd, name);
+  }
+  const int dir_fd = DirFd(dir);
   if (NameIndex* kept = KeptIndexOf(dir)) {
     bool ambiguous = false;
     const std::string_view indexed = kept->Find(name, &ambiguous);
     if (!indexed.empty() && !ambiguous) {
       const std::string on_disk_name(indexed);
-      if (found(on_disk_name)) return true;
-      return on_disk_name != name && found(name);
+      if (found(dir_fd, on_disk_name)) return true;
+      return on_disk_name != name && found(dir_fd, name);
     }
   }
-  if (found(name)) return true;
+  if (found(dir_fd, name)) return true;
   std::string other;
   if (!CaseBlindName(dir, name, &other) || other == name) return false;
-  return found(other);
+  return found(DirFd(dir), other);
 }
 
 // Resolves a mapped directory path component by component.  Returns false
@@ -628,6 +656,16 @@ void RealDiskInterface::Impl::NoteCreated(const std::string& dir,
 }
 
 namespace {
+
+// Whether an existing file is protected against being created anew, as a
+// read-only file is on DOS: none of its write permission bits is set, or
+// the running user could not open it for writing.  The rename that
+// replaces a file needs only the directory's permissions, so the file's
+// own are asked here.
+bool IsProtected(const std::string& path, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+}
 
 // The temporary file of a replacement: a fixed name, so that a temporary
 // file a killed run left behind is reused (truncated) rather than piling
@@ -834,13 +872,23 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
     *dos_error = dos::kAccessDenied;  // a directory
     return nullptr;
   }
-  int fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT) {
-    std::string other;
-    if (impl_->CaseBlindName(dir, name, &other) && other != name)
-      fd = ::open(JoinPath(dir, other).c_str(), O_RDONLY | O_CLOEXEC);
-    else
+  // The name the index gives, as for every file; the name as asked when
+  // the index has none or the one it has is gone.  A name in plain
+  // capitals is the index's answer whenever it is there as written, so it
+  // is tried first while the directory's index is not read.
+  int fd = -1;
+  const bool exact_first = InPlainCapitals(name) && !impl_->KeptIndexOf(dir);
+  if (exact_first) fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && (!exact_first || errno == ENOENT)) {
+    std::string on_disk;
+    if (!impl_->CaseBlindName(dir, name, &on_disk)) on_disk = name;
+    if (exact_first && on_disk == name) {
       errno = ENOENT;
+    } else {
+      fd = ::open(JoinPath(dir, on_disk).c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT && on_disk != name && !exact_first)
+        fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+    }
   }
   if (fd < 0) {
     *dos_error = DosErrorFromErrno(errno);
@@ -902,7 +950,7 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   std::string target;
   struct stat st;
   if (impl_->FindEntry(dir, name, false, &target, &st)) {
-    if (S_ISDIR(st.st_mode)) {
+    if (S_ISDIR(st.st_mode) || IsProtected(JoinPath(dir, target), st)) {
       *dos_error = dos::kAccessDenied;
       return nullptr;
     }

@@ -9,9 +9,17 @@
 //    VANTREL_DRIVE_C is set, otherwise the host root;
 //  - a relative path stays relative to the current directory, and a host
 //    absolute path ("/srv/bbs/...") works as typed.
-// Every component is matched without regard to ASCII letter case, the exact
-// name first; a create that meets an existing file of another case replaces
-// that file and keeps its on-disk name, a new file gets the name as written.
+// Every component is matched without regard to letter case as DOS compares
+// names (a to z and the CP437 letters with a capital; a host name in UTF-8
+// also stands for the CP437 name it spells: see name_index.h).  A directory
+// is the exact name first.  A file of which the host has several names (FOO.ZIP
+// and foo.zip) is always the same one, whatever case the board writes: the
+// name in capitals, else the lowest in byte order, so that a listing
+// rewritten in capitals measures the same file on the next run.  A create
+// that meets an existing file replaces that file and keeps its on-disk
+// name, a new file gets the name as written.  A replacement is refused for
+// a file that is protected (no write permission bit set, or not writable by
+// the running user), as DOS refuses to create a read-only file anew.
 // Case-blind lookups are answered from an index of each directory's names,
 // built once per directory and kept up to date as the program creates
 // files, so no query scans a directory.

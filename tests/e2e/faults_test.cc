@@ -1324,13 +1324,21 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
 }
 
 // A download file the program may not read or write is still measured,
-// and a read-only listing is rewritten and stays read-only: nothing needs
-// more than reading a directory.
+// and keeps its mode: nothing needs more than reading a directory.  A
+// read-only listing is not replaced, as DOS cannot create a read-only file
+// anew: the area is reported as a listing that cannot be created is, and
+// gets nothing further (no row, no block in the master list), while the
+// run goes on and ends as a complete run.
 TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to another user";
   Prepare(PermissionBoard());
   if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
     GTEST_SKIP() << why;
+  BoardDescription without_listing = PermissionBoard();
+  without_listing.areas[2].has_listing = false;
+  BoardTree expected = TreeAfterRun(without_listing);
+  expected[Listing(3)] = board_->Read(AreaDir(3) + "SFFILES.BBS");
+  expected[Backup(3)] = ref_.at(Backup(3));
   const std::string read_only = Host(AreaDir(1) + ListedFile(1, 0));
   const std::string unreadable = Host(AreaDir(1) + ListedFile(1, 1));
   const std::string listing = Host(AreaDir(3) + "SFFILES.BBS");
@@ -1340,8 +1348,11 @@ TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   ::chmod(listing.c_str(), 0444);
   ProgramOutput run = RunAsNobody();
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(reference_run_.err, run.err);
-  EXPECT_TRUE(SameTree(ref_, ComparableTree(board_->root())));
+  EXPECT_EQ(CannotOpen(AreaDir(3) + "SFFILES.BBS") + reference_run_.err, run.err);
+  const BoardTree tree = ComparableTree(board_->root());
+  EXPECT_TRUE(SameTree(expected, tree));
+  EXPECT_EQ(ref_.at(Listing(1)), tree.at(Listing(1)));
+  EXPECT_EQ(ref_.at(Listing(2)), tree.at(Listing(2)));
   EXPECT_EQ(0444u, ModeOf(read_only));
   EXPECT_EQ(0u, ModeOf(unreadable));
   EXPECT_EQ(0444u, ModeOf(listing));

@@ -413,6 +413,25 @@ TEST_F(RewriteTest, ListingThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(hand_overs.calls.empty());
 }
 
+// A protected (read-only) listing cannot be created anew, as on DOS: it
+// is reported like any listing that cannot be created, stays as it was,
+// and the area gets nothing further; its backup is made as always.
+TEST_F(RewriteTest, ProtectedListingIsKeptAndReported) {
+  const std::string old = Crlf({"OLD.ZIP         1,000  03-05-96  a file"});
+  t.disk.AddFile(kListing, old);
+  t.disk.SetProtected(kListing, true);
+  t.ctx.settings.MakeMasterList = true;
+  t.ctx.settings.MakeFileLists = true;
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ("vantrel: File Error.... " + std::string(kListing) + " Cannot Open\n",
+            t.err.str());
+  EXPECT_EQ(old, t.disk.Contents(kListing));
+  EXPECT_EQ(old, t.disk.Contents(kBackup));
+  EXPECT_TRUE(hand_overs.calls.empty());
+  EXPECT_TRUE(hand_overs.master_lines.empty());
+  EXPECT_EQ(std::string(60, ' '), StatusLine());
+}
+
 // A listing that is there but cannot be read (no read permission, say) is
 // reported as not found, and is never replaced: not from an older backup
 // beside it, which would lose what it holds now, nor from the CD-ROM's

@@ -322,6 +322,23 @@ TEST_F(MasterListEntriesTest, ListingThatCannotBeOpenedStopsThePass) {
   }
 }
 
+// A protected (read-only) listing of the master-list area is not
+// replaced: reported as one that cannot be opened, no entries, no second
+// pass.
+TEST_F(MasterListEntriesTest, ProtectedListingIsKeptAndStopsThePass) {
+  const std::string old = "OLD.ZIP      0,001  01-01-96  Old\r\n";
+  t.disk.AddFile(kDir + "SFFILES.BBS", old);
+  t.disk.SetProtected(kDir + "SFFILES.BBS", true);
+  FileAreaPass pass;
+  pass.master = std::move(master);
+  bool go_on = true;
+  ASSERT_TRUE(EnterMasterList(t.ctx, pass, &go_on).ok());
+  EXPECT_FALSE(go_on);
+  EXPECT_EQ(old, Listing());
+  EXPECT_NE(std::string::npos, t.err.str().find(kDir + "SFFILES.BBS Cannot Open"));
+  EXPECT_TRUE(t.ctx.settings.MakeMasterList);  // no second pass
+}
+
 TEST_F(MasterListEntriesTest, FullDiskKeepsTheOldListing) {
   const std::string old = "OLD.ZIP      0,001  01-01-96  Old\r\n";
   t.disk.AddFile(kDir + "SFFILES.BBS", old);

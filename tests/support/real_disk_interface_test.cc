@@ -198,8 +198,10 @@ TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
     EXPECT_EQ(7, together[7 * 3].size);
     EXPECT_EQ(8, together[7 * 3 + 1].size);
     EXPECT_FALSE(together[7 * 3 + 2].exists);
-    EXPECT_EQ(1, together[base].size);
+    // Of twice.txt and TWICE.TXT every spelling finds the one in capitals.
+    EXPECT_EQ(2, together[base].size);
     EXPECT_EQ(2, together[base + 1].size);
+    EXPECT_EQ(2, together[base + 2].size);
     EXPECT_TRUE(together[base + 3].exists);
     EXPECT_EQ(-1, together[base + 3].size);
     EXPECT_EQ(3, together[base + 4].size);
@@ -319,6 +321,125 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
   EXPECT_EQ(1, disk.FileSizeOf("C:\\OTHER\\one.txt"));
   // A hint left unused is given up at the end.
   disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
+}
+
+// Of several host names that stand for one DOS name, every lookup finds
+// the same file whatever case it asks in: the one in capitals, else the
+// lowest in byte order.  The CP437 letters fold, and a UTF-8 spelling of
+// the name counts.  Single queries, batches and answers worked out ahead
+// agree.
+TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
+  struct Case {
+    std::vector<std::string> on_disk;  // each file holds its own index + 1 bytes
+    std::vector<std::string> asked;
+    size_t found;  // index into on_disk
+  } cases[] = {
+      {{"foo.zip", "FOO.ZIP"}, {"foo.zip", "FOO.ZIP", "Foo.Zip"}, 1},
+      {{"foo.zip", "Foo.Zip"}, {"foo.zip", "FOO.ZIP"}, 1},
+      {{"CAF\x90.ZIP"}, {"caf\x82.zip", "Caf\x82.Zip"}, 0},
+      {{"caf\x82.zip", "CAF\x90.ZIP"}, {"caf\x82.zip"}, 1},
+      {{"CAF\xC3\x89.ZIP"}, {"caf\x82.zip", "CAF\x90.ZIP"}, 0},
+      {{"caf\x82.zip", "CAF\xC3\x89.ZIP"}, {"caf\x82.zip", "CAF\x90.ZIP"}, 1},
+      {{"NA\xC3\xAFVE.TXT"}, {"na\x8Bve.txt"}, 0},  // ï has no capital
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    const std::string dir = "Case" + std::to_string(++row);
+    SCOPED_TRACE(dir);
+    for (size_t i = 0; i < c.on_disk.size(); ++i)
+      Write(dir + "/" + c.on_disk[i], std::string(i + 1, 'x'));
+    std::string listing;
+    for (const std::string& asked : c.asked) listing += asked + "\n";
+    Write(dir + "/NAMES.LST", listing);
+    const std::string board_dir = "C:\\" + dir + "\\";
+    const int64_t size = static_cast<int64_t>(c.found) + 1;
+    RealDiskInterface ahead(DriveMap{{{'C', root_}}});
+    ahead.PrepareLookups(board_dir, "NAMES.LST", NamesPerLine);
+    ahead.PrepareLookups("C:\\", "NONE.LST", NamesPerLine);  // the hint is taken
+    std::vector<DiskInterface::FileProbe> probes;
+    ahead.ProbeFilesIn(board_dir, c.asked, &probes);
+    for (size_t i = 0; i < c.asked.size(); ++i) {
+      const std::string path = board_dir + c.asked[i];
+      SCOPED_TRACE(c.asked[i]);
+      RealDiskInterface fresh(DriveMap{{{'C', root_}}});
+      EXPECT_EQ(size, fresh.FileSizeOf(path));
+      EXPECT_TRUE(fresh.FileExists(path));
+      EXPECT_EQ(root_ + "/" + dir + "/" + c.on_disk[c.found], fresh.HostPath(path));
+      EXPECT_EQ(std::string(c.found + 1, 'x'), ReadBoard(path));
+      std::vector<DiskInterface::FileProbe> batch;
+      fresh.ProbeFilesIn(board_dir, {c.asked[i]}, &batch);
+      EXPECT_EQ(size, batch[0].size);
+      EXPECT_EQ(size, probes[i].size);
+    }
+    // A new content goes into that file, under its own name.
+    int err = -1;
+    auto out = disk_->CreateReplacement(board_dir + c.asked[0], &err);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(0, out->Write("new"));
+    ASSERT_EQ(0, out->Close());
+    EXPECT_EQ("new", Read(dir + "/" + c.on_disk[c.found]));
+    EXPECT_EQ(c.on_disk.size() + 1, Names(dir).size());
+  }
+}
+
+// A file that is protected (no write permission bit set, or one the
+// running user could not open for writing) is not replaced: access
+// denied, and the file stays as it was.  Appending and the other writes
+// are left to the host's own permissions.
+TEST_F(RealDiskTest, ProtectedFilesAreNotReplaced) {
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0, false},
+               {0644, true},  {0200, true},  {0464, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Write("Files/SFFILES.BBS", "old listing");
+    ::chmod(Host("Files/SFFILES.BBS").c_str(), c.mode);
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\sffiles.bbs", &err);
+    if (!c.replaced) {
+      EXPECT_EQ(nullptr, out);
+      EXPECT_EQ(dos::kAccessDenied, err);
+    } else {
+      ASSERT_TRUE(out);
+      ASSERT_EQ(0, out->Write("new listing"));
+      ASSERT_EQ(0, out->Close());
+    }
+    EXPECT_EQ(c.replaced ? "new listing" : "old listing", Read("Files/SFFILES.BBS"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("Files"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(Host("Files/SFFILES.BBS").c_str(), &st));
+    EXPECT_EQ(c.mode, st.st_mode & 07777);
+    ::chmod(Host("Files/SFFILES.BBS").c_str(), 0644);
+  }
+
+  // Another user may write in the directory, but not the file it does not
+  // own; a file of its own it replaces.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ::chmod(root_.c_str(), 0777);
+  ::chmod(Host("Files").c_str(), 0777);
+  Write("Files/MINE.BBS", "mine");
+  ::chown(Host("Files/MINE.BBS").c_str(), 65534, 65534);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(10);
+    RealDiskInterface other(DriveMap{{{'C', root_}}});
+    int err = -1;
+    if (other.CreateReplacement("C:\\FILES\\SFFILES.BBS", &err) ||
+        err != dos::kAccessDenied)
+      _exit(11);
+    auto out = other.CreateReplacement("C:\\FILES\\MINE.BBS", &err);
+    if (!out || out->Write("new") != 0 || out->Close() != 0) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("new listing", Read("Files/SFFILES.BBS"));
+  EXPECT_EQ("new", Read("Files/MINE.BBS"));
 }
 
 TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
