@@ -261,6 +261,7 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     // Dropping the unfinished replacement keeps the old listing.
     ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Write",
               false);
+    ctx.write_failed = true;
     *go_on = false;
   }
 }

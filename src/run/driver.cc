@@ -83,7 +83,9 @@ int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
-  return 0;
+  // A completed run that kept an old listing or archive for a failed write
+  // is no success.
+  return ctx.write_failed ? dos::kWriteFailure : 0;
 }
 
 }  // namespace vantrel

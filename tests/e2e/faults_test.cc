@@ -467,7 +467,7 @@ TEST_F(FullDiskTest, ListingThatDoesNotFitIsKeptAndTheRunGoesOn) {
   const std::string& big = original_.at(Listing(2));
 
   ProgramOutput run = RunWithLimit(big.size() + 200);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(101, run.exit_code);
   EXPECT_EQ("vantrel: File Error.... C:\\FILES\\A02\\SFFILES.BBS Cannot Write\n" +
                 reference_run_.err,
             run.err);

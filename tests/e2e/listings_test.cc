@@ -335,20 +335,23 @@ std::vector<std::string> NumberedEntries(const std::string& prefix, int count) {
   return lines;
 }
 
-// Two areas: a large listing first, a small one after it.  With headers on
-// each new listing is its old bytes plus the header.
-BoardDescription TwoAreaBoard(int big_entries) {
+// Three areas: a small listing, a large one, and a small one after it.
+// With headers on each new listing is its old bytes plus the header.
+BoardDescription ThreeAreaBoard(int big_entries) {
   BoardDescription board = ListingBoard();
+  board.areas.push_back(Area("First Area", "C:\\FILES\\FIRST\\", NumberedEntries("F", 3)));
   board.areas.push_back(Area("Big Area", "C:\\FILES\\BIG\\", NumberedEntries("B", big_entries)));
   board.areas.push_back(Area("Small Area", "C:\\FILES\\SMALL\\", NumberedEntries("S", 3)));
   return board;
 }
 
+// The listing that could not be written is kept, the areas before and
+// after it are done, and the completed run ends with the write-failure
+// code.
 void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
                                          const ProgramOutput& run,
-                                         const std::string& big_before,
-                                         const std::string& small_before) {
-  EXPECT_EQ(0, run.exit_code) << run.err;
+                                         const std::string& big_before) {
+  EXPECT_EQ(101, run.exit_code) << run.err;
   EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BBS")));
   EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BAK")));
   EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
@@ -362,16 +365,21 @@ void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
                                       "SFFILES.BBS " + std::to_string(big_before.size())}),
             big_dir);
 
-  std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
-  EXPECT_EQ(1u, Occurrences(small, kCredit));
-  EXPECT_EQ(small_before, small.substr(small.size() - small_before.size()));
+  for (const FileAreaDescription& area : board.description().areas) {
+    if (area.name == "Big Area") continue;
+    SCOPED_TRACE(area.name);
+    const std::string before = Crlf(area.listing_lines);
+    std::string small = board.Read(area.directory + "SFFILES.BBS");
+    EXPECT_EQ(1u, Occurrences(small, kCredit));
+    ASSERT_GE(small.size(), before.size());
+    EXPECT_EQ(before, small.substr(small.size() - before.size()));
+  }
 }
 
 TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
-  BuiltBoard board(TwoAreaBoard(2000));
+  BuiltBoard board(ThreeAreaBoard(2000));
   ASSERT_TRUE(board.built()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
-  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   // The listing that is replaced keeps its permissions.
   const fs::path small_path = board.Host("C:\\FILES\\SMALL\\SFFILES.BBS");
   fs::permissions(small_path, fs::perms::owner_read | fs::perms::owner_write |
@@ -381,7 +389,7 @@ TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
   RunOptions options;
   options.file_size_limit = static_cast<int64_t>(big.size()) + 200;
   ProgramOutput run = board.Run(false, options);
-  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big);
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status(small_path).permissions());
 }
@@ -390,16 +398,15 @@ TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   // About 20 KB of listing: five pages for it, five for its backup, six for
   // the new listing; the file system has twelve.
-  BuiltBoard board(TwoAreaBoard(360), /*build_now=*/false);
+  BuiltBoard board(ThreeAreaBoard(360), /*build_now=*/false);
   SmallFileSystem small_fs(board.root() + "/FILES/BIG", "48k");
   if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   ASSERT_TRUE(board.Build()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
-  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   ASSERT_GT(big.size(), 16384u);
   ASSERT_LE(big.size(), 20480u);
   ProgramOutput run = board.Run();
-  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big);
 }
 
 // --- Killed at any moment --------------------------------------------------
