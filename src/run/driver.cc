@@ -6,6 +6,8 @@
 #include "run/run_context.h"
 #include "run/settings.h"
 #include "run/status_screen.h"
+#include "support/directory_lock.h"
+#include "support/disk_interface.h"
 #include "support/screen.h"
 
 namespace vantrel {
@@ -63,13 +65,48 @@ int EndRun(RunContext& ctx, const Status& status) {
   return f.dos_error != 0 ? f.dos_error : 1;
 }
 
-Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
+// The exit code of a run that left the board to another one ("try again
+// later").
+constexpr int kExitBoardBusy = 75;
+
+// One run at a time on a board: the lock on its Spitfire directory, held
+// until the returned lock goes.  False when another run holds it.  A
+// directory that takes no lock is worked on without one; one that is not
+// there is left to the node record's own report.
+bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
+  *lock = ctx.disk.LockDirectory(ctx.settings.SpitfireDir);
+  switch (lock->state) {
+    case DirectoryLock::State::kBusy:
+      ctx.err << "another Vantrel run is working on this board: "
+              << lock->host_dir << "\n";
+      return false;
+    case DirectoryLock::State::kNotLockable:
+      ctx.err << "vantrel: the board directory " << lock->host_dir
+              << " cannot be locked (" << lock->reason
+              << "); the run goes on without the lock\n";
+      return true;
+    case DirectoryLock::State::kHeld:
+    case DirectoryLock::State::kNoDirectory:
+      return true;
+  }
+  return true;
+}
+
+// *busy is set when another run works on the board; this one then writes
+// nothing.
+Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
+                 bool* busy) {
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
   ctx.settings.UpdateFromCdRom = words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
+  DirectoryLock lock;
+  if (!LockBoard(ctx, &lock)) {
+    *busy = true;
+    return Status();
+  }
   VANTREL_RETURN_IF_FAILED(ReadNodeRecord(ctx));
   if (ctx.settings.MakeMessageLists)
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
@@ -79,10 +116,12 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
-  Status status = RunPasses(ctx, words);
+  bool busy = false;
+  Status status = RunPasses(ctx, words, &busy);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
+  if (busy) return kExitBoardBusy;
   // A completed run that kept an old listing or archive for a failed write
   // is no success.
   return ctx.write_failed ? dos::kWriteFailure : 0;

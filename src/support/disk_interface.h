@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/directory_lock.h"
+
 namespace vantrel {
 
 // The sharing kinds of the board's open-mode byte.
@@ -131,6 +133,13 @@ class DiskInterface {
   // as far as it exists; empty when it cannot be mapped (an unset drive).
   // Used for handing paths to the host's own archivers.
   virtual std::string HostPath(const std::string& path) = 0;
+
+  // Takes the run's lock on the board directory `dir` without waiting (see
+  // directory_lock.h).  A layer no other process sees holds it at once.
+  virtual DirectoryLock LockDirectory(const std::string& dir) {
+    (void)dir;
+    return DirectoryLock();
+  }
 
   // Another program the run started (the archiver) may have created or
   // renamed files: what the layer has learned of directory contents is

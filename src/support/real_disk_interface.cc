@@ -1127,6 +1127,16 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   return JoinPath(dir, name);
 }
 
+DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
+  std::string host_dir = HostPath(dir);
+  if (host_dir.empty()) {
+    DirectoryLock none;
+    none.state = DirectoryLock::State::kNoDirectory;
+    return none;
+  }
+  return LockHostDirectory(host_dir);
+}
+
 void RealDiskInterface::FilesChangedByOthers() { impl_->ForgetDirectories(); }
 
 void RealDiskInterface::WroteIn(const std::string& dir, const std::string& name) {

@@ -69,6 +69,8 @@ class RealDiskInterface : public DiskInterface {
                       const std::string& listing_name,
                       const ListingNames& names_of) override;
   std::string HostPath(const std::string& path) override;
+  // flock on the directory the board path resolves to.
+  DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;
 
   // Tells the index that the program created `name` in host directory
