@@ -113,9 +113,8 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
   return RunFileAreaPass(ctx);
 }
 
-}  // namespace
-
-int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+// The passes and the exit code they end with.
+int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
   bool busy = false;
   Status status = RunPasses(ctx, words, &busy);
   if (!status.ok()) return EndRun(ctx, status);
@@ -125,6 +124,16 @@ int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
   // A completed run that kept an old listing or archive for a failed write
   // is no success.
   return ctx.write_failed ? dos::kWriteFailure : 0;
+}
+
+}  // namespace
+
+int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  int code = RunToTheEnd(ctx, words);
+  // A drive met only by a run-time error, which draws no box, is named
+  // here.
+  NameUnmappedDrives(ctx);
+  return code;
 }
 
 }  // namespace vantrel

@@ -134,6 +134,11 @@ class DiskInterface {
   // Used for handing paths to the host's own archivers.
   virtual std::string HostPath(const std::string& path) = 0;
 
+  // The letters of the drives that board paths named but that have no host
+  // directory, each told once: those met since the last call, in
+  // alphabetical order.
+  virtual std::string TakeUnmappedDrives() { return std::string(); }
+
   // Takes the run's lock on the board directory `dir` without waiting (see
   // directory_lock.h).  A layer no other process sees holds it at once.
   virtual DirectoryLock LockDirectory(const std::string& dir) {

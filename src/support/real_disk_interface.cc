@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -268,6 +269,10 @@ struct RealDiskInterface::Impl {
   // Drops both, waiting for the helper first.
   void DropAhead();
   void WroteIn(const std::string& dir, const std::string& name, bool created);
+  // Bit n: a board path named drive 'A' + n, which has no host directory;
+  // the drives told of already.
+  std::atomic<uint32_t> unmapped_drives{0};
+  uint32_t told_drives = 0;
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -585,6 +590,8 @@ bool RealDiskInterface::Impl::Locate(const std::string& board_path,
   const size_t last_separator = board_path.find_last_of("\\/");
   std::string mapped;
   if (!MapBoardPath(board_path, drives, &mapped)) {
+    // Only a drive letter without its host directory fails to map.
+    unmapped_drives.fetch_or(1u << ((board_path[0] & ~0x20) - 'A'));
     *dos_error = dos::kPathNotFound;
     return false;
   }
@@ -1125,6 +1132,17 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   }
   if (name.empty() && !dir.empty() && dir.back() != '/') return dir + "/";
   return JoinPath(dir, name);
+}
+
+std::string RealDiskInterface::TakeUnmappedDrives() {
+  const uint32_t met = impl_->unmapped_drives.load();
+  std::string letters;
+  for (int n = 0; n < 26; ++n) {
+    if ((met & ~impl_->told_drives) & (1u << n))
+      letters.push_back(static_cast<char>('A' + n));
+  }
+  impl_->told_drives |= met;
+  return letters;
 }
 
 DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {

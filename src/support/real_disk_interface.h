@@ -69,6 +69,7 @@ class RealDiskInterface : public DiskInterface {
                       const std::string& listing_name,
                       const ListingNames& names_of) override;
   std::string HostPath(const std::string& path) override;
+  std::string TakeUnmappedDrives() override;
   // flock on the directory the board path resolves to.
   DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;

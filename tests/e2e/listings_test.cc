@@ -586,6 +586,55 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
   EXPECT_NE(std::string::npos, recounted.find("Total Bytes: 7,000"));
 }
 
+// --- Drives without a host directory -------------------------------------
+
+// Areas on drives that have no VANTREL_DRIVE_X get the usual reports, and
+// each such drive is named once, with the variable to set, after the first
+// report that met it.  The CD-ROM drive is touched only by UPDATEFROMCDROM,
+// whose failed open ends the run and is followed by its drive's line.
+TEST(UnmappedDriveTest, EachDriveNamedOnceWithItsVariable) {
+  BoardDescription description = ListingBoard();
+  SetLine(&description, kCdRomLine, "Y");
+  const std::vector<std::string> lines = {Entry("ONE.ZIP", "1,000", "01-01-95  A file")};
+  description.areas.push_back(Area("Mapped", "C:\\FILES\\MAPPED\\", lines));
+  description.areas.push_back(Area("Lost One", "Q:\\FILES\\", lines));
+  description.areas.push_back(Area("Lost Two", "Q:\\MORE\\", lines));
+  description.areas.push_back(Area("Lost Three", "r:\\X\\", lines));
+  FileAreaDescription disc = Area("Disc Area", "D:\\DISC\\", lines);
+  disc.on_cd_rom = true;
+  description.areas.push_back(disc);
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+
+  auto reports = [](const std::string& dir) {
+    return "vantrel: File Error.... " + dir + "SFFILES.BBS Not Found\n" +
+           "vantrel: File Error.... " + dir + "SFFILES.BAK Cannot Open\n";
+  };
+  auto named = [](char drive) {
+    return std::string("vantrel: drive ") + drive + ": is not mapped: set VANTREL_DRIVE_" +
+           drive + " to its host directory\n";
+  };
+  auto after_first_line = [](const std::string& text, const std::string& line) {
+    size_t end = text.find('\n') + 1;
+    return text.substr(0, end) + line + text.substr(end);
+  };
+  const std::string areas = after_first_line(reports("Q:\\FILES\\"), named('Q')) +
+                            reports("Q:\\MORE\\") +
+                            after_first_line(reports("r:\\X\\"), named('R'));
+
+  ProgramOutput run = board.Run();
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(areas, run.err);
+  EXPECT_EQ(1u, Occurrences(board.Read("C:\\FILES\\MAPPED\\SFFILES.BBS"), kCredit));
+
+  ProgramOutput update = board.Run(/*update_from_cd_rom=*/true);
+  EXPECT_EQ(3, update.exit_code) << update.err;
+  EXPECT_EQ(areas +
+                "vantrel: runtime error 3 opening D:\\DISC\\SFFILES.BBS: path not found\n" +
+                named('D'),
+            update.err);
+}
+
 // --- Names that reach outside the area -------------------------------------
 
 TEST(ListedNameTest, PathsDrivesAndWildcardsNameNoFile) {
