@@ -15,6 +15,7 @@
 
 #include "support/name_index.h"
 #include "support/status.h"
+#include "support/work_directory.h"
 #include "support/worker_pool.h"
 
 namespace vantrel {
@@ -1132,6 +1133,11 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   }
   if (name.empty() && !dir.empty() && dir.back() != '/') return dir + "/";
   return JoinPath(dir, name);
+}
+
+std::unique_ptr<WorkDirectory> RealDiskInterface::MakeWorkDirectoryBeside(
+    const std::string& host_file, int* dos_error) {
+  return MakeHostWorkDirectory(host_file, dos_error);
 }
 
 std::string RealDiskInterface::TakeUnmappedDrives() {
