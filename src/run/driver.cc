@@ -26,21 +26,31 @@ Board paths are DOS paths: "\" separates directories and names are matched
 without regard to letter case.  A path beginning with a drive letter X: lies
 in the host directory named by the environment variable VANTREL_DRIVE_X
 (e.g. VANTREL_DRIVE_C=/srv/bbs/c); while it is unset such a path is not
-found.  A path beginning with "\" lies on drive C: when VANTREL_DRIVE_C is
-set, otherwise under the host root.  Relative paths are relative to the
-current directory; host paths such as /srv/bbs/ work as typed.
+found, and standard error names the drive and its variable once.  A path
+beginning with "\" lies on drive C: when VANTREL_DRIVE_C is set, otherwise
+under the host root.  Relative paths are relative to the current
+directory; host paths such as /srv/bbs/ work as typed.
 
 The board's files are read without locks, so the board may keep running.
 Listings are rewritten into a new file that replaces the old one only when
-complete.
+complete; one that cannot be written is kept as it was.  One run at a time
+works on a board: a run holds an flock on the Spitfire directory (line 4),
+and a run that finds it held writes nothing and exits with status 75.
+
+When neither PKZIP.EXE nor ARJ.EXE is found, the host's zip or arj packs
+the master list into a new archive that replaces the old one only when the
+archiver succeeds; otherwise the old archive is kept without an entry and
+reported as "Not Made".
 
 When standard output is not a terminal (cron, a pipe) nothing is drawn and
 each error is reported as one line on standard error.
 
-Exit status: 0 after a complete run, 1 after a fatal error, otherwise the
-DOS error number of a failed file operation (2 file not found, 3 path not
-found, 4 too many open files, 5 access denied, 100 short read, 101 write
-failure).
+Exit status: 0 after a complete run, 1 after a fatal error, 75 when another
+run is working on the board, otherwise the DOS error number of a failed
+file operation (2 file not found, 3 path not found, 4 too many open files,
+5 access denied, 100 short read, 101 write failure).  101 is also a
+complete run that kept a listing or the archive as it was for a failed
+write.
 )";
 }
 
