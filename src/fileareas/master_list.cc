@@ -204,9 +204,9 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   ctx.disk.FilesChangedByOthers();
   ShowStatusScreen(ctx);
   if (outcome == ArchiveOutcome::kNotMade) {
-    // Drawn after the status screen, which would wipe it.
     pass.master.archive_not_made = true;
     ctx.write_failed = true;
+    // Drawn after the status screen, which would wipe it.
     ShowError(ctx, ErrorKind::CompressionError, archive_path + " Not Made",
               false);
   }

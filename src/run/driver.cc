@@ -80,7 +80,7 @@ int EndRun(RunContext& ctx, const Status& status) {
 constexpr int kExitBoardBusy = 75;
 
 // One run at a time on a board: the lock on its Spitfire directory, held
-// until the returned lock goes.  False when another run holds it.  A
+// for as long as *lock lives.  False when another run holds it.  A
 // directory that takes no lock is worked on without one; one that is not
 // there is left to the node record's own report.
 bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
