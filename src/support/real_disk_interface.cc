@@ -591,8 +591,10 @@ bool RealDiskInterface::Impl::Locate(const std::string& board_path,
   const size_t last_separator = board_path.find_last_of("\\/");
   std::string mapped;
   if (!MapBoardPath(board_path, drives, &mapped)) {
-    // Only a drive letter without its host directory fails to map.
-    unmapped_drives.fetch_or(1u << ((board_path[0] & ~0x20) - 'A'));
+    // A drive letter without its host directory.
+    if (board_path.size() >= 2 && board_path[1] == ':' &&
+        IsDriveLetter(board_path[0]))
+      unmapped_drives.fetch_or(1u << ((board_path[0] & ~0x20) - 'A'));
     *dos_error = dos::kPathNotFound;
     return false;
   }
