@@ -1,11 +1,13 @@
 #include "fileareas/archiver.h"
 
+#include <memory>
 #include <ostream>
 
 #include "run/run_context.h"
 #include "run/settings.h"
 #include "support/disk_interface.h"
 #include "support/process.h"
+#include "support/status.h"
 
 namespace vantrel {
 
@@ -36,55 +38,71 @@ std::string AsOperand(std::string host_path) {
   return host_path;
 }
 
+// The last name of a host path.
+std::string LastName(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
 // The host's zip or arj.  They get host paths, and none of the options of
 // configuration line 8, which are written for the DOS programs.  The list is
 // stored under its bare name.
 //
-// The archive must end up holding the new list only, also when an older
-// archive of that name holds other files.  Neither tool can be told to
-// start a fresh archive over an old one, and both refuse an emptied file,
-// so an existing archive is first emptied with the tool's own delete
-// command ("*" matches every entry; the pattern is the tool's, no shell is
-// involved), then the list is packed into it.  zip keeps an emptied archive
-// and answers a second delete with status 12 ("nothing to do"), which is
-// fine; arj removes an emptied archive itself.  When the delete fails (an
-// old file that is no archive at all, say) nothing is packed, so no old
-// content can pass for the new list, and the line on the error stream gives
-// that status.
-void RunHostArchiver(RunContext& ctx, const std::string& name,
-                     const std::string& archive_path,
-                     const std::string& list_path) {
+// The tool works in a private directory beside the archive: it reads the
+// list through a link the program makes there, so that nobody can swap the
+// name it opens, and writes a new archive there under the archive's own
+// name.  A name that does not exist yet: both tools take an existing file
+// for an archive to update, refuse a damaged or empty one, and would keep
+// what an old one holds.  The new archive replaces the old one only when
+// the tool ends with status 0; otherwise the old one stays as it was.  The
+// directory goes either way, with whatever the tool left in it.
+ArchiveOutcome RunHostArchiver(RunContext& ctx, const std::string& name,
+                               const std::string& archive_path,
+                               const std::string& list_path) {
   std::string program = ctx.processes.FindProgram(name);
   if (program.empty()) {
     Report(ctx, "no archiver found (neither the DOS archiver nor " + name +
                     "); the master list is not packed");
-    return;
+    return ArchiveOutcome::kNotExamined;
   }
-  std::string archive = AsOperand(ctx.disk.HostPath(archive_path));
-  std::string list = AsOperand(ctx.disk.HostPath(list_path));
+  const std::string archive = ctx.disk.HostPath(archive_path);
+  const std::string list = ctx.disk.HostPath(list_path);
   if (archive.empty() || list.empty()) {
     Report(ctx, "archiver " + name + " not run: " +
                     (archive.empty() ? archive_path : list_path) +
                     " has no host path");
-    return;
+    return ArchiveOutcome::kNotMade;
   }
-  const bool zip = name == "zip";
-  const int kZipNothingToDo = 12;
-  int status = 0;
-  if (ctx.disk.FileExists(archive_path)) {
-    std::vector<std::string> clear =
-        zip ? std::vector<std::string>{"-q", "-d", archive, "*"}
-            : std::vector<std::string>{"d", "-y", archive, "*"};
-    status = ctx.processes.Run(program, clear);
-    if (zip && status == kZipNothingToDo) status = 0;
+  int err = 0;
+  std::unique_ptr<WorkDirectory> work =
+      ctx.disk.MakeWorkDirectoryBeside(archive, &err);
+  if (!work) {
+    Report(ctx, "archiver " + name + " not run: no work directory beside " +
+                    archive + ": " + DosErrorText(err));
+    return ArchiveOutcome::kNotMade;
   }
-  if (status == 0) {
-    std::vector<std::string> pack =
-        zip ? std::vector<std::string>{"-j", "-q", "-X", archive, list}
-            : std::vector<std::string>{"a", "-e", "-y", archive, list};
-    status = ctx.processes.Run(program, pack);
+  const std::string list_name = LastName(list);
+  const std::string archive_name = LastName(archive);
+  if ((err = work->Bring(list, list_name)) != 0) {
+    Report(ctx, "archiver " + name + " not run: " + list +
+                    " cannot be linked or copied: " + DosErrorText(err));
+    return ArchiveOutcome::kNotMade;
   }
+  const std::string new_archive = AsOperand(work->PathOf(archive_name));
+  const std::string listed = AsOperand(work->PathOf(list_name));
+  const std::vector<std::string> pack =
+      name == "zip"
+          ? std::vector<std::string>{"-j", "-q", "-X", new_archive, listed}
+          : std::vector<std::string>{"a", "-e", "-y", new_archive, listed};
+  const int status = ctx.processes.Run(program, pack);
   Report(ctx, Outcome(name, program, status));
+  if (status != 0) return ArchiveOutcome::kNotMade;
+  if ((err = work->MoveOut(archive_name, archive)) != 0) {
+    Report(ctx, "the new archive cannot replace " + archive + ": " +
+                    DosErrorText(err));
+    return ArchiveOutcome::kNotMade;
+  }
+  return ArchiveOutcome::kMade;
 }
 
 }  // namespace
@@ -121,21 +139,20 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
   return arguments;
 }
 
-void RunArchiver(RunContext& ctx, char letter, const std::string& tail,
-                 const std::string& archive_path,
-                 const std::string& list_path) {
+ArchiveOutcome RunArchiver(RunContext& ctx, char letter,
+                           const std::string& tail,
+                           const std::string& archive_path,
+                           const std::string& list_path) {
   ArchiverChoice choice = ChooseArchiver(letter, tail);
   if (choice.dos_program.empty()) {
     // The configuration admits only Z and A; anything else packs nothing.
     Report(ctx, std::string("no archiver for the letter '") + letter +
                     "'; the master list is not packed");
-    return;
+    return ArchiveOutcome::kNotExamined;
   }
   std::string program = ctx.processes.FindProgram(choice.dos_program);
-  if (program.empty()) {
-    RunHostArchiver(ctx, choice.host_program, archive_path, list_path);
-    return;
-  }
+  if (program.empty())
+    return RunHostArchiver(ctx, choice.host_program, archive_path, list_path);
   // The DOS program (on the host typically a wrapper that starts it in an
   // emulator) gets the tail DOS would hand it: cut to DOS's limit and split
   // at blanks as a command line is.  Its name is a host path found on PATH,
@@ -144,6 +161,7 @@ void RunArchiver(RunContext& ctx, char letter, const std::string& tail,
   std::string dos_tail = choice.dos_tail.substr(0, kMaxCommandTail);
   int status = ctx.processes.Run(program, SplitCommandTail(dos_tail));
   Report(ctx, Outcome(choice.dos_program, program, status));
+  return ArchiveOutcome::kNotExamined;
 }
 
 }  // namespace vantrel

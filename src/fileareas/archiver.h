@@ -39,14 +39,24 @@ ArchiverChoice ChooseArchiver(char letter, const std::string& tail);
 // empty arguments.
 std::vector<std::string> SplitCommandTail(std::string_view tail);
 
-// Finds and runs the archiver and waits for it.  The outcome is not
-// examined (the pass goes on whatever happens), but when no terminal shows
-// the screen one line on the error stream says what ran and how it ended.
-// `archive_path` and `list_path` are the board paths of the archive and the
-// master list, for the host's archiver, which is handed host paths.
-void RunArchiver(RunContext& ctx, char letter, const std::string& tail,
-                 const std::string& archive_path,
-                 const std::string& list_path);
+// What became of the archive.
+enum class ArchiveOutcome {
+  kNotExamined,  // the DOS archiver ran (its outcome is its own), or none
+                 // was found
+  kMade,         // the host's archiver made it anew
+  kNotMade,      // the host's archiver failed: the old archive stays
+};
+
+// Finds and runs the archiver and waits for it.  The pass goes on whatever
+// happens; when no terminal shows the screen one line on the error stream
+// says what ran and how it ended.  The DOS archiver's outcome is not
+// examined; the host's is (see archiver.cc).  `archive_path` and
+// `list_path` are the board paths of the archive and the master list, for
+// the host's archiver, which is handed host paths.
+ArchiveOutcome RunArchiver(RunContext& ctx, char letter,
+                           const std::string& tail,
+                           const std::string& archive_path,
+                           const std::string& list_path);
 
 }  // namespace vantrel
 

@@ -103,6 +103,9 @@ struct MasterList {
   std::unique_ptr<OutputFile> file;
   std::string path;            // masterDir + MasterListName
   std::string buffer;          // written out in blocks of 4096 bytes
+  // The host's archiver failed tonight: the old archive stays, and gets
+  // no entry.
+  bool archive_not_made = false;
 };
 
 // Everything one file-area pass keeps between its steps.

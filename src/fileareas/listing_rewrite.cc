@@ -217,9 +217,11 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     if (write_err == 0) write_err = listing->Close();
     // The old listing is still in place; the run goes on with the next
     // area.
-    if (write_err != 0)
+    if (write_err != 0) {
       ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write",
                 false);
+      ctx.write_failed = true;
+    }
   }
   return Status();
 }

@@ -194,14 +194,22 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   VANTREL_RETURN_IF_FAILED(CloseMasterList(pass.master));
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
-  RunArchiver(ctx, ctx.settings.ArchiverLetter,
-              ArchiverCommandTail(ctx.settings, dir),
-              dir + ctx.settings.MasterArchiveName,
-              dir + ctx.settings.MasterListName);
+  const std::string archive_path = dir + ctx.settings.MasterArchiveName;
+  ArchiveOutcome outcome =
+      RunArchiver(ctx, ctx.settings.ArchiverLetter,
+                  ArchiverCommandTail(ctx.settings, dir), archive_path,
+                  dir + ctx.settings.MasterListName);
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
   ShowStatusScreen(ctx);
+  if (outcome == ArchiveOutcome::kNotMade) {
+    pass.master.archive_not_made = true;
+    ctx.write_failed = true;
+    // Drawn after the status screen, which would wipe it.
+    ShowError(ctx, ErrorKind::CompressionError, archive_path + " Not Made",
+              false);
+  }
   return Status();
 }
 
@@ -238,14 +246,16 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
       .Set("yy", RightJustify(NumberText(today.year % 100), 2, '0'))
       .Set("description", settings.MasterListDescription);
   // A file that is missing (the archiver did not run, say) gets no entry:
-  // callers would only find a dead download.
+  // callers would only find a dead download.  Nor does an old archive that
+  // tonight's could not replace: it does not hold tonight's list.
   auto add_entry = [&](const std::string& name, int64_t size) {
     if (size < 0) return;
     values.Set("file", name).Set("size", SizeText(size));
     content += RenderTemplateLines(kListingEntry, values);
   };
   add_entry(settings.MasterListName, list_size);
-  add_entry(settings.MasterArchiveName, archive_size);
+  if (!master.archive_not_made)
+    add_entry(settings.MasterArchiveName, archive_size);
 
   int err = 0;
   std::unique_ptr<OutputFile> file = ctx.disk.CreateReplacement(path, &err);
@@ -261,6 +271,7 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     // Dropping the unfinished replacement keeps the old listing.
     ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Write",
               false);
+    ctx.write_failed = true;
     *go_on = false;
   }
 }

@@ -6,6 +6,8 @@
 #include "run/run_context.h"
 #include "run/settings.h"
 #include "run/status_screen.h"
+#include "support/directory_lock.h"
+#include "support/disk_interface.h"
 #include "support/screen.h"
 
 namespace vantrel {
@@ -24,21 +26,31 @@ Board paths are DOS paths: "\" separates directories and names are matched
 without regard to letter case.  A path beginning with a drive letter X: lies
 in the host directory named by the environment variable VANTREL_DRIVE_X
 (e.g. VANTREL_DRIVE_C=/srv/bbs/c); while it is unset such a path is not
-found.  A path beginning with "\" lies on drive C: when VANTREL_DRIVE_C is
-set, otherwise under the host root.  Relative paths are relative to the
-current directory; host paths such as /srv/bbs/ work as typed.
+found, and standard error names the drive and its variable once.  A path
+beginning with "\" lies on drive C: when VANTREL_DRIVE_C is set, otherwise
+under the host root.  Relative paths are relative to the current
+directory; host paths such as /srv/bbs/ work as typed.
 
 The board's files are read without locks, so the board may keep running.
 Listings are rewritten into a new file that replaces the old one only when
-complete.
+complete; one that cannot be written is kept as it was.  One run at a time
+works on a board: a run holds an flock on the Spitfire directory (line 4),
+and a run that finds it held writes nothing and exits with status 75.
+
+When neither PKZIP.EXE nor ARJ.EXE is found, the host's zip or arj packs
+the master list into a new archive that replaces the old one only when the
+archiver succeeds; otherwise the old archive is kept without an entry and
+reported as "Not Made".
 
 When standard output is not a terminal (cron, a pipe) nothing is drawn and
 each error is reported as one line on standard error.
 
-Exit status: 0 after a complete run, 1 after a fatal error, otherwise the
-DOS error number of a failed file operation (2 file not found, 3 path not
-found, 4 too many open files, 5 access denied, 100 short read, 101 write
-failure).
+Exit status: 0 after a complete run, 1 after a fatal error, 75 when another
+run is working on the board, otherwise the DOS error number of a failed
+file operation (2 file not found, 3 path not found, 4 too many open files,
+5 access denied, 100 short read, 101 write failure).  101 is also a
+complete run that kept a listing or the archive as it was for a failed
+write.
 )";
 }
 
@@ -63,27 +75,75 @@ int EndRun(RunContext& ctx, const Status& status) {
   return f.dos_error != 0 ? f.dos_error : 1;
 }
 
-Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
+// The exit code of a run that left the board to another one ("try again
+// later").
+constexpr int kExitBoardBusy = 75;
+
+// One run at a time on a board: the lock on its Spitfire directory, held
+// for as long as *lock lives.  False when another run holds it.  A
+// directory that takes no lock is worked on without one; one that is not
+// there is left to the node record's own report.
+bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
+  *lock = ctx.disk.LockDirectory(ctx.settings.SpitfireDir);
+  switch (lock->state) {
+    case DirectoryLock::State::kBusy:
+      ctx.err << "another Vantrel run is working on this board: "
+              << lock->host_dir << "\n";
+      return false;
+    case DirectoryLock::State::kNotLockable:
+      ctx.err << "vantrel: the board directory " << lock->host_dir
+              << " cannot be locked (" << lock->reason
+              << "); the run goes on without the lock\n";
+      return true;
+    case DirectoryLock::State::kHeld:
+    case DirectoryLock::State::kNoDirectory:
+      return true;
+  }
+  return true;
+}
+
+// *busy is set when another run works on the board; this one then writes
+// nothing.
+Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
+                 bool* busy) {
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
   ctx.settings.UpdateFromCdRom = words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
+  DirectoryLock lock;
+  if (!LockBoard(ctx, &lock)) {
+    *busy = true;
+    return Status();
+  }
   VANTREL_RETURN_IF_FAILED(ReadNodeRecord(ctx));
   if (ctx.settings.MakeMessageLists)
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
   return RunFileAreaPass(ctx);
 }
 
-}  // namespace
-
-int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
-  Status status = RunPasses(ctx, words);
+// The passes and the exit code they end with.
+int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
+  bool busy = false;
+  Status status = RunPasses(ctx, words, &busy);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
-  return 0;
+  if (busy) return kExitBoardBusy;
+  // A completed run that kept an old listing or archive for a failed write
+  // is no success.
+  return ctx.write_failed ? dos::kWriteFailure : 0;
+}
+
+}  // namespace
+
+int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  int code = RunToTheEnd(ctx, words);
+  // A drive met only by a run-time error, which draws no box, is named
+  // here.
+  NameUnmappedDrives(ctx);
+  return code;
 }
 
 }  // namespace vantrel

@@ -14,8 +14,10 @@ struct RunContext;
 std::string UsageText();
 
 // Runs the whole job for the command-line words after the program name and
-// returns the exit code: 0 after a complete run, 1 after a fatal error box,
-// the DOS error number after a run-time I/O error.
+// returns the exit code: 0 after a complete run, 101 after a complete run
+// that kept an old listing or archive for a failed write, 75 when another
+// run holds the board, 1 after a fatal error box, the DOS error number
+// after a run-time I/O error.
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words);
 
 // Writes the one-line report of a run-time I/O error.

@@ -30,6 +30,10 @@ struct RunContext {
   // True when the screen is mirrored to a terminal; error boxes are then
   // seen there and not repeated on the error stream.
   bool console_is_terminal = false;
+  // Set when a listing could not be written or the host's archiver did not
+  // make the archive: the run goes on and keeps the old file, and a
+  // completed run then ends with the write-failure exit code.
+  bool write_failed = false;
 };
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include "run/status_screen.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
+#include "support/name_index.h"
 
 namespace vantrel {
 
@@ -300,6 +301,14 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path) {
                          "Error in Config Line 8" + archiver);
   }
   s.ArchiverLetter = archiver[0];
+
+  // A master list named like its own archive, or like the listing of the
+  // area it is entered in or that listing's backup, would be written over
+  // that file every night.
+  if (SameNameIgnoringCase(s.MasterListName, s.MasterArchiveName) ||
+      SameNameIgnoringCase(s.MasterListName, "SFFILES.BBS") ||
+      SameNameIgnoringCase(s.MasterListName, "SFFILES.BAK"))
+    return LineError("Error in Line 7");
 
   std::string headers = Trimmed(line(9));
   if (StartsWithLetter(headers, 'Y')) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/run_context.h"
+#include "support/disk_interface.h"
 #include "support/screen.h"
 
 namespace vantrel {
@@ -81,6 +82,15 @@ void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
     ctx.err << "vantrel: " << title << " " << message;
     if (fatal) ctx.err << " Program Terminated....";
     ctx.err << "\n";
+    ctx.err.flush();
+  }
+  NameUnmappedDrives(ctx);
+}
+
+void NameUnmappedDrives(RunContext& ctx) {
+  for (char drive : ctx.disk.TakeUnmappedDrives()) {
+    ctx.err << "vantrel: drive " << drive << ": is not mapped: set VANTREL_DRIVE_"
+            << drive << " to its host directory\n";
     ctx.err.flush();
   }
 }

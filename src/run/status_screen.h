@@ -37,6 +37,11 @@ void ShowStatus(RunContext& ctx, std::string_view text);
 void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
                bool fatal);
 
+// One line on the error stream for each drive that a board path named but
+// that has no host directory, each drive once in a run, so that the sysop
+// learns which variable to set.  ShowError calls it after its report.
+void NameUnmappedDrives(RunContext& ctx);
+
 }  // namespace vantrel
 
 #endif  // VANTREL_RUN_STATUS_SCREEN_H_

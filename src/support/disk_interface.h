@@ -18,6 +18,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/directory_lock.h"
+#include "support/status.h"
+
 namespace vantrel {
 
 // The sharing kinds of the board's open-mode byte.
@@ -59,6 +62,25 @@ class OutputFile {
   // moment the new content takes the old file's place, and only when every
   // write succeeded; otherwise the old file stays and the error is returned.
   virtual int Close() = 0;
+};
+
+// A private directory that a host tool the run starts (the archiver) works
+// in, made beside the file the tool is to replace: open to the program's
+// user alone, and removed with everything in it when the object goes.
+// Its names are host paths, as the host's tools are handed.
+class WorkDirectory {
+ public:
+  virtual ~WorkDirectory() = default;
+  // The host path of `name` in the directory.
+  virtual std::string PathOf(const std::string& name) const = 0;
+  // Puts the host file `host_file` into the directory as `name`: a hard
+  // link where the file system has them, else a copy.  Returns a DOS error
+  // number (0: done).
+  virtual int Bring(const std::string& host_file, const std::string& name) = 0;
+  // Moves the directory's `name` over the host file `host_file`, which
+  // keeps its permissions when it exists.  Returns a DOS error number.
+  virtual int MoveOut(const std::string& name,
+                      const std::string& host_file) = 0;
 };
 
 class DiskInterface {
@@ -133,6 +155,29 @@ class DiskInterface {
   // as far as it exists; empty when it cannot be mapped (an unset drive).
   // Used for handing paths to the host's own archivers.
   virtual std::string HostPath(const std::string& path) = 0;
+
+  // Makes a WorkDirectory in the directory of the host file `host_file`,
+  // named after that file; one that a killed run left there for the same
+  // file is removed first.  Null, with the DOS error, when it cannot be
+  // made; a layer without host directories makes none.
+  virtual std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) {
+    (void)host_file;
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+
+  // The letters of the drives that board paths named but that have no host
+  // directory, each told once: those met since the last call, in
+  // alphabetical order.
+  virtual std::string TakeUnmappedDrives() { return std::string(); }
+
+  // Takes the run's lock on the board directory `dir` without waiting (see
+  // directory_lock.h).  A layer no other process sees holds it at once.
+  virtual DirectoryLock LockDirectory(const std::string& dir) {
+    (void)dir;
+    return DirectoryLock();
+  }
 
   // Another program the run started (the archiver) may have created or
   // renamed files: what the layer has learned of directory contents is

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -14,6 +15,7 @@
 
 #include "support/name_index.h"
 #include "support/status.h"
+#include "support/work_directory.h"
 #include "support/worker_pool.h"
 
 namespace vantrel {
@@ -277,6 +279,10 @@ struct RealDiskInterface::Impl {
   // Drops both, waiting for the helper first.
   void DropAhead();
   void WroteIn(const std::string& dir, const std::string& name, bool created);
+  // Bit n: a board path named drive 'A' + n, which has no host directory;
+  // the drives told of already.
+  std::atomic<uint32_t> unmapped_drives{0};
+  uint32_t told_drives = 0;
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -613,6 +619,10 @@ bool RealDiskInterface::Impl::Locate(const std::string& board_path,
   const size_t last_separator = board_path.find_last_of("\\/");
   std::string mapped;
   if (!MapBoardPath(board_path, drives, &mapped)) {
+    // A drive letter without its host directory.
+    if (board_path.size() >= 2 && board_path[1] == ':' &&
+        IsDriveLetter(board_path[0]))
+      unmapped_drives.fetch_or(1u << ((board_path[0] & ~0x20) - 'A'));
     *dos_error = dos::kPathNotFound;
     return false;
   }
@@ -1173,6 +1183,32 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
   }
   if (name.empty() && !dir.empty() && dir.back() != '/') return dir + "/";
   return JoinPath(dir, name);
+}
+
+std::unique_ptr<WorkDirectory> RealDiskInterface::MakeWorkDirectoryBeside(
+    const std::string& host_file, int* dos_error) {
+  return MakeHostWorkDirectory(host_file, dos_error);
+}
+
+std::string RealDiskInterface::TakeUnmappedDrives() {
+  const uint32_t met = impl_->unmapped_drives.load();
+  std::string letters;
+  for (int n = 0; n < 26; ++n) {
+    if ((met & ~impl_->told_drives) & (1u << n))
+      letters.push_back(static_cast<char>('A' + n));
+  }
+  impl_->told_drives |= met;
+  return letters;
+}
+
+DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
+  std::string host_dir = HostPath(dir);
+  if (host_dir.empty()) {
+    DirectoryLock none;
+    none.state = DirectoryLock::State::kNoDirectory;
+    return none;
+  }
+  return LockHostDirectory(host_dir);
 }
 
 void RealDiskInterface::FilesChangedByOthers() { impl_->ForgetDirectories(); }

@@ -77,6 +77,12 @@ class RealDiskInterface : public DiskInterface {
                       const std::string& listing_name,
                       const ListingNames& names_of) override;
   std::string HostPath(const std::string& path) override;
+  // mkdtemp beside the file (see work_directory.h).
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) override;
+  std::string TakeUnmappedDrives() override;
+  // flock on the directory the board path resolves to.
+  DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;
 
   // Tells the index that the program created `name` in host directory

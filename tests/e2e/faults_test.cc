@@ -467,7 +467,7 @@ TEST_F(FullDiskTest, ListingThatDoesNotFitIsKeptAndTheRunGoesOn) {
   const std::string& big = original_.at(Listing(2));
 
   ProgramOutput run = RunWithLimit(big.size() + 200);
-  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(101, run.exit_code);
   EXPECT_EQ("vantrel: File Error.... C:\\FILES\\A02\\SFFILES.BBS Cannot Write\n" +
                 reference_run_.err,
             run.err);
@@ -723,7 +723,10 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].renamed_to.empty()) continue;
     ASSERT_EQ(0u, calls[i].renamed_to.rfind(board.root() + "/", 0));
-    renames[calls[i].renamed_to.substr(board.root().size() + 1)].push_back(i);
+    const std::string renamed = calls[i].renamed_to.substr(board.root().size() + 1);
+    // The new archive is moved into place too; only listings count here.
+    if (new_listings.count(renamed) == 0) continue;
+    renames[renamed].push_back(i);
   }
   const std::string master_listing = TreePath(board, std::string(kMasterDir) + "SFFILES.BBS");
   ASSERT_EQ(3u, renames[master_listing].size());
@@ -918,6 +921,10 @@ class BoardAtWorkDisk : public DiskInterface {
   }
   std::string HostPath(const std::string& path) override {
     return real_.HostPath(path);
+  }
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(const std::string& host_file,
+                                                         int* dos_error) override {
+    return real_.MakeWorkDirectoryBeside(host_file, dos_error);
   }
   void FilesChangedByOthers() override { real_.FilesChangedByOthers(); }
 

@@ -84,7 +84,24 @@ TEST(FatalErrorTest, EndsWithItsMessageAndLeavesTheBoardAlone) {
       {"missing SFNode.Dat", [](BoardDescription* b) { b->node.present = false; },
        "VANTREL.CFG", "Error Resetting SFNode.Dat"},
   };
-  for (const Case& c : cases) {
+  // A master list named like its archive, or like the listing it is
+  // entered in or its backup, would destroy that file.
+  const char* const kLine7Cases[][2] = {
+      {"ALLFILES.ZIP", "Z"}, {"allfiles.zip", "z"}, {"AllFiles.Arj", "A"},
+      {"allfiles.arj", "a -jm"}, {"SFFILES.BBS", "Z"}, {"sffiles.bak", "A"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const auto& names : kLine7Cases) {
+    const std::string line7 = names[0], line8 = names[1];
+    all.push_back({names[0],
+                   [line7, line8](BoardDescription* b) {
+                     b->config_lines[5] = "Y 1";
+                     b->config_lines[6] = line7;
+                     b->config_lines[7] = line8;
+                   },
+                   "VANTREL.CFG", "Error With Config File... Error in Line 7"});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     BoardDescription board = SmallBoard();
     c.change(&board);

@@ -335,20 +335,23 @@ std::vector<std::string> NumberedEntries(const std::string& prefix, int count) {
   return lines;
 }
 
-// Two areas: a large listing first, a small one after it.  With headers on
-// each new listing is its old bytes plus the header.
-BoardDescription TwoAreaBoard(int big_entries) {
+// Three areas: a small listing, a large one, and a small one after it.
+// With headers on each new listing is its old bytes plus the header.
+BoardDescription ThreeAreaBoard(int big_entries) {
   BoardDescription board = ListingBoard();
+  board.areas.push_back(Area("First Area", "C:\\FILES\\FIRST\\", NumberedEntries("F", 3)));
   board.areas.push_back(Area("Big Area", "C:\\FILES\\BIG\\", NumberedEntries("B", big_entries)));
   board.areas.push_back(Area("Small Area", "C:\\FILES\\SMALL\\", NumberedEntries("S", 3)));
   return board;
 }
 
+// The listing that could not be written is kept, the areas before and
+// after it are done, and the completed run ends with the write-failure
+// code.
 void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
                                          const ProgramOutput& run,
-                                         const std::string& big_before,
-                                         const std::string& small_before) {
-  EXPECT_EQ(0, run.exit_code) << run.err;
+                                         const std::string& big_before) {
+  EXPECT_EQ(101, run.exit_code) << run.err;
   EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BBS")));
   EXPECT_TRUE(SameBytes(big_before, board.Read("C:\\FILES\\BIG\\SFFILES.BAK")));
   EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
@@ -362,16 +365,21 @@ void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
                                       "SFFILES.BBS " + std::to_string(big_before.size())}),
             big_dir);
 
-  std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
-  EXPECT_EQ(1u, Occurrences(small, kCredit));
-  EXPECT_EQ(small_before, small.substr(small.size() - small_before.size()));
+  for (const FileAreaDescription& area : board.description().areas) {
+    if (area.name == "Big Area") continue;
+    SCOPED_TRACE(area.name);
+    const std::string before = Crlf(area.listing_lines);
+    std::string small = board.Read(area.directory + "SFFILES.BBS");
+    EXPECT_EQ(1u, Occurrences(small, kCredit));
+    ASSERT_GE(small.size(), before.size());
+    EXPECT_EQ(before, small.substr(small.size() - before.size()));
+  }
 }
 
 TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
-  BuiltBoard board(TwoAreaBoard(2000));
+  BuiltBoard board(ThreeAreaBoard(2000));
   ASSERT_TRUE(board.built()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
-  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   // The listing that is replaced keeps its permissions.
   const fs::path small_path = board.Host("C:\\FILES\\SMALL\\SFFILES.BBS");
   fs::permissions(small_path, fs::perms::owner_read | fs::perms::owner_write |
@@ -381,7 +389,7 @@ TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
   RunOptions options;
   options.file_size_limit = static_cast<int64_t>(big.size()) + 200;
   ProgramOutput run = board.Run(false, options);
-  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big);
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
             fs::status(small_path).permissions());
 }
@@ -390,16 +398,15 @@ TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   // About 20 KB of listing: five pages for it, five for its backup, six for
   // the new listing; the file system has twelve.
-  BuiltBoard board(TwoAreaBoard(360), /*build_now=*/false);
+  BuiltBoard board(ThreeAreaBoard(360), /*build_now=*/false);
   SmallFileSystem small_fs(board.root() + "/FILES/BIG", "48k");
   if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   ASSERT_TRUE(board.Build()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");
-  const std::string small = board.Read("C:\\FILES\\SMALL\\SFFILES.BBS");
   ASSERT_GT(big.size(), 16384u);
   ASSERT_LE(big.size(), 20480u);
   ProgramOutput run = board.Run();
-  ExpectBigAreaKeptSmallAreaRewritten(board, run, big, small);
+  ExpectBigAreaKeptSmallAreaRewritten(board, run, big);
 }
 
 // --- Killed at any moment --------------------------------------------------
@@ -577,6 +584,55 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
   EXPECT_EQ(body(refreshed), body(recounted));
   EXPECT_NE(std::string::npos, recounted.find(" Total Files: 3 "));
   EXPECT_NE(std::string::npos, recounted.find("Total Bytes: 7,000"));
+}
+
+// --- Drives without a host directory -------------------------------------
+
+// Areas on drives that have no VANTREL_DRIVE_X get the usual reports, and
+// each such drive is named once, with the variable to set, after the first
+// report that met it.  The CD-ROM drive is touched only by UPDATEFROMCDROM,
+// whose failed open ends the run and is followed by its drive's line.
+TEST(UnmappedDriveTest, EachDriveNamedOnceWithItsVariable) {
+  BoardDescription description = ListingBoard();
+  SetLine(&description, kCdRomLine, "Y");
+  const std::vector<std::string> lines = {Entry("ONE.ZIP", "1,000", "01-01-95  A file")};
+  description.areas.push_back(Area("Mapped", "C:\\FILES\\MAPPED\\", lines));
+  description.areas.push_back(Area("Lost One", "Q:\\FILES\\", lines));
+  description.areas.push_back(Area("Lost Two", "Q:\\MORE\\", lines));
+  description.areas.push_back(Area("Lost Three", "r:\\X\\", lines));
+  FileAreaDescription disc = Area("Disc Area", "D:\\DISC\\", lines);
+  disc.on_cd_rom = true;
+  description.areas.push_back(disc);
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+
+  auto reports = [](const std::string& dir) {
+    return "vantrel: File Error.... " + dir + "SFFILES.BBS Not Found\n" +
+           "vantrel: File Error.... " + dir + "SFFILES.BAK Cannot Open\n";
+  };
+  auto named = [](char drive) {
+    return std::string("vantrel: drive ") + drive + ": is not mapped: set VANTREL_DRIVE_" +
+           drive + " to its host directory\n";
+  };
+  auto after_first_line = [](const std::string& text, const std::string& line) {
+    size_t end = text.find('\n') + 1;
+    return text.substr(0, end) + line + text.substr(end);
+  };
+  const std::string areas = after_first_line(reports("Q:\\FILES\\"), named('Q')) +
+                            reports("Q:\\MORE\\") +
+                            after_first_line(reports("r:\\X\\"), named('R'));
+
+  ProgramOutput run = board.Run();
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(areas, run.err);
+  EXPECT_EQ(1u, Occurrences(board.Read("C:\\FILES\\MAPPED\\SFFILES.BBS"), kCredit));
+
+  ProgramOutput update = board.Run(/*update_from_cd_rom=*/true);
+  EXPECT_EQ(3, update.exit_code) << update.err;
+  EXPECT_EQ(areas +
+                "vantrel: runtime error 3 opening D:\\DISC\\SFFILES.BBS: path not found\n" +
+                named('D'),
+            update.err);
 }
 
 // --- Names that reach outside the area -------------------------------------

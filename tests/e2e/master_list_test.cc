@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -174,11 +175,24 @@ ProgramOutput Tool(const std::string& tool, const std::vector<std::string>& args
   return RunProgram(HostTool(tool), args, {}, dir);
 }
 
+// Every name in a directory, whatever it is.
+std::vector<std::string> NamesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// What an old archive the run finds is like.
+enum class OldArchive { kHoldingAnotherFile, kDamaged, kEmpty };
+
 // A real archive of the master list, made by the host's zip or arj over an
-// old archive that held another file: it tests clean and holds exactly the
-// new list, under its bare name.  The listing gets both entries in place of
-// the old ones and its header counts them, and standard error says which
-// archiver ran.
+// old archive that held another file, or over one that is damaged or
+// empty: it tests clean and holds exactly the new list, under its bare
+// name.  The listing gets both entries in place of the old ones and its
+// header counts them, standard error says which archiver ran, and nothing
+// of the archiver's work is left beside the archive.
 TEST(MasterListRunTest, HostArchiverPacksTheListAndBothAreEntered) {
   struct Case {
     const char* line8;
@@ -192,17 +206,27 @@ TEST(MasterListRunTest, HostArchiverPacksTheListAndBothAreEntered) {
       {"Z", "ALLFILES.ZIP", "zip", "unzip", {"-q", "-j"}, {"-t"}, {"-q"}},
       {"A", "ALLFILES.ARJ", "arj", "arj", {"a", "-e", "-y"}, {"t"}, {"e", "-y"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.packer);
+  for (const Case& c : cases)
+  for (OldArchive old : {OldArchive::kHoldingAnotherFile, OldArchive::kDamaged,
+                         OldArchive::kEmpty}) {
+    SCOPED_TRACE(std::string(c.packer) + " over old archive kind " +
+                 std::to_string(static_cast<int>(old)));
     BoardRun board(MasterBoard(c.line8, c.archive));
     ASSERT_TRUE(board.built());
     ASSERT_TRUE(board.ProvideHostTool(c.packer));
     const std::string archive = board.master_file(c.archive);
-    const std::string old_file = board.root() + "/OLD.TXT";
-    std::ofstream(old_file) << "an older list\r\n";
-    std::vector<std::string> pack = c.pack;
-    pack.insert(pack.end(), {archive, old_file});
-    ASSERT_EQ(0, Tool(c.packer, pack).exit_code);
+    if (old == OldArchive::kHoldingAnotherFile) {
+      const std::string old_file = board.root() + "/OLD.TXT";
+      std::ofstream(old_file) << "an older list\r\n";
+      std::vector<std::string> pack = c.pack;
+      pack.insert(pack.end(), {archive, old_file});
+      ASSERT_EQ(0, Tool(c.packer, pack).exit_code);
+    } else {
+      // Cut off by a full disk, say: the tools refuse to update it.
+      std::ofstream(archive, std::ios::binary)
+          << (old == OldArchive::kDamaged ? "PK\x03\x04 cut off here" : "");
+    }
+    const std::vector<std::string> names_before = NamesIn(board.master_dir());
 
     const std::string before = TodayText();
     ProgramOutput run = board.Run();
@@ -247,7 +271,51 @@ TEST(MasterListRunTest, HostArchiverPacksTheListAndBothAreEntered) {
               listing_text.find("Total Bytes: " + Grouped(4096 + list_size + archive_size) +
                                 " "))
         << listing_text;
+    // The list, the archive and the listing's backup; nothing else.
+    std::vector<std::string> names = names_before;
+    names.insert(names.end(), {"ALLFILES.TXT", "SFFILES.BAK"});
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, NamesIn(board.master_dir()));
   }
+}
+
+// A host archiver that fails (a stub called zip that writes part of an
+// archive and exits with 3, as zip does for a damaged archive): the old
+// archive stays as it was and gets no entry tonight, the failure is
+// reported after the archiver's own line, nothing of the attempt is left
+// (nor the work directory a killed run left), and the completed run ends
+// with 101.
+TEST(MasterListRunTest, FailingHostArchiverLeavesTheOldArchiveUnentered) {
+  BoardRun board(MasterBoard("Z"));
+  ASSERT_TRUE(board.built());
+  board.ProvideScript("zip", "printf 'PK partial' >\"$4\"\nexit 3\n");
+  const std::string archive = board.master_file("ALLFILES.ZIP");
+  std::ofstream(archive, std::ios::binary) << "PK\x03\x04 an old archive";
+  const std::string leftover = board.master_file(".ALLFILES.ZIP.vantrel-Q1w2E3");
+  fs::create_directories(leftover + "/deeper");
+  std::ofstream(leftover + "/ALLFILES.ZIP") << "from a killed run";
+  std::vector<std::string> names = NamesIn(board.master_dir());
+  names.erase(std::find(names.begin(), names.end(), ".ALLFILES.ZIP.vantrel-Q1w2E3"));
+
+  ProgramOutput run = board.Run();
+  EXPECT_EQ(101, run.exit_code);
+  EXPECT_EQ("vantrel: archiver zip (" + board.bin_dir() +
+                "/zip) exited with status 3\n"
+                "vantrel: Compression Type Error..... C:\\FILES\\MASTER\\ALLFILES.ZIP Not Made\n",
+            run.err);
+  EXPECT_EQ("PK\x03\x04 an old archive", ReadWholeFile(archive));
+  names.insert(names.end(), {"ALLFILES.TXT", "SFFILES.BAK"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, NamesIn(board.master_dir()));
+
+  const std::string listing_text = ReadWholeFile(board.master_file("SFFILES.BBS"));
+  std::vector<std::string> listing = SplitLines(listing_text);
+  ASSERT_GE(listing.size(), 2u);
+  EXPECT_EQ("NEWFILES.TXT    4,096  03-04-96  Files new this week",
+            listing[listing.size() - 2]);
+  EXPECT_EQ(0u, listing.back().rfind("ALLFILES.TXT ", 0)) << listing.back();
+  EXPECT_EQ(std::string::npos, listing_text.find("ALLFILES.ZIP")) << listing_text;
+  EXPECT_NE(std::string::npos, listing_text.find(" Total Files: 2 ")) << listing_text;
 }
 
 // A PKZIP.EXE or ARJ.EXE on PATH (any letter case) is run rather than the

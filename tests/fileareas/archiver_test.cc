@@ -13,13 +13,57 @@ using Args = std::vector<std::string>;
 
 const std::string kDir = "C:\\MASTER\\";
 
-// Board paths under C:\MASTER\ stand for host paths under /srv/bbs/master/.
+// What the host archiver did with its work directory.
+struct WorkLog {
+  std::vector<std::string> made_beside;
+  std::vector<Args> brought;  // {host file, name}
+  std::vector<Args> moved;    // {name, host file}
+  int removed = 0;
+  // The errors to give: no directory, a failed link or copy, a failed move.
+  int make_error = 0, bring_error = 0, move_error = 0;
+};
+
+class RecordingWorkDirectory : public WorkDirectory {
+ public:
+  RecordingWorkDirectory(WorkLog* log, std::string path)
+      : log_(log), path_(std::move(path)) {}
+  ~RecordingWorkDirectory() override { ++log_->removed; }
+  std::string PathOf(const std::string& name) const override {
+    return path_ + name;
+  }
+  int Bring(const std::string& host_file, const std::string& name) override {
+    log_->brought.push_back({host_file, name});
+    return log_->bring_error;
+  }
+  int MoveOut(const std::string& name, const std::string& host_file) override {
+    log_->moved.push_back({name, host_file});
+    return log_->move_error;
+  }
+
+ private:
+  WorkLog* log_;
+  std::string path_;
+};
+
+// Board paths under C:\MASTER\ stand for host paths under /srv/bbs/master/,
+// and those under -M\ for the relative host directory -M/.
 class MappedDisk : public MemoryDisk {
  public:
   std::string HostPath(const std::string& path) override {
-    if (path.rfind(kDir, 0) != 0) return std::string();
-    return "/srv/bbs/master/" + path.substr(kDir.size());
+    if (path.rfind(kDir, 0) == 0)
+      return "/srv/bbs/master/" + path.substr(kDir.size());
+    if (path.rfind("-M\\", 0) == 0) return "-M/" + path.substr(3);
+    return std::string();
   }
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) override {
+    work.made_beside.push_back(host_file);
+    *dos_error = work.make_error;
+    if (work.make_error != 0) return nullptr;
+    std::string dir = host_file.substr(0, host_file.rfind('/') + 1);
+    return std::make_unique<RecordingWorkDirectory>(&work, dir + ".work/");
+  }
+  WorkLog work;
 };
 
 // Answers each run with the next scripted exit status (0 when none left).
@@ -45,10 +89,10 @@ class ArchiverTest : public ::testing::Test {
     disk.AddFile(kDir + "ALLFILES.TXT", "list\r\n");
   }
 
-  void Run(char letter) {
-    RunArchiver(ctx, letter, ArchiverCommandTail(ctx.settings, kDir),
-                kDir + ctx.settings.MasterArchiveName,
-                kDir + ctx.settings.MasterListName);
+  ArchiveOutcome Run(char letter) {
+    return RunArchiver(ctx, letter, ArchiverCommandTail(ctx.settings, kDir),
+                       kDir + ctx.settings.MasterArchiveName,
+                       kDir + ctx.settings.MasterListName);
   }
 
   MappedDisk disk;
@@ -125,63 +169,82 @@ TEST_F(ArchiverTest, TailIsCutToDosLimitAndProgramPathRunsWhole) {
             processes.calls[0].arguments);
 }
 
-TEST_F(ArchiverTest, HostArchiversGetHostPathsAndNoDosOptions) {
-  const std::string archive = "/srv/bbs/master/ALLFILES.ZIP";
-  const std::string list = "/srv/bbs/master/ALLFILES.TXT";
+// The host's zip and arj get host paths and none of the DOS options: the
+// list is linked into a work directory beside the archive, the new archive
+// is made there under the archive's name, and moved over the old one; the
+// directory is removed.  An old archive is never handed to the tool.
+TEST_F(ArchiverTest, HostArchiversMakeTheArchiveAnewBesideTheOldOne) {
+  const std::string work = "/srv/bbs/master/.work/";
   processes.programs = {{"zip", "/usr/bin/zip"}, {"arj", "/usr/bin/arj"}};
-
-  // No old archive: just packed.
-  Run('Z');
+  disk.AddFile(kDir + "ALLFILES.ZIP", "old archive");
+  EXPECT_EQ(ArchiveOutcome::kMade, Run('Z'));
   ASSERT_EQ(1u, processes.calls.size());
   EXPECT_EQ("/usr/bin/zip", processes.calls[0].program);
-  EXPECT_EQ((Args{"-j", "-q", "-X", archive, list}),
+  EXPECT_EQ((Args{"-j", "-q", "-X", work + "ALLFILES.ZIP", work + "ALLFILES.TXT"}),
             processes.calls[0].arguments);
+  EXPECT_EQ(std::vector<std::string>{"/srv/bbs/master/ALLFILES.ZIP"},
+            disk.work.made_beside);
+  EXPECT_EQ((std::vector<Args>{{"/srv/bbs/master/ALLFILES.TXT", "ALLFILES.TXT"}}),
+            disk.work.brought);
+  EXPECT_EQ((std::vector<Args>{{"ALLFILES.ZIP", "/srv/bbs/master/ALLFILES.ZIP"}}),
+            disk.work.moved);
+  EXPECT_EQ(1, disk.work.removed);
   EXPECT_EQ("vantrel: archiver zip (/usr/bin/zip) exited with status 0\n",
             err.str());
 
-  // An old archive is emptied first, so nothing of it survives.
-  disk.AddFile(kDir + "ALLFILES.ZIP", "old archive");
-  processes.calls.clear();
-  Run('Z');
-  ASSERT_EQ(2u, processes.calls.size());
-  EXPECT_EQ((Args{"-q", "-d", archive, "*"}), processes.calls[0].arguments);
-  EXPECT_EQ((Args{"-j", "-q", "-X", archive, list}),
-            processes.calls[1].arguments);
-
   ctx.settings.MasterArchiveName = "ALLFILES.ARJ";
-  disk.AddFile(kDir + "ALLFILES.ARJ", "old archive");
   processes.calls.clear();
-  Run('a');
-  ASSERT_EQ(2u, processes.calls.size());
+  EXPECT_EQ(ArchiveOutcome::kMade, Run('a'));
+  ASSERT_EQ(1u, processes.calls.size());
   EXPECT_EQ("/usr/bin/arj", processes.calls[0].program);
-  EXPECT_EQ((Args{"d", "-y", "/srv/bbs/master/ALLFILES.ARJ", "*"}),
+  EXPECT_EQ((Args{"a", "-e", "-y", work + "ALLFILES.ARJ", work + "ALLFILES.TXT"}),
             processes.calls[0].arguments);
-  EXPECT_EQ((Args{"a", "-e", "-y", "/srv/bbs/master/ALLFILES.ARJ", list}),
-            processes.calls[1].arguments);
+  EXPECT_EQ((Args{"ALLFILES.ARJ", "/srv/bbs/master/ALLFILES.ARJ"}),
+            disk.work.moved.back());
+  EXPECT_EQ(2, disk.work.removed);
 }
 
-TEST_F(ArchiverTest, HostZipPacksOnlyWhenTheOldArchiveWasEmptied) {
-  disk.AddFile(kDir + "ALLFILES.ZIP", "old archive");
+// Whatever goes wrong, the old archive is left as it was (nothing is moved
+// over it), the work directory goes, and the outcome says it was not made.
+// The line on the error stream gives the tool's status as before.
+TEST_F(ArchiverTest, HostArchiverFailureLeavesTheOldArchive) {
   processes.programs = {{"zip", "/usr/bin/zip"}};
-
-  // 12 is zip's "nothing to do": the old archive held no entries.
-  processes.statuses = {12, 0};
-  Run('Z');
-  EXPECT_EQ(2u, processes.calls.size());
-  EXPECT_NE(std::string::npos, err.str().find("exited with status 0"));
-
-  // An old file zip cannot read is left alone, and the status is told.
-  processes.calls.clear();
-  err.str("");
   processes.statuses = {3};
-  Run('Z');
+  EXPECT_EQ(ArchiveOutcome::kNotMade, Run('Z'));
   EXPECT_EQ(1u, processes.calls.size());
+  EXPECT_TRUE(disk.work.moved.empty());
+  EXPECT_EQ(1, disk.work.removed);
   EXPECT_EQ("vantrel: archiver zip (/usr/bin/zip) exited with status 3\n",
             err.str());
+
+  struct Case {
+    const char* what;
+    int WorkLog::*error;
+    size_t runs;
+    const char* says;
+  } cases[] = {
+      {"no work directory", &WorkLog::make_error, 0,
+       "not run: no work directory beside /srv/bbs/master/ALLFILES.ZIP: "},
+      {"no link or copy", &WorkLog::bring_error, 0,
+       "not run: /srv/bbs/master/ALLFILES.TXT cannot be linked or copied: "},
+      {"no move", &WorkLog::move_error, 1,
+       "the new archive cannot replace /srv/bbs/master/ALLFILES.ZIP: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    disk.work = WorkLog();
+    disk.work.*c.error = dos::kAccessDenied;
+    processes.calls.clear();
+    err.str("");
+    EXPECT_EQ(ArchiveOutcome::kNotMade, Run('Z'));
+    EXPECT_EQ(c.runs, processes.calls.size());
+    EXPECT_NE(std::string::npos, err.str().find(c.says)) << err.str();
+    EXPECT_EQ(c.error == &WorkLog::make_error ? 0 : 1, disk.work.removed);
+  }
 }
 
 TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
-  Run('Z');
+  EXPECT_EQ(ArchiveOutcome::kNotExamined, Run('Z'));
   EXPECT_TRUE(processes.calls.empty());
   EXPECT_EQ("vantrel: no archiver found (neither the DOS archiver nor zip); "
             "the master list is not packed\n",
@@ -190,7 +253,8 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
   // A path the host cannot map is not handed to the host's archiver.
   err.str("");
   processes.programs = {{"zip", "/usr/bin/zip"}};
-  RunArchiver(ctx, 'Z', "tail", "X:\\ALLFILES.ZIP", "X:\\ALLFILES.TXT");
+  EXPECT_EQ(ArchiveOutcome::kNotMade,
+            RunArchiver(ctx, 'Z', "tail", "X:\\ALLFILES.ZIP", "X:\\ALLFILES.TXT"));
   EXPECT_TRUE(processes.calls.empty());
   EXPECT_NE(std::string::npos, err.str().find("has no host path"));
 
@@ -198,28 +262,21 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
   err.str("");
   ctx.console_is_terminal = true;
   processes.programs = {{"PKZIP.EXE", "/opt/dos/pkzip"}};
-  Run('Z');
+  processes.statuses = {3};
+  EXPECT_EQ(ArchiveOutcome::kNotExamined, Run('Z'));
   EXPECT_EQ(1u, processes.calls.size());
   EXPECT_EQ("", err.str());
 }
 
-}  // namespace
-}  // namespace vantrel
-
-namespace vantrel {
-namespace {
-
 // A master-list directory taken from the area record that begins with "-"
 // reaches the host's tools as a path, never as an option.
-TEST(HostArchiverOperandTest, PathBeginningWithDashIsNoOption) {
-  TestContext t;
-  t.processes.programs = {{"zip", "/usr/bin/zip"}};
-  t.disk.AddFile("-M\\ALLFILES.TXT", "list\r\n");
-  RunArchiver(t.ctx, 'Z', "tail", "-M\\ALLFILES.ZIP", "-M\\ALLFILES.TXT");
-  ASSERT_EQ(1u, t.processes.calls.size());
-  EXPECT_EQ((std::vector<std::string>{"-j", "-q", "-X", "./-M\\ALLFILES.ZIP",
-                                      "./-M\\ALLFILES.TXT"}),
-            t.processes.calls[0].arguments);
+TEST_F(ArchiverTest, PathBeginningWithDashIsNoOption) {
+  processes.programs = {{"zip", "/usr/bin/zip"}};
+  EXPECT_EQ(ArchiveOutcome::kMade,
+            RunArchiver(ctx, 'Z', "tail", "-M\\ALLFILES.ZIP", "-M\\ALLFILES.TXT"));
+  ASSERT_EQ(1u, processes.calls.size());
+  EXPECT_EQ((Args{"-j", "-q", "-X", "./-M/.work/ALLFILES.ZIP", "./-M/.work/ALLFILES.TXT"}),
+            processes.calls[0].arguments);
 }
 
 }  // namespace

@@ -213,6 +213,37 @@ TEST_F(MasterListTest, ArchiveClosesTheListRunsTheArchiverAndRedraws) {
   EXPECT_NE(std::string::npos, t.screen.RowText(16).find("The Test Board"));
 }
 
+// The host's archiver that cannot make the archive (here the memory disk
+// has no directory for it to work in): the failure is reported over the
+// redrawn status screen, the run is marked as one with a failed write, and
+// the old archive gets no entry.
+TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
+  t.processes.programs = {{"zip", "/usr/bin/zip"}};
+  t.disk.AddFile(kDir + "ALLFILES.ZIP", "an old archive");
+  FileAreaPass pass;
+  ASSERT_TRUE(CreateMasterList(t.ctx, pass.master, record).ok());
+  ASSERT_TRUE(ArchiveMasterList(t.ctx, pass).ok());
+
+  EXPECT_TRUE(t.processes.calls.empty());
+  EXPECT_NE(std::string::npos, t.screen.RowText(6).find("Vantrel Ver 1.14a"));
+  EXPECT_EQ("Compression Type Error.....", t.screen.TextAt(22, 10, 27));
+  EXPECT_EQ("C:\\MASTER\\ALLFILES.ZIP Not Made", t.screen.TextAt(22, 11, 31));
+  EXPECT_NE(std::string::npos,
+            t.err.str().find("vantrel: Compression Type Error..... "
+                             "C:\\MASTER\\ALLFILES.ZIP Not Made\n"))
+      << t.err.str();
+  EXPECT_TRUE(t.ctx.write_failed);
+  EXPECT_TRUE(pass.master.archive_not_made);
+
+  bool go_on = false;
+  AddMasterListEntries(t.ctx, pass.master, &go_on);
+  EXPECT_TRUE(go_on);
+  std::vector<std::string> lines = SplitLines(t.disk.Contents(kDir + "SFFILES.BBS"));
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_EQ(0u, lines[0].rfind("ALLFILES.TXT ", 0)) << lines[0];
+  EXPECT_EQ("an old archive", t.disk.Contents(kDir + "ALLFILES.ZIP"));
+}
+
 // The entries in the master-list area's listing.
 class MasterListEntriesTest : public MasterListTest {
  protected:

@@ -135,6 +135,39 @@ TEST_F(DriverTest, MissingNodeRecordEndsTheRun) {
   EXPECT_EQ(std::string::npos, t.screen.RowText(19).find("Thank You"));
 }
 
+// The lock on the board's directory is asked for right after the
+// configuration is read.  Held by another run: nothing more is read or
+// written, one line says so, and the run ends as one to be tried again.
+// A directory that takes no lock is worked on without one, and one line
+// says that.
+TEST_F(DriverTest, BoardLockedByAnotherRunIsLeftAlone) {
+  t.disk.lock_answer.state = DirectoryLock::State::kBusy;
+  t.disk.lock_answer.host_dir = "/srv/bbs/sf";
+  EXPECT_EQ(75, Run({kConfigPath}));
+  EXPECT_EQ((std::vector<std::string>{"C:\\SF\\"}), t.disk.locked_dirs);
+  EXPECT_EQ(std::vector<std::string>{kConfigPath}, OpenedPaths());
+  EXPECT_EQ(files_before, t.disk.FileNames());
+  EXPECT_EQ("another Vantrel run is working on this board: /srv/bbs/sf\n",
+            t.err.str());
+  EXPECT_EQ("The Board", t.screen.TextAt(11, 16, 9));
+  EXPECT_TRUE(t.screen.cursor_visible());
+  EXPECT_EQ(25, t.screen.cursor_row());
+
+  FaultyTestContext unlockable;
+  unlockable.disk.AddFile(kConfigPath, QuietConfig());
+  unlockable.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  unlockable.disk.AddFile("C:\\SF\\SFFArea.DAT", t.disk.Contents("C:\\SF\\SFFArea.DAT"));
+  unlockable.disk.lock_answer.state = DirectoryLock::State::kNotLockable;
+  unlockable.disk.lock_answer.host_dir = "/srv/bbs/sf";
+  unlockable.disk.lock_answer.reason = "No locks available";
+  EXPECT_EQ(0, RunVantrel(unlockable.ctx, {kConfigPath}));
+  EXPECT_EQ("vantrel: the board directory /srv/bbs/sf cannot be locked (No "
+            "locks available); the run goes on without the lock\n",
+            unlockable.err.str());
+  EXPECT_EQ("Thank You for using Vantrel Ver 1.14a",
+            unlockable.screen.TextAt(11, 19, 37));
+}
+
 TEST_F(DriverTest, IoErrorGivesOneLineAndItsNumber) {
   t.disk.FailReads(kConfigPath, dos::kAccessDenied);
   EXPECT_EQ(dos::kAccessDenied, Run({kConfigPath}));

@@ -216,6 +216,39 @@ TEST(ReadSettingsTest, FirstFailingCheckInCheckOrderWins) {
   EXPECT_TRUE(Read(lines).status.ok());
 }
 
+// Line 7 may not name the archive line 8 makes of it, nor the listing the
+// master list is entered in or its backup: any letter case, blanks
+// removed.  The check needs line 8's letter, so a bad line 8 is reported
+// first; it comes before line 9's checks.
+TEST(ReadSettingsTest, MasterListNamedLikeAFileItWouldDestroy) {
+  struct Case {
+    std::string line7, line8;
+    bool refused;
+  } cases[] = {
+      {"ALLFILES.ZIP", "Z", true},     {"allfiles.zip", "z -ex", true},
+      {"AllFiles.Arj", "A", true},     {"allfiles.arj", "a", true},
+      {"SFFILES.BBS", "Z", true},      {"sffiles.bak", "A", true},
+      {"sf files . bbs", "a", true},   {"SFFILES.BBSX", "Z", true},
+      {"ALLFILES.ZIP", "A", false},    {"ALLFILES.ARJ", "Z", false},
+      {"SFFILES.TXT", "Z", false},     {"SFFILES", "Z", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line7 + " / " + c.line8);
+    std::vector<std::string> lines = WithLine(7, c.line7);
+    lines[7] = c.line8;
+    if (c.refused)
+      ExpectFatal(Read(lines).status, ErrorKind::ConfigError, "Error in Line 7");
+    else
+      EXPECT_TRUE(Read(lines).status.ok());
+  }
+  std::vector<std::string> lines = WithLine(7, "ALLFILES.ZIP");
+  lines[7] = "x";
+  lines[8] = "X";
+  EXPECT_EQ("Error in Config Line 8x", Read(lines).status.failure().message);
+  lines[7] = "Z";
+  EXPECT_EQ("Error in Line 7", Read(lines).status.failure().message);
+}
+
 TEST(ReadSettingsTest, LinesOfTheFile) {
   // The file ends after line 5: the missing lines are empty, and line 6 is
   // the first required value in check order.

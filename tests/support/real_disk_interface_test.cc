@@ -468,6 +468,24 @@ TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
   EXPECT_EQ(dos::kPathNotFound, err);
 }
 
+// The drives that paths named without a host directory are told once
+// each, in letter order; a mapped drive, a rooted or a relative path never.
+TEST_F(RealDiskTest, UnmappedDrivesAreToldOnceEach) {
+  EXPECT_FALSE(disk_->FileExists("C:\\NONE.TXT"));
+  EXPECT_FALSE(disk_->FileExists("\\NONE.TXT"));
+  EXPECT_EQ(-1, disk_->FileSizeOf("NONE.TXT"));
+  EXPECT_EQ("", disk_->TakeUnmappedDrives());
+  int err = 0;
+  EXPECT_EQ(nullptr, disk_->OpenForReading("q:\\FILES\\SFFILES.BBS", &err));
+  EXPECT_FALSE(disk_->FileExists("Z:\\X"));
+  EXPECT_EQ(-1, disk_->FileSizeOf("Q:\\OTHER\\X"));
+  EXPECT_EQ("QZ", disk_->TakeUnmappedDrives());
+  EXPECT_EQ(nullptr, disk_->Create("Q:\\NEW.TXT", &err));
+  EXPECT_EQ(nullptr, disk_->OpenForReading("D:\\X", &err));
+  EXPECT_EQ("D", disk_->TakeUnmappedDrives());
+  EXPECT_EQ("", disk_->TakeUnmappedDrives());
+}
+
 TEST_F(RealDiskTest, CreateKeepsOnDiskNameAndNewNamesAsWritten) {
   Write("Text/MgLst10.bbs", "old content that is longer");
   // Reading first builds the directory's index; what is created later
