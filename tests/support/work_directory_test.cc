@@ -105,9 +105,10 @@ TEST(WorkDirectoryTest, LeftoversOfAKilledRunGoFirst) {
   std::unique_ptr<WorkDirectory> work = MakeHostWorkDirectory(dir + "/LIST.ZIP", &err);
   ASSERT_NE(nullptr, work);
   const std::string made = fs::path(work->PathOf("X")).parent_path().filename().string();
-  EXPECT_EQ((std::vector<std::string>{made, ".LIST.ZIP.vantrel-toolong",
-                                      ".OTHER.ZIP.vantrel-aB3dE6"}),
-            NamesIn(dir));
+  std::vector<std::string> expected = {made, ".LIST.ZIP.vantrel-toolong",
+                                       ".OTHER.ZIP.vantrel-aB3dE6"};
+  std::sort(expected.begin(), expected.end());  // the new name is random
+  EXPECT_EQ(expected, NamesIn(dir));
   EXPECT_EQ("not ours to remove", ReadWholeFile(outside.path() + "/KEEP.TXT"));
 
   EXPECT_EQ(nullptr, MakeHostWorkDirectory(dir + "/NODIR/LIST.ZIP", &err));
