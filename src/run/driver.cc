@@ -6,7 +6,10 @@
 #include "run/run_context.h"
 #include "run/settings.h"
 #include "run/status_screen.h"
+#include "support/disk_interface.h"
+#include "support/privileges.h"
 #include "support/screen.h"
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
@@ -59,9 +62,33 @@ int EndRun(RunContext& ctx, const Status& status) {
     ShowError(ctx, f.kind, f.message, /*fatal=*/true);
     return 1;
   }
+  if (f.type == Failure::Type::kEndedEarly) {
+    // The terminal is handed back as after a complete run.
+    ctx.screen.RestoreCursor();
+    ctx.screen.MoveCursor(1, 25);
+    ctx.err << "vantrel: " << f.message << "\n";
+    ctx.err.flush();
+    return f.exit_code;
+  }
   ReportIoError(ctx.err, f.dos_error, f.operation, f.path);
   return f.dos_error != 0 ? f.dos_error : 1;
 }
+
+// A run as root takes the account of the board's owner, the owner of the
+// Spitfire directory, once the configuration (the sysop's own file) is
+// read and before anything of the board is opened.  What the file layer
+// learned of directories as root is learned anew as that account.
+Status TakeBoardAccount(RunContext& ctx) {
+  if (!ctx.privileges) return Status();
+  VANTREL_RETURN_IF_FAILED(ctx.privileges->BecomeOwnerOf(
+      ctx.disk.HostPath(ctx.settings.SpitfireDir)));
+  ctx.disk.FilesChangedByOthers();
+  return Status();
+}
+
+// Between the steps a stop signal ends the run; every listing is whole
+// there.
+Status StopPoint(RunContext& ctx) { return StopStatus(ctx.stop_signal()); }
 
 Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
   if (words.empty() || words[0].empty())
@@ -70,9 +97,14 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
   ctx.settings.UpdateFromCdRom = words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
+  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   VANTREL_RETURN_IF_FAILED(ReadNodeRecord(ctx));
-  if (ctx.settings.MakeMessageLists)
+  VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
+  if (ctx.settings.MakeMessageLists) {
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
+    VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
+  }
   return RunFileAreaPass(ctx);
 }
 

@@ -4,16 +4,19 @@
 #ifndef VANTREL_RUN_RUN_CONTEXT_H_
 #define VANTREL_RUN_RUN_CONTEXT_H_
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "board/node_record.h"
 #include "run/settings.h"
 #include "support/clock.h"
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
 class DiskInterface;
+class Privileges;
 class ProcessRunner;
 class Screen;
 
@@ -30,6 +33,11 @@ struct RunContext {
   // True when the screen is mirrored to a terminal; error boxes are then
   // seen there and not repeated on the error stream.
   bool console_is_terminal = false;
+  // Takes the board owner's account when the run is root; none in tests
+  // that never switch.
+  Privileges* privileges = nullptr;
+  // Asked between the run's steps: the stop signal received, 0 while none.
+  std::function<int()> stop_signal = ReceivedStopSignal;
 };
 
 }  // namespace vantrel
