@@ -70,17 +70,17 @@ Status HostPrivileges::BecomeOwnerOf(const std::string& host_dir) {
   gid_t gid = st.st_gid;
   if (LookUpUser(uid, &name, &gid)) {
     if (::initgroups(name.c_str(), gid) != 0)
-      return Failed(uid, host_dir, CallFailed("initgroups", errno));
+      return Failed(uid, dir, CallFailed("initgroups", errno));
   } else if (::setgroups(1, &gid) != 0) {
-    return Failed(uid, host_dir, CallFailed("setgroups", errno));
+    return Failed(uid, dir, CallFailed("setgroups", errno));
   }
   if (::setgid(gid) != 0)
-    return Failed(uid, host_dir, CallFailed("setgid", errno));
+    return Failed(uid, dir, CallFailed("setgid", errno));
   if (::setuid(uid) != 0)
-    return Failed(uid, host_dir, CallFailed("setuid", errno));
+    return Failed(uid, dir, CallFailed("setuid", errno));
   if (::getuid() != uid || ::geteuid() != uid || ::getgid() != gid ||
       ::getegid() != gid || ::setuid(0) == 0)
-    return Failed(uid, host_dir, "root's rights are not given up");
+    return Failed(uid, dir, "root's rights are not given up");
   return Status();
 }
 
