@@ -38,10 +38,18 @@ complete.
 When standard output is not a terminal (cron, a pipe) nothing is drawn and
 each error is reported as one line on standard error.
 
-Exit status: 0 after a complete run, 1 after a fatal error, otherwise the
-DOS error number of a failed file operation (2 file not found, 3 path not
-found, 4 too many open files, 5 access denied, 100 short read, 101 write
-failure).
+Started as root, the program switches to the owner of the Spitfire
+directory (configuration line 4) and that user's groups once the
+configuration is read, and does all the board's work with that account's
+rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
+whole.
+
+Exit status: 0 after a complete run, 1 after a fatal error (or when
+--help or --version cannot write their text), otherwise the DOS error
+number of a failed file operation (2 file not found, 3 path not found,
+4 too many open files, 5 access denied, 100 short read, 101 write
+failure); 77 when a run as root cannot switch to the board owner's
+account; 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
 )";
 }
 
