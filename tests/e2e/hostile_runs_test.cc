@@ -335,9 +335,8 @@ TEST(RootRunTest, WorksAsTheBoardsOwner) {
     SCOPED_TRACE(c.what);
     BuiltBoard board(WorkingBoard());
     ASSERT_TRUE(board.built()) << board.error();
-    if (std::string why = WhyOthersCannotReach(VANTREL_BINARY); !why.empty())
+    if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
       GTEST_SKIP() << why;
-    ::chmod(board.root().c_str(), 0755);
     PlantArchiver(board, "PATH=/usr/bin:/bin\n{ id -u; id -g; id -G; } >RAN-AS.TXT\n");
     GiveTo(board.root(), c.owner);
 
@@ -356,6 +355,29 @@ TEST(RootRunTest, WorksAsTheBoardsOwner) {
       EXPECT_TRUE(fs::exists(board.Host(written))) << written;
     EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(board.root(), static_cast<uid_t>(c.owner)));
   }
+}
+
+// A link at the Spitfire directory's name that another account owns gives
+// that account's rights, though root owns the directory it leads to: the
+// run may read the board but not write root's bulletins.
+TEST(RootRunTest, AnotherAccountsLinkAtTheBoardsNameGivesThatAccountsRights) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand the link to another user";
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ::chmod(board.root().c_str(), 0755);
+  if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string dir = board.root() + "/SF";
+  fs::rename(dir, board.root() + "/SF.REAL");
+  fs::create_directory_symlink("SF.REAL", dir);
+  ::lchown(dir.c_str(), 54321, 54321);
+  const BoardTree before = ReadBoardTree(board.root());
+
+  ProgramOutput run = RunToTheEnd(BoardLaunch(board));
+  EXPECT_EQ(5, run.exit_code) << run.err;
+  EXPECT_EQ("vantrel: runtime error 5 creating C:\\SF\\TEXT\\MGlst10.BBS: access denied\n",
+            run.err);
+  EXPECT_EQ("", TreeDifferences(before, ReadBoardTree(board.root())));
 }
 
 // Root that cannot take the owner's account (here it lacks the right to
