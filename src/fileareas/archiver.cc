@@ -59,7 +59,7 @@ std::string LastName(const std::string& host_path) {
 ArchiveOutcome RunHostArchiver(RunContext& ctx, const std::string& name,
                                const std::string& archive_path,
                                const std::string& list_path) {
-  std::string program = ctx.processes.FindProgram(name);
+  std::string program = ctx.processes.FindHostProgram(name);
   if (program.empty()) {
     Report(ctx, "no archiver found (neither the DOS archiver nor " + name +
                     "); the master list is not packed");

@@ -10,6 +10,7 @@
 #include "run/run_context.h"
 #include "run/status_screen.h"
 #include "support/format.h"
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
@@ -88,8 +89,12 @@ Status RunFileAreaPass(RunContext& ctx) {
   // The first record is read before the count is asked, so the loop runs at
   // least once; the count is asked afresh after every area, so records the
   // board appends meanwhile are visited too.
+  //
+  // A stop signal is looked at before each area and between the steps
+  // after the loop: there every listing is whole.
   int64_t k = 0;
   for (;;) {
+    VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
     FileAreaRecord record;
     Result<bool> read = ReadFileArea(pass->areas, k, &record);
     if (!read.ok()) return read.status;
@@ -106,11 +111,15 @@ Status RunFileAreaPass(RunContext& ctx) {
     if (k == count.value) break;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
+  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
 
-  if (ctx.settings.MakeMasterList)
+  if (ctx.settings.MakeMasterList) {
     VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
+    VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
+  }
   if (ctx.settings.MakeFileLists)
     VANTREL_RETURN_IF_FAILED(FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
+  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   if (ctx.settings.MakeMasterList) {
     bool go_on = true;
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));

@@ -8,7 +8,9 @@
 #include "run/status_screen.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
+#include "support/privileges.h"
 #include "support/screen.h"
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
@@ -45,12 +47,20 @@ reported as "Not Made".
 When standard output is not a terminal (cron, a pipe) nothing is drawn and
 each error is reported as one line on standard error.
 
-Exit status: 0 after a complete run, 1 after a fatal error, 75 when another
-run is working on the board, otherwise the DOS error number of a failed
-file operation (2 file not found, 3 path not found, 4 too many open files,
-5 access denied, 100 short read, 101 write failure).  101 is also a
+Started as root, the program switches to the owner of the Spitfire
+directory (configuration line 4) and that user's groups once the
+configuration is read, and does all the board's work with that account's
+rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
+whole.
+
+Exit status: 0 after a complete run, 1 after a fatal error (or when
+--help or --version cannot write their text), 75 when another run is
+working on the board, otherwise the DOS error number of a failed file
+operation (2 file not found, 3 path not found, 4 too many open files,
+5 access denied, 100 short read, 101 write failure); 101 is also a
 complete run that kept a listing or the archive as it was for a failed
-write.
+write; 77 when a run as root cannot switch to the board owner's account;
+129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
 )";
 }
 
@@ -71,9 +81,33 @@ int EndRun(RunContext& ctx, const Status& status) {
     ShowError(ctx, f.kind, f.message, /*fatal=*/true);
     return 1;
   }
+  if (f.type == Failure::Type::kEndedEarly) {
+    // The terminal is handed back as after a complete run.
+    ctx.screen.RestoreCursor();
+    ctx.screen.MoveCursor(1, 25);
+    ctx.err << "vantrel: " << f.message << "\n";
+    ctx.err.flush();
+    return f.exit_code;
+  }
   ReportIoError(ctx.err, f.dos_error, f.operation, f.path);
   return f.dos_error != 0 ? f.dos_error : 1;
 }
+
+// A run as root takes the account of the board's owner, the owner of the
+// Spitfire directory, once the configuration (the sysop's own file) is
+// read and before anything of the board is opened.  What the file layer
+// learned of directories as root is learned anew as that account.
+Status TakeBoardAccount(RunContext& ctx) {
+  if (!ctx.privileges) return Status();
+  VANTREL_RETURN_IF_FAILED(ctx.privileges->BecomeOwnerOf(
+      ctx.disk.HostPath(ctx.settings.SpitfireDir)));
+  ctx.disk.FilesChangedByOthers();
+  return Status();
+}
+
+// Between the steps a stop signal ends the run; every listing is whole
+// there.
+Status StopPoint(RunContext& ctx) { return StopStatus(ctx.stop_signal()); }
 
 // The exit code of a run that left the board to another one ("try again
 // later").
@@ -112,14 +146,19 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
   ctx.settings.UpdateFromCdRom = words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
+  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   DirectoryLock lock;
   if (!LockBoard(ctx, &lock)) {
     *busy = true;
     return Status();
   }
   VANTREL_RETURN_IF_FAILED(ReadNodeRecord(ctx));
-  if (ctx.settings.MakeMessageLists)
+  VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
+  if (ctx.settings.MakeMessageLists) {
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
+    VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
+  }
   return RunFileAreaPass(ctx);
 }
 

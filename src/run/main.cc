@@ -1,8 +1,10 @@
 // The vantrel binary: builds the host's file layer, screen, processes and
 // clock, and hands them to the driver.
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -13,23 +15,40 @@
 #include "run/run_context.h"
 #include "run/status_screen.h"
 #include "support/clock.h"
+#include "support/privileges.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"
 #include "support/screen.h"
+#include "support/stop_signals.h"
 #include "support/terminal.h"
 
 extern char** environ;
 
+namespace {
+
+// The text of --help or --version on standard output; a full or closed
+// output is an error (exit code 1), not a silent success.
+int PrintToStandardOutput(const std::string& text) {
+  errno = 0;
+  std::cout << text << std::flush;
+  int error = errno;
+  if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  if (error == 0) error = errno;
+  std::cerr << "vantrel: cannot write to standard output"
+            << (error != 0 ? std::string(": ") + std::strerror(error) : "")
+            << "\n";
+  return 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  vantrel::InstallSignalHandlers();
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!words.empty() && words[0] == "--help") {
-    std::cout << vantrel::UsageText();
-    return 0;
-  }
-  if (!words.empty() && words[0] == "--version") {
-    std::cout << vantrel::kVersionTitle << "\n";
-    return 0;
-  }
+  if (!words.empty() && words[0] == "--help")
+    return PrintToStandardOutput(vantrel::UsageText());
+  if (!words.empty() && words[0] == "--version")
+    return PrintToStandardOutput(std::string(vantrel::kVersionTitle) + "\n");
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
@@ -48,9 +67,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const char* path = std::getenv("PATH");
   vantrel::RealDiskInterface disk(vantrel::DriveMap::FromEnvironment(environ));
-  vantrel::RealProcessRunner processes(path ? path : "");
+  vantrel::RealProcessRunner processes(
+      vantrel::ProgramSearchPath(std::getenv("PATH")));
+  vantrel::HostPrivileges privileges;
   vantrel::SystemClock clock;
   // While the screen is drawn on the terminal, error lines wait until the
   // terminal has been handed back, so they are not drawn over.
@@ -59,6 +79,7 @@ int main(int argc, char** argv) {
                                : std::cerr;
   vantrel::RunContext ctx{{}, {}, screen, disk, processes, clock, err,
                           terminal};
+  ctx.privileges = &privileges;
   int code = vantrel::RunVantrel(ctx, words);
   screen.SetMirror(nullptr);
   mirror.reset();

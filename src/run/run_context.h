@@ -4,16 +4,19 @@
 #ifndef VANTREL_RUN_RUN_CONTEXT_H_
 #define VANTREL_RUN_RUN_CONTEXT_H_
 
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "board/node_record.h"
 #include "run/settings.h"
 #include "support/clock.h"
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
 class DiskInterface;
+class Privileges;
 class ProcessRunner;
 class Screen;
 
@@ -34,6 +37,11 @@ struct RunContext {
   // make the archive: the run goes on and keeps the old file, and a
   // completed run then ends with the write-failure exit code.
   bool write_failed = false;
+  // Takes the board owner's account when the run is root; none in tests
+  // that never switch.
+  Privileges* privileges = nullptr;
+  // Asked between the run's steps: the stop signal received, 0 while none.
+  std::function<int()> stop_signal = ReceivedStopSignal;
 };
 
 }  // namespace vantrel

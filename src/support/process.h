@@ -1,6 +1,7 @@
-// Child processes: finding a program the way DOS does (current directory,
-// then each PATH directory, names matched without regard to case) and
-// running it directly, without a shell, with its output on the terminal.
+// Child processes: finding a DOS program the way DOS does (current
+// directory, then each PATH directory, names matched without regard to
+// case) or a host program the way the host does (PATH only), and running
+// it directly, without a shell, with its output on the terminal.
 #ifndef VANTREL_SUPPORT_PROCESS_H_
 #define VANTREL_SUPPORT_PROCESS_H_
 
@@ -12,10 +13,14 @@ namespace vantrel {
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
-  // The host path of the first regular file called `name` (any letter case)
-  // in the current directory and then in the PATH directories; empty when
-  // there is none.
+  // A DOS program: the host path of the first executable regular file
+  // called `name` (any letter case) in the current directory and then in
+  // the PATH directories; empty when there is none.
   virtual std::string FindProgram(const std::string& name) = 0;
+  // A host program (zip, arj): the first executable regular file of
+  // exactly that name in the PATH directories only, as execvp looks for
+  // it; empty when there is none.
+  virtual std::string FindHostProgram(const std::string& name) = 0;
   // Runs the program with the arguments and waits for it.  Returns its exit
   // status, or -1 when it could not be started or did not exit normally.
   virtual int Run(const std::string& program,

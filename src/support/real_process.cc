@@ -4,17 +4,31 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+
+#include "support/stop_signals.h"
 
 namespace vantrel {
 
 namespace {
+
+// A file the process may run: a regular file it has execute permission
+// for (as its effective ids; root needs one execute bit).
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
 
 bool SameNameIgnoringCase(const char* a, const std::string& b) {
   size_t i = 0;
@@ -47,10 +61,71 @@ std::string FindInDirectory(const std::string& dir, const std::string& name) {
             });
   for (const std::string& m : matches) {
     std::string path = prefix + m;
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    if (IsExecutableFile(path)) return path;
   }
   return "";
+}
+
+// The directories of a PATH value; an empty entry stands for the current
+// directory, as for execvp.
+std::vector<std::string> PathDirectories(const std::string& path) {
+  std::vector<std::string> dirs;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = path.find(':', start);
+    dirs.push_back(path.substr(start, colon == std::string::npos
+                                          ? std::string::npos
+                                          : colon - start));
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return dirs;
+}
+
+int64_t MonotonicMilliseconds() {
+  struct timespec now;
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long a child that was passed a stop signal has to end before it is
+// killed.
+constexpr int64_t kStopGraceMilliseconds = 5000;
+
+// Waits for the child, without letting a stop signal pass unnoticed: the
+// signal is passed on to the child (which a signal sent to this process
+// alone does not reach), and a child that has not ended after the grace
+// time is killed.  The wait sleeps on the child's pidfd, which wakes it
+// when the child ends; the sleep is also cut short by a signal, and
+// limited to a tenth of a second, since a signal may be taken by another
+// thread.  Returns waitpid's result.
+pid_t WaitForChild(pid_t pid, int* status) {
+  int pidfd = -1;
+#ifdef SYS_pidfd_open
+  pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+  int passed_on = 0;
+  bool killed = false;
+  int64_t deadline = 0;
+  pid_t waited;
+  for (;;) {
+    waited = ::waitpid(pid, status, WNOHANG);
+    if (waited != 0 && !(waited < 0 && errno == EINTR)) break;
+    if (passed_on == 0) {
+      passed_on = ReceivedStopSignal();
+      if (passed_on != 0) {
+        ::kill(pid, passed_on);
+        deadline = MonotonicMilliseconds() + kStopGraceMilliseconds;
+      }
+    } else if (!killed && MonotonicMilliseconds() >= deadline) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+    }
+    struct pollfd ended = {pidfd, POLLIN, 0};
+    ::poll(&ended, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 100 : 20);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return waited;
 }
 
 }  // namespace
@@ -60,18 +135,10 @@ RealProcessRunner::RealProcessRunner(std::string path)
 
 std::string RealProcessRunner::FindProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return "";
-  // The current directory first, then PATH, whose empty entries also stand
-  // for the current directory.
+  // The current directory first, then PATH.  A file that cannot be run is
+  // passed over, as DOS passes over what is not a program.
   std::vector<std::string> dirs = {""};
-  size_t start = 0;
-  for (;;) {
-    size_t colon = path_.find(':', start);
-    dirs.push_back(path_.substr(start, colon == std::string::npos
-                                           ? std::string::npos
-                                           : colon - start));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
+  for (std::string& dir : PathDirectories(path_)) dirs.push_back(dir);
   for (const std::string& dir : dirs) {
     std::string found = FindInDirectory(dir, name);
     if (!found.empty()) return found;
@@ -79,8 +146,33 @@ std::string RealProcessRunner::FindProgram(const std::string& name) {
   return "";
 }
 
+// Not the current directory first, and not another letter case: a file
+// called "Zip" in the board's directory is not the host's zip.
+std::string RealProcessRunner::FindHostProgram(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos) return "";
+  for (const std::string& dir : PathDirectories(path_)) {
+    std::string path = dir.empty() ? "./" + name
+                       : dir.back() == '/' ? dir + name
+                                           : dir + "/" + name;
+    if (IsExecutableFile(path)) return path;
+  }
+  return "";
+}
+
+std::string ProgramSearchPath(const char* path_variable) {
+  if (path_variable) return path_variable;
+  size_t size = ::confstr(_CS_PATH, nullptr, 0);
+  if (size == 0) return "/bin:/usr/bin";
+  std::string path(size, '\0');
+  ::confstr(_CS_PATH, path.data(), size);
+  path.resize(size - 1);
+  return path;
+}
+
 int RealProcessRunner::Run(const std::string& program,
                            const std::vector<std::string>& arguments) {
+  // A run that is stopping starts nothing more.
+  if (ReceivedStopSignal() != 0) return -1;
   // Everything the child needs is built before the fork: between fork and
   // exec it only calls functions that are safe there.
   std::vector<std::string> words;
@@ -104,6 +196,13 @@ int RealProcessRunner::Run(const std::string& program,
   }
   if (pid == 0) {
     ::close(pipe_fds[0]);
+    // The archiver starts with the signals as a program expects them, not
+    // with what this program ignores for itself.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     ::execv(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = ::write(pipe_fds[1], &err, sizeof(err));
@@ -120,21 +219,21 @@ int RealProcessRunner::Run(const std::string& program,
   ::close(pipe_fds[0]);
 
   int status = 0;
-  pid_t waited;
-  do {
-    waited = ::waitpid(pid, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+  pid_t waited = WaitForChild(pid, &status);
   if (got > 0 || waited != pid) return -1;
   if (!WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
-// A damaged or unreadable executable shows in the first read.  Without a
-// mounted /proc the program cannot look at itself and takes itself as
-// readable.
+// A damaged executable shows in the first read.  Without a mounted /proc
+// the program cannot look at itself and takes itself as readable; so it
+// does when it may not read itself (installed execute-only, mode 0711):
+// only a file that is read and found wrong counts as damaged.
 bool ExecutableIsReadable() {
   int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT && ::access("/proc/self", F_OK) != 0;
+  if (fd < 0)
+    return errno == EACCES ||
+           (errno == ENOENT && ::access("/proc/self", F_OK) != 0);
   char byte;
   ssize_t got;
   do {

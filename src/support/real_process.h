@@ -14,12 +14,20 @@ class RealProcessRunner : public ProcessRunner {
   // `path` is the value of PATH (directories separated by ":").
   explicit RealProcessRunner(std::string path);
   std::string FindProgram(const std::string& name) override;
+  std::string FindHostProgram(const std::string& name) override;
+  // Runs the program and waits for it.  A stop signal that comes meanwhile
+  // is passed on to the program, which is killed if it has not ended
+  // within five seconds; once a stop signal has come, nothing is started.
   int Run(const std::string& program,
           const std::vector<std::string>& arguments) override;
 
  private:
   std::string path_;
 };
+
+// The directories to search for programs: the value of PATH, or when it
+// is not set (null) the system's default path, as execvp takes it.
+std::string ProgramSearchPath(const char* path_variable);
 
 // Makes a write past the process's file-size limit fail as a write error
 // (which the run reports) instead of killing the program.

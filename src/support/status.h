@@ -34,6 +34,8 @@ struct Failure {
   enum class Type {
     kErrorBox,  // a fatal error box: exit code 1
     kIoError,   // a run-time I/O error without a message of its own
+    kEndedEarly,  // one line and an exit code of its own (a stop signal,
+                  // a root run that could not take the board's account)
   };
   Type type = Type::kErrorBox;
   // Error box.
@@ -44,6 +46,8 @@ struct Failure {
   int dos_error = 0;
   std::string operation;
   std::string path;
+  // Ended early: the exit code; the line is `message`.
+  int exit_code = 0;
 };
 
 class Status {
@@ -64,6 +68,14 @@ class Status {
     f.dos_error = dos_error;
     f.operation = std::move(operation);
     f.path = std::move(path);
+    return Status(std::move(f));
+  }
+
+  static Status EndedEarly(int exit_code, std::string message) {
+    Failure f;
+    f.type = Failure::Type::kEndedEarly;
+    f.exit_code = exit_code;
+    f.message = std::move(message);
     return Status(std::move(f));
   }
 

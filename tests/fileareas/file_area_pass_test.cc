@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
 #include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
 #include "run/settings.h"
@@ -197,6 +200,54 @@ TEST(FileAreaPassGrowthTest, AreasAppendedDuringThePassAreVisited) {
   EXPECT_TRUE(disk.grown);
   EXPECT_NE(std::string::npos,
             disk.Contents("C:\\TWO\\SFFILES.BBS").find("File Area 2 - Two"));
+}
+
+// A stop signal that comes in mid-area ends the pass when that area is
+// done: its listing is whole and no temporary file is left, the next area
+// is not touched.  One that comes while the archiver runs ends the pass
+// after it, before the master list is entered.
+TEST_F(PassTest, StopSignalEndsThePassWhereEveryListingIsWhole) {
+  Settings& s = t.ctx.settings;
+  s.MakeMasterList = true;
+  s.MasterListArea = 2;
+  s.ArchiverLetter = 'Z';
+  t.processes.programs = {{"PKZIP.EXE", "/dos/pkzip"}};
+  t.disk.AddFile(kAreasFile, AreaRecord("One", "C:\\ONE\\") + AreaRecord("Two", "C:\\TWO\\"));
+  const std::string one = "ONE.ZIP         1,000  03-05-96  a file\r\n";
+  const std::string two = "TWO.ZIP         2,000  03-05-96  another\r\n";
+  t.disk.AddFile("C:\\ONE\\SFFILES.BBS", one);
+  t.disk.AddFile("C:\\TWO\\SFFILES.BBS", two);
+  std::vector<std::string> files = t.disk.FileNames();
+
+  // While area 1's listing is read.
+  t.ctx.stop_signal = [this] {
+    return t.disk.OpenCount("C:\\ONE\\SFFILES.BBS") > 0 ? SIGTERM : 0;
+  };
+  Status status = RunFileAreaPass(t.ctx);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kEndedEarly, status.failure().type);
+  EXPECT_EQ(143, status.failure().exit_code);
+  EXPECT_EQ("stopped by SIGTERM", status.failure().message);
+  const std::string rewritten = t.disk.Contents("C:\\ONE\\SFFILES.BBS");
+  EXPECT_NE(std::string::npos, rewritten.find("File Area 1 - One"));
+  EXPECT_EQ(one, rewritten.substr(rewritten.size() - one.size()));
+  EXPECT_EQ(two, t.disk.Contents("C:\\TWO\\SFFILES.BBS"));
+  EXPECT_TRUE(t.processes.calls.empty());
+  files.push_back("C:\\ONE\\SFFILES.BAK");
+  files.push_back("C:\\TWO\\MASTER.TXT");
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> now = t.disk.FileNames();
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(files, now);
+
+  // While the archiver runs.
+  t.ctx.stop_signal = [this] { return t.processes.calls.empty() ? 0 : SIGHUP; };
+  status = RunFileAreaPass(t.ctx);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(129, status.failure().exit_code);
+  EXPECT_EQ(1u, t.processes.calls.size());
+  EXPECT_EQ(std::string::npos, t.disk.Contents("C:\\TWO\\SFFILES.BBS").find("MASTER.TXT"));
+  EXPECT_NE("Thank You", StatusLine().substr(0, 9));
 }
 
 }  // namespace

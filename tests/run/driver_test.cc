@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include "fixtures/faulty_disk.h"
+#include "support/privileges.h"
 #include "support/screen.h"
 
 namespace vantrel {
@@ -186,6 +189,76 @@ TEST_F(DriverTest, IoErrorGivesOneLineAndItsNumber) {
   EXPECT_EQ(std::string("vantrel: runtime error 100 seeking ") + kNodePath +
                 ": short read\n",
             seek.err.str());
+}
+
+// Notes the switch to the board owner's account instead of making it:
+// which directory it was asked for and how many files were opened by then.
+class NotedPrivileges : public Privileges {
+ public:
+  explicit NotedPrivileges(const FaultyDisk& disk) : disk_(disk) {}
+  Status BecomeOwnerOf(const std::string& host_dir) override {
+    dirs.push_back(host_dir);
+    opens_before = disk_.opens().size();
+    return result;
+  }
+  std::vector<std::string> dirs;
+  size_t opens_before = 0;
+  Status result;
+
+ private:
+  const FaultyDisk& disk_;
+};
+
+// The account is taken once, for the Spitfire directory, when only the
+// configuration has been opened; a switch that fails ends the run there
+// with its own line and exit code, the terminal handed back.
+TEST_F(DriverTest, BoardOwnersAccountIsTakenRightAfterTheConfiguration) {
+  NotedPrivileges privileges(t.disk);
+  t.ctx.privileges = &privileges;
+  EXPECT_EQ(0, Run({kConfigPath}));
+  EXPECT_EQ(std::vector<std::string>{"C:\\SF\\"}, privileges.dirs);
+  EXPECT_EQ(1u, privileges.opens_before);
+
+  FaultyTestContext refused;
+  refused.disk.AddFile(kConfigPath, QuietConfig());
+  refused.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  NotedPrivileges failing(refused.disk);
+  failing.result = Status::EndedEarly(kAccountSwitchFailed, "cannot switch to user 7");
+  refused.ctx.privileges = &failing;
+  EXPECT_EQ(kAccountSwitchFailed, RunVantrel(refused.ctx, {kConfigPath}));
+  EXPECT_EQ("vantrel: cannot switch to user 7\n", refused.err.str());
+  EXPECT_EQ(1u, refused.disk.opens().size());
+  EXPECT_TRUE(refused.screen.cursor_visible());
+  EXPECT_EQ(25, refused.screen.cursor_row());
+}
+
+// A stop signal is looked at between the steps: one that came while the
+// configuration was read ends the run before the node record is opened,
+// with 128 plus its number and one line.
+TEST_F(DriverTest, StopSignalEndsTheRunAtTheNextStep) {
+  struct Case {
+    int signal_number;
+    int exit_code;
+    const char* line;
+  } cases[] = {
+      {SIGTERM, 143, "vantrel: stopped by SIGTERM\n"},
+      {SIGINT, 130, "vantrel: stopped by SIGINT\n"},
+      {SIGHUP, 129, "vantrel: stopped by SIGHUP\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    FaultyTestContext stopped;
+    stopped.disk.AddFile(kConfigPath, QuietConfig());
+    stopped.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+    stopped.ctx.stop_signal = [&c] { return c.signal_number; };
+    EXPECT_EQ(c.exit_code, RunVantrel(stopped.ctx, {kConfigPath}));
+    EXPECT_EQ(c.line, stopped.err.str());
+    ASSERT_EQ(1u, stopped.disk.opens().size());
+    EXPECT_EQ(kConfigPath, stopped.disk.opens()[0].path);
+    EXPECT_TRUE(stopped.screen.cursor_visible());
+    EXPECT_EQ(1, stopped.screen.cursor_column());
+    EXPECT_EQ(25, stopped.screen.cursor_row());
+  }
 }
 
 }  // namespace

@@ -61,6 +61,37 @@ TEST_F(RealProcessTest, FindProgramSearchesCwdThenPathIgnoringCase) {
   EXPECT_EQ("./PkZip.Exe", runner.FindProgram("PKZIP.EXE"));
 }
 
+// A file that cannot be run (no execute permission, a directory) is passed
+// over by both searches; the host search looks on PATH only (an empty
+// entry is the current directory, as for execvp), for the exact name.
+TEST_F(RealProcessTest, SearchesTakeOnlyFilesThatCanRun) {
+  Make("work/PKZIP.EXE", "text", 0644);
+  std::string dos = Make("bin2/PkZip.Exe", "");
+  Make("work/zip", "");
+  Make("bin1/zip", "text", 0644);
+  fs::create_directories(root_ + "/bin2/zip");
+  Make("bin2/Zip", "");
+  std::string host = Make("bin3/zip", "");
+  ASSERT_EQ(0, chdir((root_ + "/work").c_str()));
+
+  RealProcessRunner runner(root_ + "/bin1:" + root_ + "/bin2:" + root_ + "/bin3");
+  EXPECT_EQ(dos, runner.FindProgram("PKZIP.EXE"));
+  EXPECT_EQ(host, runner.FindHostProgram("zip"));
+  EXPECT_EQ("", runner.FindHostProgram("arj"));
+  EXPECT_EQ("", runner.FindHostProgram("bin3/zip"));
+  EXPECT_EQ("./zip", RealProcessRunner(root_ + "/bin1::" + root_ + "/bin3")
+                         .FindHostProgram("zip"));
+}
+
+TEST(ProgramSearchPathTest, UnsetPathIsTheSystemDefault) {
+  char value[4096];
+  size_t size = confstr(_CS_PATH, value, sizeof(value));
+  ASSERT_GT(size, 1u);
+  EXPECT_EQ(std::string(value), ProgramSearchPath(nullptr));
+  EXPECT_EQ("", ProgramSearchPath(""));
+  EXPECT_EQ("/opt/bin", ProgramSearchPath("/opt/bin"));
+}
+
 TEST_F(RealProcessTest, RunPassesArgumentsVerbatimAndReturnsStatus) {
   std::string out = root_ + "/argv.txt";
   std::string script = Make("echo-args",

@@ -1,0 +1,623 @@
+// The real binary where the host is not kind to it: run by root over a
+// board that another account owns, installed execute-only, with standard
+// error on a closed pipe, stopped by a signal while the archiver runs,
+// with a PATH that holds a broken zip or no PATH at all, and with standard
+// output full or closed.  Every run here has a time limit: a run that
+// hangs is killed and fails its test instead of holding up the whole
+// suite.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/board_builder.h"
+#include "fixtures/built_board.h"
+#include "fixtures/program_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kTimeLimit{60};
+
+// Where a child's standard output or standard error goes.
+enum class Sink {
+  kFile,        // captured in a file
+  kClosed,      // no descriptor at all
+  kFull,        // /dev/full: every write fails with ENOSPC
+  kClosedPipe,  // a pipe nobody reads: every write fails with EPIPE
+  kTerminal,    // a pseudo-terminal whose bytes the test reads
+};
+
+struct Launch {
+  std::string program = VANTREL_BINARY;
+  std::vector<std::string> arguments;
+  // Exactly these variables: no PATH unless one is given here.
+  std::vector<std::string> environment;
+  std::string working_dir;
+  // Not negative: the child runs with this user and group id and no
+  // supplementary groups.
+  int user_id = -1;
+  Sink out = Sink::kFile;
+  Sink err = Sink::kFile;
+};
+
+// A child started from a Launch; destroying it kills and reaps it if it
+// still runs.  The child is reaped only when the test asks for its end, so
+// that its pid stays its own until then.
+class Child {
+ public:
+  explicit Child(const Launch& launch) { Start(launch); }
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      int status;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    if (terminal_ >= 0) ::close(terminal_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void Kill(int signal_number) {
+    if (pid_ > 0 && !reaped_) ::kill(pid_, signal_number);
+  }
+
+  // Reads what the child writes to its terminal until `done` holds or the
+  // time limit is reached; false then.
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::seconds limit = kTimeLimit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+      if (Clock::now() >= deadline) return false;
+      Pump(20);
+    }
+    return true;
+  }
+
+  // Waits for the child's end, reading its terminal meanwhile; kills it
+  // when it outlives the limit (the result then has signal SIGKILL and
+  // timed_out set).
+  ProgramOutput Wait(std::chrono::seconds limit = kTimeLimit) {
+    if (pid_ <= 0 || reaped_) return result_;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      siginfo_t info = {};
+      int got = ::waitid(P_PID, static_cast<id_t>(pid_), &info,
+                         WEXITED | WNOHANG | WNOWAIT);
+      if (got == 0 && info.si_pid == pid_) break;
+      if (Clock::now() >= deadline && !timed_out_) {
+        timed_out_ = true;
+        ::kill(pid_, SIGKILL);
+      }
+      Pump(20);
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    Pump(0);
+    if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+    result_.out = ReadWholeFile(capture_.path() + "/stdout");
+    result_.err = ReadWholeFile(capture_.path() + "/stderr");
+    return result_;
+  }
+
+  bool timed_out() const { return timed_out_; }
+  const std::string& terminal_bytes() const { return terminal_bytes_; }
+
+ private:
+  // Reads what is there on the terminal, waiting at most `ms` for it.
+  void Pump(int ms) {
+    if (terminal_ < 0) {
+      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return;
+    }
+    struct pollfd p = {terminal_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return;
+    char block[4096];
+    ssize_t n;
+    while ((n = ::read(terminal_, block, sizeof(block))) > 0)
+      terminal_bytes_.append(block, static_cast<size_t>(n));
+    // EIO once the last holder of the terminal's other side is gone.
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      ::close(terminal_);
+      terminal_ = -1;
+    }
+  }
+
+  // The descriptor a sink gives the child, made before the fork; -1 for a
+  // closed one.
+  int SinkDescriptor(Sink sink, const std::string& file,
+                     const std::string& terminal_name) {
+    switch (sink) {
+      case Sink::kFile:
+        return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      case Sink::kClosed:
+        return -1;
+      case Sink::kFull:
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      case Sink::kClosedPipe: {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+        ::close(fds[0]);
+        return fds[1];
+      }
+      case Sink::kTerminal:
+        return ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    return -1;
+  }
+
+  void Start(const Launch& launch) {
+    std::string terminal_name;
+    if (launch.out == Sink::kTerminal || launch.err == Sink::kTerminal) {
+      terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
+        return;
+      terminal_name = ::ptsname(terminal_);
+      ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK);
+    }
+    const int out = SinkDescriptor(launch.out, capture_.path() + "/stdout", terminal_name);
+    const int err = SinkDescriptor(launch.err, capture_.path() + "/stderr", terminal_name);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
+    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : launch.environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const char* dir = launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
+    const uid_t uid = static_cast<uid_t>(launch.user_id);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only async-signal-safe calls from here on.  The descriptors are
+      // moved above 2 first, so that no dup2 overwrites another's source.
+      int moved[3] = {in >= 0 ? ::fcntl(in, F_DUPFD_CLOEXEC, 10) : -1,
+                      out >= 0 ? ::fcntl(out, F_DUPFD_CLOEXEC, 10) : -1,
+                      err >= 0 ? ::fcntl(err, F_DUPFD_CLOEXEC, 10) : -1};
+      for (int fd = 0; fd < 3; ++fd) {
+        if (moved[fd] >= 0) {
+          if (::dup2(moved[fd], fd) < 0) ::_exit(126);
+        } else {
+          ::close(fd);
+        }
+      }
+      if (dir && ::chdir(dir) != 0) ::_exit(126);
+      if (launch.user_id >= 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+        ::_exit(126);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    for (int fd : {in, out, err})
+      if (fd >= 0) ::close(fd);
+    pid_ = pid;
+  }
+
+  ScratchDirectory capture_;
+  pid_t pid_ = -1;
+  int terminal_ = -1;
+  bool reaped_ = false;
+  bool timed_out_ = false;
+  std::string terminal_bytes_;
+  ProgramOutput result_;
+};
+
+ProgramOutput RunToTheEnd(const Launch& launch) {
+  Child child(launch);
+  EXPECT_TRUE(child.started());
+  ProgramOutput output = child.Wait();
+  EXPECT_FALSE(child.timed_out()) << launch.program << " ran past its time limit";
+  return output;
+}
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// Gives the tree below `root` (the root included) to `user`, links too.
+void GiveTo(const std::string& root, int user) {
+  ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    ::lchown(entry.path().c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
+}
+
+// Why another user could not reach `path` (a directory on the way is
+// closed to others); empty when it could.
+std::string WhyOthersCannotReach(const std::string& path) {
+  for (fs::path dir = fs::path(path).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
+      return dir.string() + " is closed to other users";
+    if (dir == dir.root_path()) break;
+  }
+  return "";
+}
+
+// Every entry below `root` whose owner is not `user`, by relative path.
+std::vector<std::string> NotOwnedBy(const std::string& root, uid_t user) {
+  std::vector<std::string> others;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) == 0 && st.st_uid != user)
+      others.push_back(fs::relative(entry.path(), root).string() + " (uid " +
+                       std::to_string(st.st_uid) + ")");
+  }
+  return others;
+}
+
+void WriteScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  ::chmod(path.c_str(), mode);
+}
+
+// Message lists, file lists, headers and the master list (in area 2), all
+// on; area 3's listing is missing, which gives a line on standard error
+// early in the file areas.
+BoardDescription WorkingBoard() {
+  BoardDescription board;
+  board.config_lines = {"Test Board", "Test Sysop", "Y",   "C:\\SF\\",
+                        "N",          "Y 2",        "ALLFILES.TXT", "Z",
+                        "Y 1",        "Y 1",        "Y 1", "Every file on the board",
+                        "10",         "",           "",    "N"};
+  board.node.text_dir = "C:\\SF\\TEXT\\";
+  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
+  ConferenceDescription conference;
+  conference.description = "Main Board";
+  conference.message_count = 3;
+  board.conferences.push_back(conference);
+  FileAreaDescription uploads = Area("Uploads", "C:\\FILES\\UPLOADS\\",
+                                     {"NEW.ZIP        0,004  03-01-96  A new file",
+                                      "OLD.ZIP        0,009  03-01-96  An old file"});
+  uploads.files = {{"NEW.ZIP", 40}, {"OLD.ZIP", 90}};
+  FileAreaDescription master = Area("Master Lists", "C:\\FILES\\MASTER\\",
+                                    {"NEWFILES.TXT   0,100  03-04-96  New this week"});
+  master.files = {{"NEWFILES.TXT", 100}};
+  FileAreaDescription missing = Area("Missing", "C:\\FILES\\MISSING\\");
+  missing.has_listing = false;
+  board.areas = {uploads, master, missing};
+  return board;
+}
+
+// The board's run: its configuration, its drives, in its root.
+Launch BoardLaunch(const BuiltBoard& board, std::vector<std::string> path = {}) {
+  Launch launch;
+  launch.arguments = board.Arguments();
+  launch.environment = board.Environment();
+  launch.environment.insert(launch.environment.end(), path.begin(), path.end());
+  launch.working_dir = board.root();
+  return launch;
+}
+
+// A PKZIP.EXE in the board's own directory (the run's current directory),
+// which the DOS search takes first.
+std::string PlantArchiver(const BuiltBoard& board, const std::string& body) {
+  const std::string path = board.root() + "/PKZIP.EXE";
+  WriteScript(path, body);
+  return path;
+}
+
+// Root over a board that another account owns works as that account: the
+// files it creates belong to it, and a PKZIP.EXE that account put in the
+// board's directory runs with that account's user, group and groups, not
+// root's.  An owner without a passwd entry gets the directory's group.
+TEST(RootRunTest, WorksAsTheBoardsOwner) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand the board to another user";
+  struct Case {
+    const char* what;
+    int owner;
+  } cases[] = {
+      {"owner with a passwd entry (nobody)", 65534},
+      {"owner known by number only", 54321},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltBoard board(WorkingBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
+      GTEST_SKIP() << why;
+    PlantArchiver(board, "PATH=/usr/bin:/bin\n{ id -u; id -g; id -G; } >RAN-AS.TXT\n");
+    GiveTo(board.root(), c.owner);
+
+    ProgramOutput run = RunToTheEnd(BoardLaunch(board, {"PATH=/usr/bin:/bin"}));
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    EXPECT_EQ("vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BBS Not Found\n"
+              "vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BAK Cannot Open\n"
+              "vantrel: archiver PKZIP.EXE (./PKZIP.EXE) exited with status 0\n",
+              run.err);
+    const std::string id = std::to_string(c.owner) + "\n";
+    EXPECT_EQ(id + id + id, ReadWholeFile(board.root() + "/RAN-AS.TXT"));
+    // What the run wrote is there, and nothing of the board is root's.
+    for (const char* written : {"C:\\SF\\TEXT\\MGlst10.BBS", "C:\\SF\\TEXT\\Filst10.CLR",
+                                "C:\\FILES\\UPLOADS\\SFFILES.BAK",
+                                "C:\\FILES\\MASTER\\ALLFILES.TXT"})
+      EXPECT_TRUE(fs::exists(board.Host(written))) << written;
+    EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(board.root(), static_cast<uid_t>(c.owner)));
+  }
+}
+
+// A link at the Spitfire directory's name that another account owns gives
+// that account's rights, though root owns the directory it leads to: the
+// run may read the board but not write root's bulletins.
+TEST(RootRunTest, AnotherAccountsLinkAtTheBoardsNameGivesThatAccountsRights) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand the link to another user";
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ::chmod(board.root().c_str(), 0755);
+  if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string dir = board.root() + "/SF";
+  fs::rename(dir, board.root() + "/SF.REAL");
+  fs::create_directory_symlink("SF.REAL", dir);
+  ::lchown(dir.c_str(), 54321, 54321);
+  const BoardTree before = ReadBoardTree(board.root());
+
+  ProgramOutput run = RunToTheEnd(BoardLaunch(board));
+  EXPECT_EQ(5, run.exit_code) << run.err;
+  EXPECT_EQ("vantrel: runtime error 5 creating C:\\SF\\TEXT\\MGlst10.BBS: access denied\n",
+            run.err);
+  EXPECT_EQ("", TreeDifferences(before, ReadBoardTree(board.root())));
+}
+
+// Root that cannot take the owner's account (here it lacks the right to
+// change its ids) refuses the run with one line and exit code 77, before
+// it has read or written anything of the board.
+TEST(RootRunTest, FailedSwitchEndsTheRunBeforeTheBoard) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand the board to another user";
+  const std::string setpriv = "/usr/bin/setpriv";
+  Launch probe;
+  probe.program = setpriv;
+  probe.arguments = {"--bounding-set", "-setuid,-setgid", "/bin/true"};
+  if (::access(setpriv.c_str(), X_OK) != 0 || RunToTheEnd(probe).exit_code != 0)
+    GTEST_SKIP() << "setpriv cannot drop capabilities here";
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  GiveTo(board.root(), 65534);
+  const BoardTree before = ReadBoardTree(board.root());
+
+  Launch launch = BoardLaunch(board);
+  launch.program = setpriv;
+  launch.arguments.insert(launch.arguments.begin(),
+                          {"--bounding-set", "-setuid,-setgid", VANTREL_BINARY});
+  ProgramOutput run = RunToTheEnd(launch);
+  EXPECT_EQ(77, run.exit_code) << run.err;
+  EXPECT_EQ("vantrel: cannot switch to user 65534, the owner of " + board.Host("C:\\SF\\") +
+                ": initgroups: Operation not permitted\n",
+            run.err);
+  EXPECT_EQ("", TreeDifferences(before, ReadBoardTree(board.root())));
+}
+
+// A binary installed execute-only (0711) cannot read itself for its
+// self-check when another user runs it; that is no damage, and the run
+// goes on.
+TEST(SelfCheckTest, ExecuteOnlyBinaryRunsForOtherUsers) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to run the program as another user";
+  ScratchDirectory install;
+  ::chmod(install.path().c_str(), 0755);
+  if (std::string why = WhyOthersCannotReach(install.path() + "/x"); !why.empty())
+    GTEST_SKIP() << why;
+  const std::string binary = install.path() + "/vantrel";
+  fs::copy_file(VANTREL_BINARY, binary);
+  ::chmod(binary.c_str(), 0711);
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ::chmod(board.root().c_str(), 0755);
+  PlantArchiver(board, "exit 0\n");
+  GiveTo(board.root(), 65534);
+
+  Launch launch = BoardLaunch(board);
+  launch.program = binary;
+  launch.user_id = 65534;
+  ProgramOutput run = RunToTheEnd(launch);
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ(std::string::npos, run.err.find("damaged")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("archiver PKZIP.EXE")) << run.err;
+}
+
+// With standard output and standard error on a pipe that nobody reads
+// (`vantrel CFG 2>&1 | head -0`), every line on standard error fails to
+// be written, and the run still does all its work: the board ends exactly
+// as after a run whose lines were read.
+TEST(ClosedPipeTest, EveryOutputIsCompleteWhenStandardErrorIsClosed) {
+  BuiltBoard reference(WorkingBoard());
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(reference.built() && board.built());
+  PlantArchiver(reference, "exit 0\n");
+  PlantArchiver(board, "exit 0\n");
+
+  ProgramOutput complete = RunToTheEnd(BoardLaunch(reference));
+  ASSERT_EQ(0, complete.exit_code) << complete.err;
+  ASSERT_NE(std::string::npos, complete.err.find("archiver PKZIP.EXE")) << complete.err;
+
+  Launch launch = BoardLaunch(board);
+  launch.out = Sink::kClosedPipe;
+  launch.err = Sink::kClosedPipe;
+  ProgramOutput run = RunToTheEnd(launch);
+  EXPECT_EQ(0, run.exit_code);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ("", TreeDifferences(ReadBoardTree(reference.root()), ReadBoardTree(board.root())));
+  EXPECT_NE(std::string::npos,
+            board.Read("C:\\FILES\\MASTER\\SFFILES.BBS").find("ALLFILES.TXT "));
+}
+
+// A stop signal while the archiver runs: the signal is passed on to the
+// archiver (a signal sent to the program alone would not reach it), the
+// run stops once the archiver has ended (killed after five seconds when
+// it ignores the signal), the terminal is handed back with the cursor
+// shown and the colours reset, and the exit code is 128 plus the
+// signal's number.  Every listing is whole and no file is left that a
+// complete run does not leave.
+TEST(StopSignalTest, StopWhileTheArchiverRuns) {
+  struct Case {
+    const char* what;
+    int signal_number;
+    int exit_code;
+    const char* line;
+    bool archiver_ignores_it;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, 143, "vantrel: stopped by SIGTERM\n", false},
+      {"SIGINT", SIGINT, 130, "vantrel: stopped by SIGINT\n", false},
+      {"SIGHUP", SIGHUP, 129, "vantrel: stopped by SIGHUP\n", false},
+      {"SIGTERM, archiver ignores it", SIGTERM, 143, "vantrel: stopped by SIGTERM\n", true},
+  };
+  BuiltBoard reference(WorkingBoard());
+  ASSERT_TRUE(reference.built());
+  PlantArchiver(reference, "exit 0\n");
+  ASSERT_EQ(0, RunToTheEnd(BoardLaunch(reference)).exit_code);
+  const BoardTree complete = ReadBoardTree(reference.root());
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltBoard board(WorkingBoard());
+    ASSERT_TRUE(board.built());
+    const std::string started = board.root() + "/STARTED";
+    // The archiver notes its pid (exec keeps it for sleep) and blocks.
+    PlantArchiver(board, std::string("PATH=/usr/bin:/bin\n") +
+                             (c.archiver_ignores_it ? "trap '' TERM INT HUP\n" : "") +
+                             "echo $$ >STARTED.NEW && mv STARTED.NEW STARTED\n"
+                             "exec /bin/sleep 20\n");
+    Launch launch = BoardLaunch(board);
+    launch.out = Sink::kTerminal;
+    Child child(launch);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.PumpUntil([&] { return fs::exists(started); }))
+        << "the archiver did not start";
+    const pid_t archiver = static_cast<pid_t>(std::stoi(ReadWholeFile(started)));
+    const auto signalled = Clock::now();
+    child.Kill(c.signal_number);
+    ProgramOutput run = child.Wait(std::chrono::seconds(30));
+    const auto took = Clock::now() - signalled;
+    ASSERT_FALSE(child.timed_out());
+
+    EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
+    EXPECT_EQ(c.line, run.err);
+    EXPECT_TRUE(::kill(archiver, 0) != 0 && errno == ESRCH) << "the archiver still runs";
+    EXPECT_LT(took, std::chrono::seconds(c.archiver_ignores_it ? 15 : 4));
+    if (c.archiver_ignores_it) {
+      EXPECT_GE(took, std::chrono::seconds(4));
+    }
+
+    // The terminal: the cursor was hidden while the screen was drawn, and
+    // the last bytes show it again and reset the colours.
+    const std::string& bytes = child.terminal_bytes();
+    ASSERT_NE(std::string::npos, bytes.find("\x1b[?25l"));
+    EXPECT_GT(bytes.rfind("\x1b[?25h"), bytes.rfind("\x1b[?25l"));
+    EXPECT_GT(bytes.rfind("\x1b[0m"), bytes.rfind("\x1b[0;"));
+
+    // The areas' listings are those of a complete run; the master-list
+    // area has not had its entries yet; nothing else was left behind.
+    const BoardTree tree = ReadBoardTree(board.root());
+    const std::string uploads = "FILES/UPLOADS/SFFILES.BBS";
+    EXPECT_EQ(complete.at(uploads), tree.at(uploads));
+    EXPECT_EQ(std::string::npos, tree.at("FILES/MASTER/SFFILES.BBS").find("ALLFILES.TXT "));
+    for (const auto& [path, bytes_of_file] : tree)
+      if (path != "STARTED") {
+        EXPECT_TRUE(complete.count(path)) << path << " is not left by a complete run";
+      }
+  }
+}
+
+// The host's zip is searched on PATH only, executable regular files only:
+// a zip that cannot run earlier on PATH, and a script named Zip in the
+// board's directory, are passed over.  A PKZIP.EXE that cannot run is
+// passed over too (the DOS search still starts in the current directory).
+// Without PATH the system's default path is searched, as execvp does.
+TEST(ArchiverSearchTest, OnlyProgramsThatCanRunAreTaken) {
+  std::string default_path;
+  {
+    size_t size = ::confstr(_CS_PATH, nullptr, 0);
+    default_path.resize(size);
+    ::confstr(_CS_PATH, default_path.data(), size);
+    default_path.resize(size > 0 ? size - 1 : 0);
+  }
+  std::string default_zip;
+  for (size_t start = 0; start <= default_path.size() && default_zip.empty();) {
+    size_t colon = default_path.find(':', start);
+    if (colon == std::string::npos) colon = default_path.size();
+    const std::string candidate = default_path.substr(start, colon - start) + "/zip";
+    if (::access(candidate.c_str(), X_OK) == 0) default_zip = candidate;
+    start = colon + 1;
+  }
+  if (default_zip.empty()) GTEST_SKIP() << "zip is not installed on the default path";
+
+  struct Case {
+    const char* what;
+    bool path_set;
+  } cases[] = {{"PATH with a broken zip first", true}, {"PATH unset", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BuiltBoard board(WorkingBoard());
+    ASSERT_TRUE(board.built());
+    const std::string broken = board.root() + "/broken-bin";
+    const std::string good = board.root() + "/good-bin";
+    fs::create_directories(broken);
+    fs::create_directories(good);
+    WriteScript(broken + "/zip", "exit 9\n", 0644);
+    fs::create_symlink(default_zip, good + "/zip");
+    // Would run if the current directory were searched, or names matched
+    // in any case.
+    WriteScript(board.root() + "/Zip", ": >WRONG-ZIP-RAN\n");
+    WriteScript(board.root() + "/zip", ": >WRONG-ZIP-RAN\n");
+    WriteScript(board.root() + "/PKZIP.EXE", ": >PKZIP-RAN\n", 0644);
+
+    std::vector<std::string> path;
+    if (c.path_set) path.push_back("PATH=" + broken + ":" + good);
+    ProgramOutput run = RunToTheEnd(BoardLaunch(board, path));
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const std::string zip = c.path_set ? good + "/zip" : default_zip;
+    EXPECT_NE(std::string::npos,
+              run.err.find("vantrel: archiver zip (" + zip + ") exited with status 0\n"))
+        << run.err;
+    EXPECT_TRUE(fs::exists(board.Host("C:\\FILES\\MASTER\\ALLFILES.ZIP")));
+    EXPECT_FALSE(fs::exists(board.root() + "/WRONG-ZIP-RAN"));
+    EXPECT_FALSE(fs::exists(board.root() + "/PKZIP-RAN"));
+  }
+}
+
+// --help and --version whose text cannot be written end with exit code 1
+// and one line on standard error.
+TEST(CommandLineOutputTest, HelpAndVersionReportAFailedWrite) {
+  struct Case {
+    const char* option;
+    Sink out;
+    const char* line;
+  } cases[] = {
+      {"--version", Sink::kFull, "vantrel: cannot write to standard output: No space left on device\n"},
+      {"--help", Sink::kFull, "vantrel: cannot write to standard output: No space left on device\n"},
+      {"--version", Sink::kClosed, "vantrel: cannot write to standard output: Bad file descriptor\n"},
+      {"--help", Sink::kClosedPipe, "vantrel: cannot write to standard output: Broken pipe\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    Launch launch;
+    launch.arguments = {c.option};
+    launch.out = c.out;
+    ProgramOutput run = RunToTheEnd(launch);
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ(c.line, run.err);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel
