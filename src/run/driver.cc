@@ -6,6 +6,7 @@
 #include "run/run_context.h"
 #include "run/settings.h"
 #include "run/status_screen.h"
+#include "support/disk_interface.h"
 #include "support/screen.h"
 
 namespace vantrel {
@@ -79,6 +80,7 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words) {
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  ctx.disk.SetNoticeStream(&ctx.err);
   Status status = RunPasses(ctx, words);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();

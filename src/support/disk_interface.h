@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,11 @@ class OutputFile {
   // moment the new content takes the old file's place, and only when every
   // write succeeded; otherwise the old file stays and the error is returned.
   virtual int Close() = 0;
+  // True for a replacement that Close() writes into the old file itself
+  // rather than renaming over it (the old file's owner could not be given
+  // to a new one): whatever else holds the old content must then be on the
+  // disk before Close().
+  virtual bool WritesInPlace() const { return false; }
 };
 
 class DiskInterface {
@@ -87,6 +93,26 @@ class DiskInterface {
   // is intact too.
   virtual std::unique_ptr<OutputFile> CreateReplacement(
       const std::string& path, int* dos_error) = 0;
+
+  // Removes what replacements of `name` in the board directory `dir` that
+  // were never finished (a run killed in the middle) left there.
+  virtual void RemoveLeftovers(const std::string& dir, const std::string& name) {
+    (void)dir;
+    (void)name;
+  }
+  // True when `path` is a link this run does not follow (a run as root
+  // follows root's own links only): it is treated as missing, and nothing
+  // is written in its place.
+  virtual bool RefusesLink(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Waits until the data of the file `path` is on the disk; 0 or the DOS
+  // error.
+  virtual int SyncToDisk(const std::string& path) {
+    (void)path;
+    return 0;
+  }
 
   // True when a file or directory of that name exists.  An empty name, or
   // one ending in a backslash, names nothing.
@@ -137,8 +163,19 @@ class DiskInterface {
   // learned anew on the next lookup.
   virtual void FilesChangedByOthers() {}
 
+  // Where the layer writes its one-line notices for the sysop (a file it
+  // would not open as it stands, a listing written in place); nowhere
+  // until set.
+  void SetNoticeStream(std::ostream* notices) { notices_ = notices; }
+
+ protected:
+  void Notice(const std::string& text) {
+    if (notices_) *notices_ << "vantrel: " << text << "\n" << std::flush;
+  }
+
  private:
   uint8_t open_mode_ = 0x02;
+  std::ostream* notices_ = nullptr;
 };
 
 // Opens one of the board's files for reading the way the board's own tools

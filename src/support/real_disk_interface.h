@@ -55,6 +55,9 @@ class RealDiskInterface : public DiskInterface {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  void RemoveLeftovers(const std::string& dir, const std::string& name) override;
+  bool RefusesLink(const std::string& path) override;
+  int SyncToDisk(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   // The files of one directory are measured by a few threads side by side.
@@ -70,6 +73,11 @@ class RealDiskInterface : public DiskInterface {
                       const ListingNames& names_of) override;
   std::string HostPath(const std::string& path) override;
   void FilesChangedByOthers() override;
+
+  // Every name the layer removes (a link or pipe where it makes a file
+  // anew, what killed runs left) is removed here, the link itself and
+  // never what it points to; 0 or -1 with errno.
+  virtual int RemoveAt(int dir_fd, const std::string& name);
 
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).
@@ -91,7 +99,7 @@ class RealDiskInterface : public DiskInterface {
                 std::vector<FileProbe>* probes);
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
-                                             int flags, int* dos_error);
+                                             bool truncate, int* dos_error);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
