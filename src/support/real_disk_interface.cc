@@ -1274,8 +1274,9 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
     temp = TempPrefix(target.name) + RandomPart();
+    // Read back too, when it is copied into the old file.
     fd = ::openat(target_dir_fd, temp.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
