@@ -721,5 +721,33 @@ TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
   EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}), Names("Files"));
 }
 
+// Where another account's pipe cannot be removed (a sticky upload
+// directory), the file is not made: the create fails as access denied,
+// without waiting on the pipe, and the pipe stays.
+TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's pipe";
+  fs::create_directories(Host("Sticky"));
+  ASSERT_EQ(0, chmod(Host("Sticky").c_str(), 01777));
+  ASSERT_EQ(0, chmod(root_.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(Host("Sticky/SFFILES.BAK").c_str(), 0666));
+  ASSERT_EQ(0, chown(Host("Sticky/SFFILES.BAK").c_str(), 65534, 65534));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(20);  // a create that waited on the pipe fails the test
+    if (setgroups(0, nullptr) != 0 || setgid(4242) != 0 || setuid(4242) != 0) _exit(9);
+    int err = -1;
+    if (disk_->Create("C:\\STICKY\\SFFILES.BAK", &err) != nullptr) _exit(10);
+    _exit(err == dos::kAccessDenied ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Host("Sticky/SFFILES.BAK").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 }  // namespace
 }  // namespace vantrel
