@@ -77,18 +77,25 @@ class DiskInterface {
   void SelectSharing(SharingKind kind) { open_mode_ = OpenModeFor(kind); }
   uint8_t open_mode() const { return open_mode_; }
 
+  // Opens a regular file only: a named pipe, a device or a directory, and a
+  // link the run does not follow (RefusesLink), count as missing (DOS
+  // error 2) and are named on the notice stream.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path,
                                                     int* dos_error) = 0;
   // Creates the file, emptying one that exists (whose on-disk name is kept
-  // when it differs from `path` only in letter case).
+  // when it differs from `path` only in letter case).  Nothing is written
+  // through a link, into a pipe or device, or into a file of a second
+  // name: such a name is made anew.
   virtual std::unique_ptr<OutputFile> Create(const std::string& path,
                                              int* dos_error) = 0;
   // Opens for appending at the end; creates the file when it is missing.
+  // A name that is not a plain file of one name is refused (DOS error 5).
   virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                                     int* dos_error) = 0;
   // Starts a new content for `path` that is written beside the old file and
-  // moved over it by Close() only when complete; the old file's permissions
-  // are kept.  Destroying the OutputFile without Close() (or a failed write)
+  // moved over it by Close() only when complete; the old file's permissions,
+  // owner and group are kept.  A link at `path` that the run follows stays:
+  // the file it names is the one replaced.  Destroying the OutputFile without Close() (or a failed write)
   // leaves the old file as it was.  If the program is killed, the old file
   // is intact too.
   virtual std::unique_ptr<OutputFile> CreateReplacement(

@@ -8,13 +8,23 @@
 //  - "\..." without a drive lies on the current drive: C: when
 //    VANTREL_DRIVE_C is set, otherwise the host root;
 //  - a relative path stays relative to the current directory, and a host
-//    absolute path ("/srv/bbs/...") works as typed.
+//    absolute path ("/srv/bbs/...") works as typed;
+//  - a path on a drive never leaves it: ".." at the drive's root is the
+//    root; and blanks that end a component of a DOS path (one with a drive
+//    or a "\") are dropped, as DOS drops the padding of an 8.3 name.
 // Every component is matched without regard to ASCII letter case, the exact
 // name first; a create that meets an existing file of another case replaces
 // that file and keeps its on-disk name, a new file gets the name as written.
 // Case-blind lookups are answered from an index of each directory's names,
 // built once per directory and kept up to date as the program creates
 // files, so no query scans a directory.
+//
+// Board directories may be writable by other accounts.  What is opened is
+// pinned first (O_PATH, then fstat, then opened through that descriptor),
+// never blocks, and must be a regular file.  A run as root follows a link
+// only when root owns it; other runs follow links as their rights allow.
+// Files are measured (FileExists, FileSizeOf, ProbeFilesIn) through any
+// link, since only their sizes are read.
 #ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
