@@ -397,6 +397,7 @@ struct RealDiskInterface::Impl {
     DiskInterface::ListingNames names_of;
     // Filled on the helper.
     NameIndex index;
+    std::vector<std::string> temporaries;  // as ReadIndexFrom found them
     std::vector<std::string> names;
     std::vector<FileProbe> answers;  // answers[i] for names[i]
     std::vector<char> answered;      // 0: left to the lookup itself
@@ -514,8 +515,10 @@ RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
 namespace {
 
 // The index of the directory open as `fd`, read with getdents64 so that
-// nothing is opened or closed (the caller closes `fd`).
-NameIndex ReadIndexFrom(int fd) {
+// nothing is opened or closed (the caller closes `fd`).  The names that
+// look like this program's temporary files go to *temporaries as well, so
+// that what killed runs left is found without reading the directory again.
+NameIndex ReadIndexFrom(int fd, std::vector<std::string>* temporaries) {
   NameIndex index;
   alignas(8) char buffer[32768];
   for (;;) {
@@ -524,6 +527,9 @@ NameIndex ReadIndexFrom(int fd) {
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       index.Add(entry->d_name);
+      if (entry->d_name[0] == '.' &&
+          std::string_view(entry->d_name).find(kTempMark) != std::string_view::npos)
+        temporaries->emplace_back(entry->d_name);
       at += entry->d_reclen;
     }
   }
@@ -547,7 +553,7 @@ void CloseAll(std::vector<int>* fds) {
 }  // namespace
 
 void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
-  ahead->index = ReadIndexFrom(ahead->dir_fd);
+  ahead->index = ReadIndexFrom(ahead->dir_fd, &ahead->temporaries);
   if (ahead->listing_fd < 0 || !ahead->names_of) return;
   // The main thread opened the listing for this and closes it; only this
   // thread reads it.
@@ -1328,6 +1334,15 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
   int dos_error = 0;
   if (name.empty() || !impl_->Locate(board_dir + name, &dir, &unused, &dos_error))
     return;
+  // The directory read ahead for the area's lookups has told what is there.
+  if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();
+  if (impl_->ready && impl_->ready->dir == dir) {
+    const int dir_fd = impl_->DirFd(dir);
+    for (const std::string& temporary : impl_->ready->temporaries)
+      if (IsLeftoverOf(temporary, name))
+        (void)RemoveAt(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, temporary) : temporary);
+    return;
+  }
   const int fd = ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   std::vector<std::string> leftovers;

@@ -584,16 +584,25 @@ TEST_F(RealDiskTest, CreatedFilesAreMadeAnewWhereTheNameIsNoPlainFile) {
 // there too) goes at the start of the area, without following a link.
 TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
   Write("Outside/SECRET", "not to be touched");
-  Write("Files/SfFiles.Bbs", "old listing");
-  Write("Files/.SfFiles.Bbs.vantrel-Ab12Cd", "stale");
-  Write("Files/.OTHER.BBS.vantrel-new", "another file's");
-  Write("Files/SfFiles.Bbs.vantrel-new", "no leading point");
-  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
-                       Host("Files/.SFFILES.BBS.vantrel-new").c_str()));
-  disk_->RemoveLeftovers("C:\\FILES\\", "SFFILES.BBS");
-  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
-                                   "SfFiles.Bbs.vantrel-new"}),
-            Names("Files"));
+  // Found by reading the directory, or from the directory read ahead for
+  // the area's lookups.
+  for (const std::string d : {"Files", "Ahead"}) {
+    Write(d + "/SfFiles.Bbs", "old listing");
+    Write(d + "/.SfFiles.Bbs.vantrel-Ab12Cd", "stale");
+    Write(d + "/.OTHER.BBS.vantrel-new", "another file's");
+    Write(d + "/SfFiles.Bbs.vantrel-new", "no leading point");
+    ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                         Host(d + "/.SFFILES.BBS.vantrel-new").c_str()));
+  }
+  for (const std::string d : {"Files", "Ahead"}) {
+    SCOPED_TRACE(d);
+    const std::string board_dir = d == "Files" ? "C:\\FILES\\" : "C:\\AHEAD\\";
+    if (d == "Ahead") disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
+    disk_->RemoveLeftovers(board_dir, "SFFILES.BBS");
+    EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
+                                     "SfFiles.Bbs.vantrel-new"}),
+              Names(d));
+  }
   EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
 
   std::set<std::string> temporary;
