@@ -33,6 +33,9 @@ struct ListingCounts {
   // Whether the scan could open the listing.  When it could not, no backup
   // of it was made, and SFFILES.BAK (if any) is an older one.
   bool listingOpened = false;
+  // The listing is a link the run does not follow: the area gets nothing
+  // further, and the link is left as it is.
+  bool listingRefused = false;
 };
 
 // What the disk says about the file a line names.

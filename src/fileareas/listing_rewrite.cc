@@ -110,6 +110,8 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   const bool from_cd_rom = settings.UpdateFromCdRom && area.record.onCdRom &&
                            settings.ProcessCdRomAreas &&
                            !settings.HeaderSkipAreas.IsNamed(area.number);
+  // A listing that is a link the run does not follow is left alone.
+  if (pass.counts.listingRefused) return Status();
   std::string source_path;
   if (from_cd_rom)
     source_path = area.cdSourceDir + "SFFILES.BBS";
@@ -117,9 +119,14 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     source_path = area.listingDir + "SFFILES.BAK";
   else
     source_path = area.listingDir + area.listingName;
+  // The CD-ROM areas share one SFFILES.BAK in the text directory: one whose
+  // local listing is missing would be rebuilt from another area's backup.
+  // It is read only when this area's own scan has just written it.
+  const bool others_backup = !from_cd_rom && rewritten &&
+                             area.record.onCdRom && !pass.counts.listingOpened;
   int err = 0;
   std::unique_ptr<InputFile> source =
-      OpenForSharedReading(ctx.disk, source_path, &err);
+      others_backup ? nullptr : OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {
     if (from_cd_rom) return Status::IoError(err, "opening", source_path);
     ShowError(ctx, ErrorKind::FileError, source_path + " Cannot Open", false);
@@ -214,6 +221,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
 
   if (listing) {
     int write_err = writer.Flush();
+    // Written into the old listing itself: the backup must hold the old
+    // content on the disk first, whatever happens to the run meanwhile.
+    if (write_err == 0 && listing->WritesInPlace())
+      write_err = ctx.disk.SyncToDisk(area.listingDir + "SFFILES.BAK");
     if (write_err == 0) write_err = listing->Close();
     // The old listing is still in place; the run goes on with the next
     // area.

@@ -54,9 +54,13 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   *counts = ListingCounts();
   if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
+  // What a run stopped in the middle of this area's rewrite left behind.
+  if (ListingIsRewritten(ctx.settings, area))
+    ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
   std::unique_ptr<InputFile> listing = OpenForSharedReading(ctx.disk, path, &err);
   if (!listing) {
+    counts->listingRefused = ctx.disk.RefusesLink(path);
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
     return Status();
   }

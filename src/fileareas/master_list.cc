@@ -266,6 +266,10 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     return;
   }
   err = file->Write(content);
+  // Written into the old listing itself: its backup goes to the disk
+  // first.
+  if (err == 0 && file->WritesInPlace() && ctx.disk.FileExists(dir + "SFFILES.BAK"))
+    err = ctx.disk.SyncToDisk(dir + "SFFILES.BAK");
   if (err == 0) err = file->Close();
   if (err != 0) {
     // Dropping the unfinished replacement keeps the old listing.

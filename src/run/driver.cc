@@ -31,7 +31,15 @@ in the host directory named by the environment variable VANTREL_DRIVE_X
 found, and standard error names the drive and its variable once.  A path
 beginning with "\" lies on drive C: when VANTREL_DRIVE_C is set, otherwise
 under the host root.  Relative paths are relative to the current
-directory; host paths such as /srv/bbs/ work as typed.
+directory; host paths such as /srv/bbs/ work as typed.  A path never
+leaves its drive ("C:\..\OUT\" is C:\OUT\), and blanks that end a
+component are ignored, as on DOS.
+
+Only regular files are read (a named pipe or device counts as missing),
+and nothing is written through a link.  A run as root follows only root's
+own links; another account's link counts as a missing file.  A listing
+that is a followed link stays one: the file it names is replaced.
+Replaced listings keep their owner and group, or are written in place.
 
 The board's files are read without locks, so the board may keep running.
 Listings are rewritten into a new file that replaces the old one only when
@@ -178,6 +186,7 @@ int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  ctx.disk.SetNoticeStream(&ctx.err);
   int code = RunToTheEnd(ctx, words);
   // A drive met only by a run-time error, which draws no box, is named
   // here.

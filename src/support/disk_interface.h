@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,11 @@ class OutputFile {
   // moment the new content takes the old file's place, and only when every
   // write succeeded; otherwise the old file stays and the error is returned.
   virtual int Close() = 0;
+  // True for a replacement that Close() writes into the old file itself
+  // rather than renaming over it (the old file's owner could not be given
+  // to a new one): whatever else holds the old content must then be on the
+  // disk before Close().
+  virtual bool WritesInPlace() const { return false; }
 };
 
 // A private directory that a host tool the run starts (the archiver) works
@@ -93,24 +99,51 @@ class DiskInterface {
   void SelectSharing(SharingKind kind) { open_mode_ = OpenModeFor(kind); }
   uint8_t open_mode() const { return open_mode_; }
 
+  // Opens a regular file only: a named pipe, a device or a directory, and a
+  // link the run does not follow (RefusesLink), count as missing (DOS
+  // error 2) and are named on the notice stream.
   virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path,
                                                     int* dos_error) = 0;
   // Creates the file, emptying one that exists (whose on-disk name is kept
-  // when it differs from `path` only in letter case).
+  // when it differs from `path` only in letter case).  Nothing is written
+  // through a link, into a pipe or device, or into a file of a second
+  // name: such a name is made anew.
   virtual std::unique_ptr<OutputFile> Create(const std::string& path,
                                              int* dos_error) = 0;
   // Opens for appending at the end; creates the file when it is missing.
+  // A name that is not a plain file of one name is refused (DOS error 5).
   virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                                     int* dos_error) = 0;
   // Starts a new content for `path` that is written beside the old file and
-  // moved over it by Close() only when complete; the old file's permissions
-  // are kept.  Destroying the OutputFile without Close() (or a failed write)
+  // moved over it by Close() only when complete; the old file's permissions,
+  // owner and group are kept.  A link at `path` that the run follows stays:
+  // the file it names is the one replaced.  Destroying the OutputFile without Close() (or a failed write)
   // leaves the old file as it was.  If the program is killed, the old file
   // is intact too.  An existing file that is protected (the host's form of
   // the read-only attribute) is not replaced: access denied (DOS error 5),
   // as DOS cannot create a read-only file anew.
   virtual std::unique_ptr<OutputFile> CreateReplacement(
       const std::string& path, int* dos_error) = 0;
+
+  // Removes what replacements of `name` in the board directory `dir` that
+  // were never finished (a run killed in the middle) left there.
+  virtual void RemoveLeftovers(const std::string& dir, const std::string& name) {
+    (void)dir;
+    (void)name;
+  }
+  // True when `path` is a link this run does not follow (a run as root
+  // follows root's own links only): it is treated as missing, and nothing
+  // is written in its place.
+  virtual bool RefusesLink(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Waits until the data of the file `path` is on the disk; 0 or the DOS
+  // error.
+  virtual int SyncToDisk(const std::string& path) {
+    (void)path;
+    return 0;
+  }
 
   // True when a file or directory of that name exists.  An empty name, or
   // one ending in a backslash, names nothing.
@@ -184,8 +217,19 @@ class DiskInterface {
   // learned anew on the next lookup.
   virtual void FilesChangedByOthers() {}
 
+  // Where the layer writes its one-line notices for the sysop (a file it
+  // would not open as it stands, a listing written in place); nowhere
+  // until set.
+  void SetNoticeStream(std::ostream* notices) { notices_ = notices; }
+
+ protected:
+  void Notice(const std::string& text) {
+    if (notices_) *notices_ << "vantrel: " << text << "\n" << std::flush;
+  }
+
  private:
   uint8_t open_mode_ = 0x02;
+  std::ostream* notices_ = nullptr;
 };
 
 // Opens one of the board's files for reading the way the board's own tools

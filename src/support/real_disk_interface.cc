@@ -1,6 +1,7 @@
 #include "support/real_disk_interface.h"
 
 #include <dirent.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <unordered_map>
@@ -76,6 +79,166 @@ bool WrittenToDisk(int fd) {
   return ::fsync(fd) == 0;
 }
 
+// Where a name in a directory leads.  A run as root follows a link only
+// when root owns it (another account's link in a directory it can write
+// could point anywhere); any other run follows what its rights allow.
+// What is found is pinned by an O_PATH descriptor, so that what was checked
+// is what gets opened.
+struct Resolved {
+  Resolved() = default;
+  Resolved(const Resolved&) = delete;
+  Resolved& operator=(const Resolved&) = delete;
+  ~Resolved() {
+    if (pin >= 0) ::close(pin);
+    if (owned_dir >= 0) ::close(owned_dir);
+  }
+  int dir_fd = AT_FDCWD;  // the directory `name` was found in
+  int owned_dir = -1;     // that directory, when opened here
+  std::string name;
+  int pin = -1;           // what is there; -1: nothing (see error)
+  struct stat st {};
+  int error = 0;          // errno of the failed lookup
+  bool foreign_link = false;  // a link the run does not follow
+  uid_t link_owner = 0;
+};
+
+constexpr int kMostLinks = 40;
+
+// Makes `path` (a name, or a path relative to r->dir_fd) r's name in the
+// directory it lies in.
+bool EnterDirectoryOf(const std::string& path, Resolved* r) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    r->name = path;
+    return true;
+  }
+  const std::string dir = path.substr(0, slash + 1);
+  const int fd = ::openat(r->dir_fd, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    r->error = errno;
+    return false;
+  }
+  if (r->owned_dir >= 0) ::close(r->owned_dir);
+  r->owned_dir = r->dir_fd = fd;
+  r->name = path.substr(slash + 1);
+  if (r->name.empty()) r->name = ".";
+  return true;
+}
+
+// Looks `name` up in `dir_fd`.  With `follow_as_kernel` the kernel follows
+// the links (reading a file as a user that is not root); otherwise they are
+// followed here, one by one, so that their owners can be checked and the
+// file a link names is known by its directory and name.
+void ResolveName(int dir_fd, const std::string& name, bool follow_as_kernel,
+                 Resolved* r) {
+  const bool root = ::geteuid() == 0;
+  r->dir_fd = dir_fd;
+  if (!EnterDirectoryOf(name, r)) return;
+  for (int hops = 0;; ++hops) {
+    const int no_follow = (root || !follow_as_kernel) ? O_NOFOLLOW : 0;
+    const int pin = ::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC | no_follow);
+    if (pin < 0) {
+      r->error = errno;
+      return;
+    }
+    if (::fstat(pin, &r->st) != 0) {
+      r->error = errno;
+      ::close(pin);
+      return;
+    }
+    if (!S_ISLNK(r->st.st_mode)) {
+      r->pin = pin;
+      return;
+    }
+    if (root && r->st.st_uid != 0) {
+      r->foreign_link = true;
+      r->link_owner = r->st.st_uid;
+      r->error = ENOENT;
+      ::close(pin);
+      return;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = hops < kMostLinks ? ::readlinkat(pin, "", target, sizeof(target)) : -1;
+    const int read_error = hops < kMostLinks ? errno : ELOOP;
+    ::close(pin);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof(target)) {
+      r->error = n < 0 ? read_error : ENAMETOOLONG;
+      return;
+    }
+    if (!EnterDirectoryOf(std::string(target, static_cast<size_t>(n)), r)) return;
+  }
+}
+
+// Opens what `r` pinned with `flags` (never blocking), through the pin and
+// not by its name again.  Without /proc the name is opened once more and
+// must be the same file.
+int OpenPinned(const Resolved& r, int flags) {
+  flags |= O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof(proc_path), "/proc/self/fd/%d", r.pin);
+  int fd = ::open(proc_path, flags);
+  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return fd;
+  fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW);
+  struct stat st;
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != r.st.st_dev ||
+                  st.st_ino != r.st.st_ino)) {
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+  }
+  return fd;
+}
+
+// What a file that is not a regular one is, for the notices.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// The temporary files of a replacement of `target`: the target's name,
+// then this program's mark and a part no other program can foresee.
+constexpr std::string_view kTempMark = ".vantrel-";
+
+std::string TempPrefix(const std::string& target) {
+  return "." + target + std::string(kTempMark);
+}
+
+// Whether `entry` is a temporary file of a replacement of `target`, in the
+// name's letter case or another.
+bool IsLeftoverOf(std::string_view entry, const std::string& target) {
+  const size_t prefix = 1 + target.size() + kTempMark.size();
+  if (entry.size() <= prefix || entry[0] != '.') return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  for (size_t i = 0; i < target.size(); ++i)
+    if (lower(entry[1 + i]) != lower(target[i])) return false;
+  return entry.substr(1 + target.size(), kTempMark.size()) == kTempMark;
+}
+
+// Six letters or digits from the system's random source, as mkstemp uses.
+std::string RandomPart() {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+    // Unforeseeable enough as a fallback: the O_EXCL create still never
+    // takes over a name that is there.
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
+                        (static_cast<unsigned long>(::getpid()) << 16);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+    }
+  }
+  std::string part;
+  for (unsigned char b : bytes) part += kLetters[b % 62];
+  return part;
+}
+
 // Closes a descriptor once; later calls find it closed and succeed.
 int CloseOnce(int* fd) {
   if (*fd < 0) return 0;
@@ -126,6 +289,8 @@ class RealInputFile : public InputFile {
     if (!owns_fd_) return 0;
     return CloseOnce(&fd_);
   }
+
+  int fd() const { return fd_; }
 
  private:
   int fd_;
@@ -243,6 +408,7 @@ struct RealDiskInterface::Impl {
     DiskInterface::ListingNames names_of;
     // Filled on the helper.
     NameIndex index;
+    std::vector<std::string> temporaries;  // as ReadIndexFrom found them
     std::vector<std::string> names;
     std::vector<FileProbe> answers;  // answers[i] for names[i]
     std::vector<char> answered;      // 0: left to the lookup itself
@@ -283,6 +449,8 @@ struct RealDiskInterface::Impl {
   // the drives told of already.
   std::atomic<uint32_t> unmapped_drives{0};
   uint32_t told_drives = 0;
+  // Whether the run was told that a listing is written in place.
+  bool told_in_place = false;
   // The board directory Locate resolved last, and what it resolved to.
   std::string last_board_dir;
   std::string last_host_dir;
@@ -362,8 +530,10 @@ RealDiskInterface::Impl::NameIndex* RealDiskInterface::Impl::KeptIndexOf(
 namespace {
 
 // The index of the directory open as `fd`, read with getdents64 so that
-// nothing is opened or closed (the caller closes `fd`).
-NameIndex ReadIndexFrom(int fd) {
+// nothing is opened or closed (the caller closes `fd`).  The names that
+// look like this program's temporary files go to *temporaries as well, so
+// that what killed runs left is found without reading the directory again.
+NameIndex ReadIndexFrom(int fd, std::vector<std::string>* temporaries) {
   NameIndex index;
   alignas(8) char buffer[32768];
   for (;;) {
@@ -372,6 +542,9 @@ NameIndex ReadIndexFrom(int fd) {
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       index.Add(entry->d_name);
+      if (entry->d_name[0] == '.' &&
+          std::string_view(entry->d_name).find(kTempMark) != std::string_view::npos)
+        temporaries->emplace_back(entry->d_name);
       at += entry->d_reclen;
     }
   }
@@ -395,7 +568,7 @@ void CloseAll(std::vector<int>* fds) {
 }  // namespace
 
 void RealDiskInterface::Impl::WorkAhead(Ahead* ahead, WorkerPool* pool) {
-  ahead->index = ReadIndexFrom(ahead->dir_fd);
+  ahead->index = ReadIndexFrom(ahead->dir_fd, &ahead->temporaries);
   if (ahead->listing_fd < 0 || !ahead->names_of) return;
   // The main thread opened the listing for this and closes it; only this
   // thread reads it.
@@ -672,41 +845,79 @@ namespace {
 // the running user could not open it for writing.  The rename that
 // replaces a file needs only the directory's permissions, so the file's
 // own are asked here.
-bool IsProtected(const std::string& path, const struct stat& st) {
+bool IsProtected(int dir_fd, const std::string& name, const struct stat& st) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
+  return ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
-// The temporary file of a replacement: a fixed name, so that a temporary
-// file a killed run left behind is reused (truncated) rather than piling
-// up.
-std::string TempName(const std::string& target) {
-  return "." + target + ".vantrel-new";
+// Copies the first `size` bytes of `from` over the start of `to` and cuts
+// `to` there.  0 or the errno.
+int CopyOver(int from, int64_t size, int to) {
+  char block[65536];
+  int64_t at = 0;
+  while (at < size) {
+    const ssize_t n = ::pread(from, block, sizeof(block), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    size_t done = 0;
+    while (done < static_cast<size_t>(n)) {
+      const ssize_t w = ::pwrite(to, block + done, static_cast<size_t>(n) - done,
+                                 static_cast<off_t>(at) + static_cast<off_t>(done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += static_cast<size_t>(w);
+    }
+    at += n;
+  }
+  if (::ftruncate(to, static_cast<off_t>(size)) != 0) return errno;
+  return WrittenToDisk(to) ? 0 : errno;
 }
 
 // A replacement: the new content goes into a temporary file beside the
 // target, which rename() puts in the target's place once it is complete.
 // rename() replaces the name atomically, so whenever the program stops the
 // target is either the old file or the complete new one.
+//
+// When the new file cannot be given the old one's owner and group (a run
+// by a member of the board's group, not its owner), the complete content
+// is copied into the old file instead, which keeps both: the board's own
+// account must go on adding uploads to its listings.
 class ReplacementFile : public OutputFile {
  public:
-  ReplacementFile(int fd, std::string dir, std::string target,
-                  std::string temp, RealDiskInterface* disk)
+  // `target_dir_fd` (owned) is the directory of `target`, the file
+  // replaced: the listing's name, or the file a link there names.  `dir`
+  // and `name` are the listing's own host directory and name, for the
+  // index.  `in_place_fd` (owned), when not -1, is the old file open for
+  // writing in place.
+  ReplacementFile(int fd, int target_dir_fd, std::string target,
+                  std::string temp, bool has_old, mode_t old_mode,
+                  int in_place_fd, std::string dir, std::string name,
+                  RealDiskInterface* disk)
       : fd_(fd),
-        dir_(std::move(dir)),
+        target_dir_fd_(target_dir_fd),
         target_(std::move(target)),
         temp_(std::move(temp)),
+        has_old_(has_old),
+        old_mode_(old_mode),
+        in_place_fd_(in_place_fd),
+        dir_(std::move(dir)),
+        name_(std::move(name)),
         disk_(disk) {}
 
-  ~ReplacementFile() override { Abandon(); }
+  ~ReplacementFile() override {
+    Abandon();
+    if (in_place_fd_ >= 0) ::close(in_place_fd_);
+    ::close(target_dir_fd_);
+  }
 
   int Write(std::string_view bytes) override {
     if (fd_ < 0 || failed_) return dos::kWriteFailure;
-    disk_->WroteIn(dir_, TempName(target_));
+    disk_->WroteIn(dir_, temp_);
     if (WriteAll(fd_, bytes) != 0) {
       failed_ = true;
       return dos::kWriteFailure;
     }
+    size_ += static_cast<int64_t>(bytes.size());
     // What is written is sent on to the disk at once, so that the wait
     // before the rename is for the last part only.
     (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -716,9 +927,11 @@ class ReplacementFile : public OutputFile {
   int Close() override {
     if (closed_) return close_result_;
     closed_ = true;
-    close_result_ = Commit();
+    close_result_ = in_place_fd_ >= 0 ? CommitInPlace() : Commit();
     return close_result_;
   }
+
+  bool WritesInPlace() const override { return in_place_fd_ >= 0; }
 
  private:
   int Commit() {
@@ -738,51 +951,66 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
-    std::string target_path = JoinPath(dir_, target_);
-    struct stat old;
-    if (::stat(target_path.c_str(), &old) == 0) {
-      // Owner and group first (may fail for an ordinary user; the file then
-      // keeps the user's), since a change of owner may clear mode bits.
-      if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
-        // Not fatal: the permission bits below are what the board needs.
-      }
-      if (::fchmod(fd_, old.st_mode & 07777) != 0) {
-        int err = DosErrorFromErrno(errno);
-        Abandon();
-        return err;
-      }
+    // The owner was given when the file was made (a change of owner may
+    // clear mode bits, so the mode comes after it).
+    if (has_old_ && ::fchmod(fd_, old_mode_ & 07777) != 0) {
+      int err = DosErrorFromErrno(errno);
+      Abandon();
+      return err;
     }
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
       int err = DosErrorFromErrno(errno);
-      ::unlink(temp_.c_str());
+      disk_->RemoveAt(target_dir_fd_, temp_);
       return err;
     }
-    if (::rename(temp_.c_str(), target_path.c_str()) != 0) {
+    if (::renameat(target_dir_fd_, temp_.c_str(), target_dir_fd_, target_.c_str()) != 0) {
       int err = DosErrorFromErrno(errno);
-      ::unlink(temp_.c_str());
+      disk_->RemoveAt(target_dir_fd_, temp_);
       return err;
     }
     // The directory is not synced: whether a crash keeps the rename or not,
     // the listing is one complete version, old or new, and the old one is
     // in the backup as well.
-    disk_->NoteCreated(dir_, target_);
+    disk_->NoteCreated(dir_, name_);
     return 0;
+  }
+
+  // The old file is overwritten only once the new content is complete in
+  // the temporary file, so a failed write leaves it as it was.
+  int CommitInPlace() {
+    if (fd_ < 0 || failed_) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    const int err = CopyOver(fd_, size_, in_place_fd_);
+    Abandon();
+    const int fd = in_place_fd_;
+    in_place_fd_ = -1;
+    const bool closed = ::close(fd) == 0;
+    if (err != 0) return DosErrorFromErrno(err);
+    return closed ? 0 : DosErrorFromErrno(errno);
   }
 
   void Abandon() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(temp_.c_str());
+    disk_->RemoveAt(target_dir_fd_, temp_);
   }
 
   int fd_;
+  int target_dir_fd_;
+  std::string target_;  // the target's name in its directory
+  std::string temp_;    // the temporary file's name there
+  bool has_old_;
+  mode_t old_mode_;
+  int in_place_fd_;
   std::string dir_;
-  std::string target_;  // the target's name on disk (or as written)
-  std::string temp_;    // host path of the temporary file
+  std::string name_;
   RealDiskInterface* disk_;
+  int64_t size_ = 0;
   bool failed_ = false;
   bool closed_ = false;
   int close_result_ = 0;
@@ -808,13 +1036,65 @@ DriveMap DriveMap::FromEnvironment(char** environ_block) {
   return map;
 }
 
+namespace {
+
+// Blanks that end a component of a DOS path are the padding of an 8.3 name,
+// which DOS ignores: "FILES\PICKS \" is FILES\PICKS.  `path` uses "/".
+std::string WithoutPadding(const std::string& path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t start = 0; start <= path.size();) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    size_t end = slash;
+    while (end > start && path[end - 1] == ' ') --end;
+    out.append(path, start, end - start);
+    if (slash < path.size()) out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
+// A path on a drive below its root ("FILES/../OUT/"), with "." and ".."
+// taken as DOS takes them: ".." at the root is the root itself, so the
+// path never leaves the drive.
+std::string OnDrive(const std::string& rest) {
+  std::vector<std::string> parts;
+  bool names_directory = true;  // what the last part leaves: a directory
+  for (size_t start = 0; start <= rest.size();) {
+    size_t slash = rest.find('/', start);
+    if (slash == std::string::npos) slash = rest.size();
+    std::string part = rest.substr(start, slash - start);
+    start = slash + 1;
+    names_directory = part.empty() || part == "." || part == "..";
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!names_directory) {
+      parts.push_back(std::move(part));
+    }
+  }
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  // A path that names a directory ends in "/" (the root's is "/").
+  if (names_directory && !rest.empty()) out += '/';
+  return out;
+}
+
+}  // namespace
+
 bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
                   std::string* host_path) {
   host_path->clear();
   std::string path = board_path;
   bool rooted_dos = !path.empty() && path[0] == '\\';
+  const bool dos_form = path.find('\\') != std::string::npos ||
+                        (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]));
   for (char& c : path)
     if (c == '\\') c = '/';
+  if (dos_form) path = WithoutPadding(path);
 
   char drive = 0;
   std::string rest;
@@ -842,6 +1122,7 @@ bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
   // "C:\X" and "C:X" both lie in the drive's directory (the drive has no
   // current directory of its own here).
   std::string dir = it->second;
+  rest = OnDrive(rest);
   if (rest.empty()) {
     *host_path = dir;
   } else {
@@ -886,39 +1167,64 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   // the index has none or the one it has is gone.  A name in plain
   // capitals is the index's answer whenever it is there as written, so it
   // is tried first while the directory's index is not read.
-  int fd = -1;
+  const int dir_fd = impl_->DirFd(dir);
+  auto resolve = [&](const std::string& n) {
+    auto r = std::make_unique<Resolved>();
+    ResolveName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, n) : n,
+                /*follow_as_kernel=*/true, r.get());
+    return r;
+  };
+  auto missing = [](const Resolved& r) {
+    return r.pin < 0 && r.error == ENOENT && !r.foreign_link;
+  };
   const bool exact_first = InPlainCapitals(name) && !impl_->KeptIndexOf(dir);
-  if (exact_first) fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && (!exact_first || errno == ENOENT)) {
+  std::unique_ptr<Resolved> found;
+  if (exact_first) found = resolve(name);
+  if (!found || missing(*found)) {
     std::string on_disk;
     if (!impl_->CaseBlindName(dir, name, &on_disk)) on_disk = name;
-    if (exact_first && on_disk == name) {
-      errno = ENOENT;
-    } else {
-      fd = ::open(JoinPath(dir, on_disk).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0 && errno == ENOENT && on_disk != name && !exact_first)
-        fd = ::open(JoinPath(dir, name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (!(exact_first && on_disk == name)) {
+      found = resolve(on_disk);
+      if (missing(*found) && on_disk != name && !exact_first)
+        found = resolve(name);
     }
   }
-  if (fd < 0) {
-    *dos_error = DosErrorFromErrno(errno);
+  const Resolved& r = *found;
+  // What is not a regular file is never read: a named pipe or a device
+  // would keep the run waiting, or reading, for ever.  It counts as
+  // missing, and the sysop is told why.
+  if (r.foreign_link) {
+    Notice(path + " is a link owned by user " + std::to_string(r.link_owner) +
+           ", not by root: not followed");
+    *dos_error = dos::kFileNotFound;
     return nullptr;
   }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    *dos_error = dos::kAccessDenied;
+  if (r.pin < 0) {
+    *dos_error = DosErrorFromErrno(r.error);
+    return nullptr;
+  }
+  if (!S_ISREG(r.st.st_mode)) {
+    Notice(path + " is " + KindOf(r.st.st_mode) + ", not a file: not read");
+    *dos_error = dos::kFileNotFound;
+    return nullptr;
+  }
+  const int fd = OpenPinned(r, O_RDONLY);
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
   *dos_error = 0;
   return std::make_unique<RealInputFile>(fd);
 }
 
-// Opens `path` for writing with `flags` (O_TRUNC or O_APPEND), creating it
-// when missing.  An existing file of another letter case keeps its on-disk
-// name.
+// Opens `path` for writing, creating it when missing: emptied (`truncate`)
+// or for appending.  An existing file of another letter case keeps its
+// on-disk name.  A link at the name is never followed and nothing is
+// written into what is not a plain file of one name: a file to be emptied
+// is then made anew in its place (the link, pipe or other name removed
+// first); one to be appended to is refused.
 std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
-    const std::string& path, int flags, int* dos_error) {
+    const std::string& path, bool truncate, int* dos_error) {
   std::string dir, name;
   if (!impl_->Locate(path, &dir, &name, dos_error)) return nullptr;
   if (name.empty()) {
@@ -928,10 +1234,39 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
   std::string on_disk;
   struct stat st;
   if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
-  int fd = ::open(JoinPath(dir, on_disk).c_str(),
-                  O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-  if (fd < 0) {
+  const int dir_fd = impl_->DirFd(dir);
+  const std::string at = dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk;
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    (truncate ? 0 : O_APPEND);
+  // No O_TRUNC: what is there is looked at before anything of it is lost.
+  int fd = ::openat(dir_fd, at.c_str(), flags | O_CREAT, 0666);
+  bool plain = fd >= 0;
+  if (fd < 0 && errno != ELOOP && errno != ENXIO) {
     *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+    ::close(fd);
+    fd = -1;
+    plain = false;
+  }
+  if (!plain) {
+    if (!truncate) {
+      *dos_error = dos::kAccessDenied;
+      return nullptr;
+    }
+    if (RemoveAt(dir_fd, at) != 0) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
+    fd = ::openat(dir_fd, at.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
+  } else if (truncate && ::ftruncate(fd, 0) != 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    ::close(fd);
     return nullptr;
   }
   impl_->NoteCreated(dir, on_disk);
@@ -939,14 +1274,18 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
   return std::make_unique<RealOutputFile>(fd, dir, on_disk, this);
 }
 
+int RealDiskInterface::RemoveAt(int dir_fd, const std::string& name) {
+  return ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
 std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
                                                       int* dos_error) {
-  return OpenForWriting(path, O_TRUNC, dos_error);
+  return OpenForWriting(path, /*truncate=*/true, dos_error);
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
     const std::string& path, int* dos_error) {
-  return OpenForWriting(path, O_APPEND, dos_error);
+  return OpenForWriting(path, /*truncate=*/false, dos_error);
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
@@ -957,25 +1296,156 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
     *dos_error = dos::kAccessDenied;
     return nullptr;
   }
-  std::string target;
+  std::string on_disk;
   struct stat st;
-  if (impl_->FindEntry(dir, name, false, &target, &st)) {
-    if (S_ISDIR(st.st_mode) || IsProtected(JoinPath(dir, target), st)) {
-      *dos_error = dos::kAccessDenied;
-      return nullptr;
-    }
-  } else {
-    target = name;
+  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  // A link at the listing's name stays: the file it names is the one
+  // replaced, beside itself.
+  const int dir_fd = impl_->DirFd(dir);
+  Resolved target;
+  ResolveName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk,
+              /*follow_as_kernel=*/false, &target);
+  if (target.foreign_link) {
+    Notice(path + " is a link owned by user " +
+           std::to_string(target.link_owner) + ", not by root: not followed");
+    *dos_error = dos::kFileNotFound;
+    return nullptr;
   }
-  std::string temp = JoinPath(dir, TempName(target));
-  impl_->WroteIn(dir, TempName(target), /*created=*/false);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const bool has_old = target.pin >= 0;
+  if (!has_old && target.error != ENOENT) {
+    *dos_error = DosErrorFromErrno(target.error);
+    return nullptr;
+  }
+  if (has_old && (S_ISDIR(target.st.st_mode) ||
+                  IsProtected(target.dir_fd, target.name, target.st))) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  // The replacement's own directory descriptor: the layer's kept ones may
+  // be closed while it is written.
+  int target_dir_fd = -1;
+  if (target.owned_dir >= 0) {
+    target_dir_fd = target.owned_dir;
+    target.owned_dir = -1;
+  } else if (target.dir_fd == AT_FDCWD) {
+    target_dir_fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } else {
+    target_dir_fd = ::fcntl(target.dir_fd, F_DUPFD_CLOEXEC, 0);
+  }
+  if (target_dir_fd < 0) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
+  // A name nobody can foresee, made with O_EXCL: whatever another account
+  // put in the directory is never opened or written into.
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = TempPrefix(target.name) + RandomPart();
+    // Read back too, when it is copied into the old file.
+    fd = ::openat(target_dir_fd, temp.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    ::close(target_dir_fd);
+    return nullptr;
+  }
+  impl_->WroteIn(dir, temp, /*created=*/false);
+  int in_place_fd = -1;
+  if (has_old) {
+    // Owner and group as the old file's; a user that may not give them
+    // keeps its own, and the content then goes into the old file itself.
+    // Where nobody can set owners and they are equal already (a DOS
+    // emulator's mount), the rename stays.
+    struct stat made;
+    if (::fchown(fd, target.st.st_uid, target.st.st_gid) != 0) {
+      // Not an error: compared below.
+    }
+    const bool same_owners = ::fstat(fd, &made) == 0 &&
+                             made.st_uid == target.st.st_uid &&
+                             made.st_gid == target.st.st_gid;
+    // Only a plain file of one name is written into.
+    if (!same_owners && S_ISREG(target.st.st_mode) && target.st.st_nlink == 1) {
+      in_place_fd = OpenPinned(target, O_WRONLY);
+      if (in_place_fd < 0) {
+        *dos_error = DosErrorFromErrno(errno);
+        ::close(fd);
+        RemoveAt(target_dir_fd, temp);
+        ::close(target_dir_fd);
+        return nullptr;
+      }
+      if (!impl_->told_in_place) {
+        impl_->told_in_place = true;
+        Notice(path + " is written in place to keep its owner and group, "
+               "which this run cannot give a new file (and so is every "
+               "such listing of this run)");
+      }
+    }
+  }
   *dos_error = 0;
-  return std::make_unique<ReplacementFile>(fd, dir, target, temp, this);
+  return std::make_unique<ReplacementFile>(
+      fd, target_dir_fd, target.name, temp, has_old, target.st.st_mode,
+      in_place_fd, dir, on_disk, this);
+}
+
+void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
+                                        const std::string& name) {
+  std::string dir, unused;
+  int dos_error = 0;
+  if (name.empty() || !impl_->Locate(board_dir + name, &dir, &unused, &dos_error))
+    return;
+  // The directory read ahead for the area's lookups has told what is there.
+  if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();
+  if (impl_->ready && impl_->ready->dir == dir) {
+    const int dir_fd = impl_->DirFd(dir);
+    for (const std::string& temporary : impl_->ready->temporaries)
+      if (IsLeftoverOf(temporary, name))
+        (void)RemoveAt(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, temporary) : temporary);
+    return;
+  }
+  const int fd = ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  std::vector<std::string> leftovers;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof(buffer));
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      if (IsLeftoverOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  // The names themselves go, links included, never what they point to;
+  // one that cannot be removed (another account's, in a sticky
+  // directory) is left, and no longer in the way.
+  for (const std::string& leftover : leftovers) (void)RemoveAt(fd, leftover);
+  ::close(fd);
+}
+
+bool RealDiskInterface::RefusesLink(const std::string& path) {
+  std::string dir, name;
+  int dos_error = 0;
+  if (!impl_->Locate(path, &dir, &name, &dos_error) || name.empty()) return false;
+  std::string on_disk;
+  struct stat st;
+  if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  const int dir_fd = impl_->DirFd(dir);
+  Resolved r;
+  ResolveName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk,
+              /*follow_as_kernel=*/false, &r);
+  return r.foreign_link;
+}
+
+int RealDiskInterface::SyncToDisk(const std::string& path) {
+  int dos_error = 0;
+  std::unique_ptr<InputFile> file = OpenForReading(path, &dos_error);
+  if (!file) return dos_error;
+  const int fd = static_cast<RealInputFile*>(file.get())->fd();
+  if (::fdatasync(fd) != 0) return DosErrorFromErrno(errno);
+  return file->Close();
 }
 
 bool RealDiskInterface::FileExists(const std::string& path) {
@@ -1118,8 +1588,12 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
   // its directory read ahead only.
   if (names_of && !listing_name.empty() &&
       listing_name.find_first_of("\\/") == std::string::npos) {
-    ahead->listing_fd =
-        ::open(JoinPath(dir, listing_name).c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened as the scan opens it, without a word: the scan tells of a
+    // listing that is not read.
+    Resolved listing;
+    ResolveName(ahead->dir_fd, listing_name, /*follow_as_kernel=*/true, &listing);
+    if (listing.pin >= 0 && S_ISREG(listing.st.st_mode))
+      ahead->listing_fd = OpenPinned(listing, O_RDONLY);
     if (ahead->listing_fd >= 0) ahead->names_of = names_of;
     if (ahead->listing_fd >= 0 && st.st_size >= kWorthThreads) {
       if (!impl_->pool)

@@ -8,7 +8,10 @@
 //  - "\..." without a drive lies on the current drive: C: when
 //    VANTREL_DRIVE_C is set, otherwise the host root;
 //  - a relative path stays relative to the current directory, and a host
-//    absolute path ("/srv/bbs/...") works as typed.
+//    absolute path ("/srv/bbs/...") works as typed;
+//  - a path on a drive never leaves it: ".." at the drive's root is the
+//    root; and blanks that end a component of a DOS path (one with a drive
+//    or a "\") are dropped, as DOS drops the padding of an 8.3 name.
 // Every component is matched without regard to letter case as DOS compares
 // names (a to z and the CP437 letters with a capital; a host name in UTF-8
 // also stands for the CP437 name it spells: see name_index.h).  A directory
@@ -23,6 +26,13 @@
 // Case-blind lookups are answered from an index of each directory's names,
 // built once per directory and kept up to date as the program creates
 // files, so no query scans a directory.
+//
+// Board directories may be writable by other accounts.  What is opened is
+// pinned first (O_PATH, then fstat, then opened through that descriptor),
+// never blocks, and must be a regular file.  A run as root follows a link
+// only when root owns it; other runs follow links as their rights allow.
+// Files are measured (FileExists, FileSizeOf, ProbeFilesIn) through any
+// link, since only their sizes are read.
 #ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
@@ -63,6 +73,9 @@ class RealDiskInterface : public DiskInterface {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  void RemoveLeftovers(const std::string& dir, const std::string& name) override;
+  bool RefusesLink(const std::string& path) override;
+  int SyncToDisk(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   // The files of one directory are measured by a few threads side by side.
@@ -85,6 +98,11 @@ class RealDiskInterface : public DiskInterface {
   DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;
 
+  // Every name the layer removes (a link or pipe where it makes a file
+  // anew, what killed runs left) is removed here, the link itself and
+  // never what it points to; 0 or -1 with errno.
+  virtual int RemoveAt(int dir_fd, const std::string& name);
+
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).
   void NoteCreated(const std::string& dir, const std::string& name);
@@ -105,7 +123,7 @@ class RealDiskInterface : public DiskInterface {
                 std::vector<FileProbe>* probes);
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
-                                             int flags, int* dos_error);
+                                             bool truncate, int* dos_error);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -618,13 +618,22 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
     call.name = line.substr(0, paren);
     call.ordinal = ++counts[call.name];
     if (call.name.rfind("rename", 0) == 0) {
-      // The last quoted argument is the name replaced.
+      // The last quoted argument is the name replaced; renameat gives it in
+      // the directory before it, which strace -y shows as "3</host/dir>".
+      size_t last_open = std::string::npos;
       for (size_t open = line.find('"'); open != std::string::npos;) {
         size_t close = line.find('"', open + 1);
         if (close == std::string::npos) break;
         call.renamed_to = line.substr(open + 1, close - open - 1);
+        last_open = open;
         open = line.find('"', close + 1);
       }
+      const size_t dir_end = last_open == std::string::npos ? last_open : line.rfind(">, ", last_open);
+      const size_t dir_start = dir_end == std::string::npos ? dir_end : line.rfind('<', dir_end);
+      if (dir_start != std::string::npos && call.renamed_to[0] != '/' &&
+          dir_end + 3 == last_open)
+        call.renamed_to = line.substr(dir_start + 1, dir_end - dir_start - 1) + "/" +
+                          call.renamed_to;
     }
     calls.push_back(call);
   }
@@ -660,7 +669,7 @@ ProgramOutput RunTraced(const BuiltBoard& board, std::vector<std::string> strace
   // LeakSanitizer stops the program with ptrace at its end, which it cannot
   // while strace traces it.
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
-  std::vector<std::string> arguments = {"-qq", "-s", "4096"};
+  std::vector<std::string> arguments = {"-qq", "-y", "-s", "4096"};
   arguments.insert(arguments.end(), strace_options.begin(), strace_options.end());
   arguments.push_back(VANTREL_BINARY);
   for (const std::string& a : board.Arguments()) arguments.push_back(a);
@@ -1316,7 +1325,10 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
     ProgramOutput run = c.as_nobody ? RunAsNobody() : board_->Run();
 
     EXPECT_EQ(0, run.exit_code) << run.err;
-    EXPECT_EQ(NotFound(kListing) + CannotOpen(c.old_backup ? kListing : kBackup) +
+    // A directory is not read, and the sysop is told what it is.
+    const std::string why =
+        c.as_nobody ? "" : "vantrel: " + kListing + " is a directory, not a file: not read\n";
+    EXPECT_EQ(why + NotFound(kListing) + CannotOpen(c.old_backup ? kListing : kBackup) +
                   reference_run_.err,
               run.err);
     BoardTree expected = like_missing;

@@ -1,6 +1,7 @@
 #include "support/real_disk_interface.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -47,6 +48,17 @@ TEST(MapBoardPathTest, DrivesRootsAndHostPaths) {
       {"SFFILES.BBS", &drives, true, "SFFILES.BBS"},
       {"/srv/bbs/SFFILES.BBS", &no_c, true, "/srv/bbs/SFFILES.BBS"},
       {"/srv/bbs\\FILES\\", &drives, true, "/srv/bbs/FILES/"},
+      // ".." never leaves the drive; blanks that end a component are the
+      // padding of an 8.3 name.  Relative and host paths stay as today.
+      {"C:\\..\\OUT\\", &drives, true, "/srv/c/OUT/"},
+      {"C:\\FILES\\..\\..\\..\\OUT\\X.BBS", &drives, true, "/srv/c/OUT/X.BBS"},
+      {"C:\\FILES\\.\\NEW\\..", &drives, true, "/srv/c/FILES/"},
+      {"\\..\\SF\\", &drives, true, "/srv/c/SF/"},
+      {"C:\\", &drives, true, "/srv/c/"},
+      {"C:\\FILES\\PICKS \\SFFILES.BBS ", &drives, true, "/srv/c/FILES/PICKS/SFFILES.BBS"},
+      {"FILES\\PICKS  \\", &drives, true, "FILES/PICKS/"},
+      {"..\\OUT\\", &drives, true, "../OUT/"},
+      {"/srv/my files /", &drives, true, "/srv/my files /"},
       {"D:\\BBS\\SFNODE.DAT", &drives, false, ""},
       {"C:\\X", &no_c, false, ""},
   };
@@ -453,7 +465,8 @@ TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
       {"C:\\BBS\\SFNODE.DAT\\X", dos::kPathNotFound},
       {"D:\\BBS\\SFNODE.DAT", dos::kPathNotFound},
       {"C:\\BBS\\", dos::kAccessDenied},
-      {"C:\\BBS", dos::kAccessDenied},
+      // A directory where a file is expected counts as missing.
+      {"C:\\BBS", dos::kFileNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -544,8 +557,6 @@ TEST_F(RealDiskTest, InputSizeSeesGrowthAndSeekWorks) {
 TEST_F(RealDiskTest, ReplacementCommitKeepsNameAndPermissions) {
   Write("Files/SfFiles.Bbs", "old listing");
   chmod(Host("Files/SfFiles.Bbs").c_str(), 0640);
-  // A temporary file left by a killed run is simply overwritten.
-  Write("Files/.SfFiles.Bbs.vantrel-new", "stale and much longer junk");
 
   int err = -1;
   auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
@@ -638,6 +649,252 @@ TEST_F(RealDiskTest, RelativeAndHostAbsolutePaths) {
   ASSERT_EQ(0, chdir(old_cwd));
   EXPECT_EQ("cfg", relative);
   EXPECT_EQ("cfg", ReadBoard(root_ + "/WORK\\VANTREL.CFG"));
+}
+
+// Only regular files are read: a named pipe would keep the run waiting for
+// ever, a directory or a device is no file.  Each counts as missing and is
+// named on the notice stream.
+TEST_F(RealDiskTest, ReadsNothingButRegularFiles) {
+  std::ostringstream notices;
+  disk_->SetNoticeStream(&notices);
+  fs::create_directories(Host("Files/SFFILES.BBS"));
+  ASSERT_EQ(0, mkfifo(Host("Files/SFFILES.BAK").c_str(), 0666));
+  ASSERT_EQ(0, symlink("SFFILES.BAK", Host("Files/PIPE.LNK").c_str()));
+  for (const char* path : {"C:\\FILES\\SFFILES.BBS", "C:\\FILES\\SFFILES.BAK",
+                           "C:\\FILES\\PIPE.LNK"}) {
+    SCOPED_TRACE(path);
+    int err = 0;
+    EXPECT_EQ(nullptr, disk_->OpenForReading(path, &err));
+    EXPECT_EQ(dos::kFileNotFound, err);
+  }
+  EXPECT_EQ(
+      "vantrel: C:\\FILES\\SFFILES.BBS is a directory, not a file: not read\n"
+      "vantrel: C:\\FILES\\SFFILES.BAK is a named pipe, not a file: not read\n"
+      "vantrel: C:\\FILES\\PIPE.LNK is a named pipe, not a file: not read\n",
+      notices.str());
+  // The names of a listing are still measured through links.
+  Write("Files/BIG.IMG", "123456");
+  ASSERT_EQ(0, symlink("BIG.IMG", Host("Files/BIG.LNK").c_str()));
+  EXPECT_EQ(6, disk_->FileSizeOf("C:\\FILES\\BIG.LNK"));
+  EXPECT_EQ("123456", ReadBoard("C:\\FILES\\BIG.LNK"));
+}
+
+// What the run creates is never written through a link, into a pipe or
+// into a file of more than one name: the name is made anew, and what it
+// stood for stays as it was.  An append is refused instead.
+TEST_F(RealDiskTest, CreatedFilesAreMadeAnewWhereTheNameIsNoPlainFile) {
+  Write("Outside/SECRET", "not to be touched");
+  Write("Outside/OTHER", "nor this");
+  fs::create_directories(Host("Text"));
+  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(), Host("Text/LINK.BBS").c_str()));
+  ASSERT_EQ(0, symlink(Host("Outside/NOTYET").c_str(), Host("Text/DANGLING.BBS").c_str()));
+  ASSERT_EQ(0, mkfifo(Host("Text/PIPE.BBS").c_str(), 0666));
+  ASSERT_EQ(0, link(Host("Outside/OTHER").c_str(), Host("Text/TWONAMES.BBS").c_str()));
+  for (const char* name : {"LINK.BBS", "DANGLING.BBS", "PIPE.BBS", "TWONAMES.BBS"}) {
+    SCOPED_TRACE(name);
+    int err = -1;
+    EXPECT_EQ(nullptr, disk_->OpenForAppend(std::string("C:\\TEXT\\") + name, &err));
+    EXPECT_EQ(dos::kAccessDenied, err);
+    auto out = disk_->Create(std::string("C:\\TEXT\\") + name, &err);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->Write("bulletin"));
+    EXPECT_EQ(0, out->Close());
+    struct stat st;
+    ASSERT_EQ(0, lstat(Host(std::string("Text/") + name).c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ("bulletin", Read(std::string("Text/") + name));
+  }
+  EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
+  EXPECT_EQ("nor this", Read("Outside/OTHER"));
+  EXPECT_FALSE(fs::exists(Host("Outside/NOTYET")));
+  // A plain file is emptied and written as before.
+  Write("Text/PLAIN.BBS", "a longer old bulletin");
+  int err = -1;
+  auto out = disk_->Create("C:\\TEXT\\PLAIN.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("new", Read("Text/PLAIN.BBS"));
+}
+
+// The replacement's temporary file has a name nobody can foresee, made
+// with O_EXCL; what killed runs left (the old fixed name included, a link
+// there too) goes at the start of the area, without following a link.
+TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
+  Write("Outside/SECRET", "not to be touched");
+  // Found by reading the directory, or from the directory read ahead for
+  // the area's lookups.
+  for (const std::string d : {"Files", "Ahead"}) {
+    Write(d + "/SfFiles.Bbs", "old listing");
+    Write(d + "/.SfFiles.Bbs.vantrel-Ab12Cd", "stale");
+    Write(d + "/.OTHER.BBS.vantrel-new", "another file's");
+    Write(d + "/SfFiles.Bbs.vantrel-new", "no leading point");
+    ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                         Host(d + "/.SFFILES.BBS.vantrel-new").c_str()));
+  }
+  for (const std::string d : {"Files", "Ahead"}) {
+    SCOPED_TRACE(d);
+    const std::string board_dir = d == "Files" ? "C:\\FILES\\" : "C:\\AHEAD\\";
+    if (d == "Ahead") disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
+    disk_->RemoveLeftovers(board_dir, "SFFILES.BBS");
+    EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
+                                     "SfFiles.Bbs.vantrel-new"}),
+              Names(d));
+  }
+  EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
+
+  std::set<std::string> temporary;
+  for (int i = 0; i < 2; ++i) {
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+    ASSERT_TRUE(out);
+    for (const std::string& name : Names("Files"))
+      if (name.rfind(".SfFiles.Bbs.vantrel-", 0) == 0) temporary.insert(name);
+    EXPECT_EQ(0, out->Write("new listing"));
+    EXPECT_EQ(0, out->Close());
+  }
+  EXPECT_EQ(2u, temporary.size());
+  for (const std::string& name : temporary)
+    EXPECT_EQ(std::string(".SfFiles.Bbs.vantrel-").size() + 6, name.size()) << name;
+  EXPECT_EQ("new listing", Read("Files/SfFiles.Bbs"));
+}
+
+// A listing that is a link stays a link: the file it names is replaced,
+// beside itself, keeping its mode.
+TEST_F(RealDiskTest, ReplacementThroughALinkReplacesWhatItNames) {
+  Write("Real/LISTING.TXT", "old listing");
+  chmod(Host("Real/LISTING.TXT").c_str(), 0640);
+  fs::create_directories(Host("Files"));
+  ASSERT_EQ(0, symlink("../Real/LISTING.TXT", Host("Files/SFFILES.BBS").c_str()));
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new listing"));
+  EXPECT_EQ(0, out->Close());
+  struct stat st;
+  ASSERT_EQ(0, lstat(Host("Files/SFFILES.BBS").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ("new listing", Read("Real/LISTING.TXT"));
+  EXPECT_EQ((std::set<std::string>{"LISTING.TXT"}), Names("Real"));
+  ASSERT_EQ(0, stat(Host("Real/LISTING.TXT").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
+// A run as root follows root's own links only: another account's link is
+// as good as missing, for reading and for replacing, and is named on the
+// notice stream; what it points to is never read or changed.
+TEST_F(RealDiskTest, RootFollowsNoLinkOfAnotherAccount) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a link by another account";
+  std::ostringstream notices;
+  disk_->SetNoticeStream(&notices);
+  Write("Outside/SECRET", "root's own");
+  fs::create_directories(Host("Files"));
+  const std::string link = Host("Files/SFFILES.BBS");
+  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(), link.c_str()));
+  ASSERT_EQ(0, lchown(link.c_str(), 65534, 65534));
+  // Root's own link leading to it is followed as far as the foreign one.
+  ASSERT_EQ(0, symlink("SFFILES.BBS", Host("Files/ROOTS.LNK").c_str()));
+  for (const char* path : {"C:\\FILES\\SFFILES.BBS", "C:\\FILES\\ROOTS.LNK"}) {
+    SCOPED_TRACE(path);
+    int err = 0;
+    EXPECT_EQ(nullptr, disk_->OpenForReading(path, &err));
+    EXPECT_EQ(dos::kFileNotFound, err);
+    EXPECT_TRUE(disk_->RefusesLink(path));
+    EXPECT_EQ(nullptr, disk_->CreateReplacement(path, &err));
+  }
+  EXPECT_FALSE(disk_->RefusesLink("C:\\FILES\\MISSING.BBS"));
+  const std::string refused =
+      " is a link owned by user 65534, not by root: not followed\n";
+  EXPECT_EQ("vantrel: C:\\FILES\\SFFILES.BBS" + refused + "vantrel: C:\\FILES\\SFFILES.BBS" +
+                refused + "vantrel: C:\\FILES\\ROOTS.LNK" + refused +
+                "vantrel: C:\\FILES\\ROOTS.LNK" + refused,
+            notices.str());
+  EXPECT_EQ("root's own", Read("Outside/SECRET"));
+  struct stat st;
+  ASSERT_EQ(0, lstat(link.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // Listed files are measured through any link.
+  EXPECT_EQ(10, disk_->FileSizeOf("C:\\FILES\\SFFILES.BBS"));
+}
+
+// A run that may not give a new file the old listing's owner and group (a
+// member of the board's group) writes the listing in place, keeping both,
+// and says so once.  Where the owners are the run's own, the rename stays.
+TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a member of another's group";
+  constexpr int kOwner = 65534, kMember = 4242;
+  Write("Files/SFFILES.BBS", "the old listing, longer than the new");
+  Write("Files/SFFILES.BAK", "the old listing, longer than the new");
+  Write("Mine/SFFILES.BBS", "old");
+  for (const char* path : {"Files", "Files/SFFILES.BBS", "Files/SFFILES.BAK"}) {
+    ASSERT_EQ(0, chown(Host(path).c_str(), kOwner, kOwner));
+    ASSERT_EQ(0, chmod(Host(path).c_str(), std::string(path) == "Files" ? 0775 : 0664));
+  }
+  ASSERT_EQ(0, chown(Host("Mine").c_str(), kMember, kMember));
+  ASSERT_EQ(0, chown(Host("Mine/SFFILES.BBS").c_str(), kMember, kMember));
+  ASSERT_EQ(0, chmod(root_.c_str(), 0755));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    gid_t groups[] = {static_cast<gid_t>(kOwner)};
+    if (setgroups(1, groups) != 0 || setgid(kMember) != 0 || setuid(kMember) != 0) _exit(9);
+    std::ostringstream notices;
+    disk_->SetNoticeStream(&notices);
+    for (const char* path : {"C:\\FILES\\SFFILES.BBS", "C:\\MINE\\SFFILES.BBS"}) {
+      int err = -1;
+      auto out = disk_->CreateReplacement(path, &err);
+      if (!out) _exit(10);
+      if (out->WritesInPlace() != (std::string(path) == "C:\\FILES\\SFFILES.BBS")) _exit(11);
+      if (out->Write("new listing") != 0 || out->Close() != 0) _exit(12);
+    }
+    if (notices.str() !=
+        "vantrel: C:\\FILES\\SFFILES.BBS is written in place to keep its owner and "
+        "group, which this run cannot give a new file (and so is every such listing "
+        "of this run)\n")
+      _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("new listing", Read("Files/SFFILES.BBS"));
+  EXPECT_EQ("new listing", Read("Mine/SFFILES.BBS"));
+  struct stat st;
+  ASSERT_EQ(0, stat(Host("Files/SFFILES.BBS").c_str(), &st));
+  EXPECT_EQ(static_cast<uid_t>(kOwner), st.st_uid);
+  EXPECT_EQ(static_cast<gid_t>(kOwner), st.st_gid);
+  EXPECT_EQ(0664u, st.st_mode & 07777);
+  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}), Names("Files"));
+}
+
+// Where another account's pipe cannot be removed (a sticky upload
+// directory), the file is not made: the create fails as access denied,
+// without waiting on the pipe, and the pipe stays.
+TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's pipe";
+  fs::create_directories(Host("Sticky"));
+  ASSERT_EQ(0, chmod(Host("Sticky").c_str(), 01777));
+  ASSERT_EQ(0, chmod(root_.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(Host("Sticky/SFFILES.BAK").c_str(), 0666));
+  ASSERT_EQ(0, chown(Host("Sticky/SFFILES.BAK").c_str(), 65534, 65534));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(20);  // a create that waited on the pipe fails the test
+    if (setgroups(0, nullptr) != 0 || setgid(4242) != 0 || setuid(4242) != 0) _exit(9);
+    int err = -1;
+    if (disk_->Create("C:\\STICKY\\SFFILES.BAK", &err) != nullptr) _exit(10);
+    _exit(err == dos::kAccessDenied ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Host("Sticky/SFFILES.BAK").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
