@@ -566,6 +566,22 @@ std::string ReadHostFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// The text with every line ended CR LF: an LF alone and a CR alone each
+// become CR LF, and a last line without a line end gets one.
+std::string WithCrlfLineEnds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out;
+}
+
 TEST_F(RewriteTest, RealListings) {
   std::filesystem::path dir = SampleListingDir();
   if (!std::filesystem::is_directory(dir))
@@ -584,10 +600,10 @@ TEST_F(RewriteTest, RealListings) {
     t.disk.RemoveFile(kBackup);
     ASSERT_TRUE(Run().ok());
 
-    // The backup is the text, line ends made CR LF where it lacked one.
+    // The backup is the text (up to the 1Ah at the end of one of them)
+    // with every line ended CR LF.
     std::string backup = t.disk.Contents(kBackup);
-    ASSERT_GE(backup.size(), text.size());
-    EXPECT_EQ(text, backup.substr(0, text.size()));
+    EXPECT_EQ(WithCrlfLineEnds(text), backup);
 
     // Every entry line is kept, in order.
     std::string listing = t.disk.Contents(kListing);
