@@ -120,7 +120,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
             ctx, area, line, looks_up ? &found[entry++] : nullptr, &dropped);
         if (!dropped) {
           ++counts->fileCount;
-          if (size) counts->byteTotal += *size;
+          if (size) AddToByteTotal(&counts->byteTotal, *size);
         }
       }
       // The backup keeps every line exactly as read, however long.
