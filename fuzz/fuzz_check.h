@@ -25,13 +25,17 @@ inline void FuzzCheck(bool holds, const char* property) {
 // the text ends at the first 1Ah behind which only 1Ah, CR, LF and NUL
 // stand, or at the end of the bytes; every other run of 1Ah is dropped, and
 // one between two bytes of a line ends the line; a line ends at CR LF, CR
-// or LF; a last line without a line end still counts.
+// or LF; a last line without a line end still counts.  A file the program
+// wrote has no mark of its own: with `takes_byte_order_mark` false, bytes
+// that look like one belong to the first line.
 inline bool StartsWithByteOrderMark(std::string_view bytes) {
   return bytes.substr(0, 3) == "\xEF\xBB\xBF";
 }
 
-inline std::vector<std::string> TextLines(std::string_view bytes) {
-  if (StartsWithByteOrderMark(bytes)) bytes.remove_prefix(3);
+inline std::vector<std::string> TextLines(std::string_view bytes,
+                                          bool takes_byte_order_mark = true) {
+  if (takes_byte_order_mark && StartsWithByteOrderMark(bytes))
+    bytes.remove_prefix(3);
   auto padding = [](char c) {
     return c == '\x1A' || c == '\r' || c == '\n' || c == '\0';
   };

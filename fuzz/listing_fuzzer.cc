@@ -196,7 +196,8 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
   FuzzCheck(BeginsWith(after, header), "the new listing begins with its header");
   FuzzCheck(any || after.empty(), "an empty source gives an empty listing");
   size_t written_entries = 0;
-  for (const std::string& line : TextLines(std::string_view(after).substr(header.size()))) {
+  for (const std::string& line :
+       TextLines(std::string_view(after).substr(header.size()), false)) {
     FuzzCheck(!line.empty(), "no empty lines in a rewritten listing");
     if (s.WriteHeaders)
       FuzzCheck(IsEntryStartChar(line[0]) || line[0] == kContinuation,

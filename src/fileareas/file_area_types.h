@@ -33,6 +33,9 @@ struct ListingCounts {
   // Whether the scan could open the listing.  When it could not, no backup
   // of it was made, and SFFILES.BAK (if any) is an older one.
   bool listingOpened = false;
+  // Whether the listing began with a UTF-8 byte-order mark, which the
+  // backup then begins with too.
+  bool byteOrderMark = false;
 };
 
 // Adds a size to a byte total.  Listed sizes may be as wide as a 64-bit

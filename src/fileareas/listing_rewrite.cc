@@ -148,7 +148,13 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   }
   ListingWriter writer(listing.get());
 
-  auto reader = std::make_unique<LineReader>(source.get());
+  // The backup begins with a byte-order mark only where the listing did;
+  // otherwise such bytes belong to its first line.  (An older backup, of a
+  // listing the scan did not find, is read like a listing.)
+  const bool from_backup = !from_cd_rom && rewritten;
+  const bool takes_mark = !from_backup || !pass.counts.listingOpened ||
+                          pass.counts.byteOrderMark;
+  auto reader = std::make_unique<LineReader>(source.get(), takes_mark);
   bool first_line = true;
   std::string line;
   std::string rebuilt;

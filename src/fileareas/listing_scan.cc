@@ -101,9 +101,12 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
     }
     // A byte-order mark belongs to no line, but the backup keeps the
     // listing as it was: it begins with the mark.
-    if (first_batch && backup && reader->began_with_byte_order_mark() &&
-        backup_writer.Write(kByteOrderMark) != 0)
-      return Status::IoError(backup_writer.error(), "writing", backup_path);
+    if (first_batch) {
+      counts->byteOrderMark = reader->began_with_byte_order_mark();
+      if (backup && counts->byteOrderMark &&
+          backup_writer.Write(kByteOrderMark) != 0)
+        return Status::IoError(backup_writer.error(), "writing", backup_path);
+    }
     first_batch = false;
     if (looks_up) {
       entries.clear();

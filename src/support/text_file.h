@@ -27,8 +27,11 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 class LineReader {
  public:
-  // Reads `file` from its start (offset 0).
-  explicit LineReader(InputFile* file) : file_(file) {}
+  // Reads `file` from its start (offset 0).  With `takes_byte_order_mark`
+  // false, bytes that look like the mark are part of the first line (a
+  // backup whose first line began with them).
+  explicit LineReader(InputFile* file, bool takes_byte_order_mark = true)
+      : file_(file), started_(!takes_byte_order_mark) {}
 
   // Returns true with the next line, false at the end of the text or on a
   // read error (then *dos_error is set, otherwise it is 0).

@@ -187,6 +187,36 @@ TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
             t.disk.Contents(kListing));
 }
 
+// A byte-order mark heads the backup but not the new listing; bytes that
+// only look like one, in the first line of a listing without it, stay in
+// that line through the backup and the rewrite.
+TEST_F(RewriteTest, ByteOrderMarkOnlyWhereTheListingHasOne) {
+  t.ctx.settings.WriteHeaders = false;
+  t.ctx.settings.MakeMasterList = true;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string listing, backup, rewritten;
+    int64_t files;
+  } cases[] = {
+      {bom + "ONE.ZIP\r\nTWO.ZIP\n", bom + "ONE.ZIP\r\nTWO.ZIP\r\n",
+       "ONE.ZIP\r\nTWO.ZIP\r\n", 2},
+      {"\x1A" + bom + "ONE.ZIP\r\nTWO.ZIP\n", bom + "ONE.ZIP\r\nTWO.ZIP\r\n",
+       bom + "ONE.ZIP\r\nTWO.ZIP\r\n", 1},
+      {bom + bom + "ONE.ZIP\r\n", bom + bom + "ONE.ZIP\r\n", bom + "ONE.ZIP\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    hand_overs = RecordingHandOvers();
+    t.disk.AddFile(kListing, c.listing);
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(c.files, pass.counts.fileCount);
+    EXPECT_EQ(c.backup, t.disk.Contents(kBackup));
+    EXPECT_EQ(c.rewritten, t.disk.Contents(kListing));
+    EXPECT_EQ(c.files == 2 ? "ONE.ZIP" : bom + "ONE.ZIP",
+              hand_overs.master_lines.at(0));
+  }
+}
+
 TEST_F(RewriteTest, FileCheckRules) {
   t.ctx.settings.VerifyFiles = true;
   t.disk.AddFile("c:\\files\\here.zip", "12345");

@@ -142,6 +142,14 @@ TEST(LineReaderTest, ByteOrderMarkAtTheVeryStartOnly) {
     EXPECT_EQ(c.mark, read.byte_order_mark);
     EXPECT_EQ(c.lines, read.lines);
   }
+  // Told that the file has none, the reader keeps such bytes in the line.
+  StringInput file("\xEF\xBB\xBF" "ONE.ZIP\r\n");
+  LineReader reader(&file, /*takes_byte_order_mark=*/false);
+  std::string line;
+  int error = 0;
+  ASSERT_TRUE(reader.Next(&line, &error));
+  EXPECT_EQ("\xEF\xBB\xBF" "ONE.ZIP", line);
+  EXPECT_FALSE(reader.began_with_byte_order_mark());
 }
 
 // Whatever the buffer holds at the moment, the same lines: line ends,
