@@ -143,7 +143,13 @@ bool LineReader::Next(std::string* line, int* dos_error) {
     pos_ = stop;
     if (stop == end_ || buffer_[stop] == kEndMark) continue;
     ++pos_;  // the CR or LF
-    skip_lf_ = buffer_[stop] == '\r';
+    if (buffer_[stop] == '\r') {
+      // Its LF, when the buffer holds it; otherwise the next call looks.
+      if (pos_ < end_ && buffer_[pos_] == '\n')
+        ++pos_;
+      else
+        skip_lf_ = true;
+    }
     return true;
   }
 }
