@@ -21,21 +21,54 @@ inline void FuzzCheck(bool holds, const char* property) {
 }
 
 // The lines of a text file as the board reads it, written out independently
-// of LineReader: a line ends at CR, an LF right after that CR belongs to the
-// line end, 1Ah or the end of the bytes ends the text, and a last line
-// without CR still counts.
-inline std::vector<std::string> TextLines(std::string_view bytes) {
+// of LineReader: a UTF-8 byte-order mark at the start belongs to no line;
+// the text ends at the first 1Ah behind which only 1Ah, CR, LF and NUL
+// stand, or at the end of the bytes; every other run of 1Ah is dropped, and
+// one between two bytes of a line ends the line; a line ends at CR LF, CR
+// or LF; a last line without a line end still counts.  A file the program
+// wrote has no mark of its own: with `takes_byte_order_mark` false, bytes
+// that look like one belong to the first line.
+inline bool StartsWithByteOrderMark(std::string_view bytes) {
+  return bytes.substr(0, 3) == "\xEF\xBB\xBF";
+}
+
+inline std::vector<std::string> TextLines(std::string_view bytes,
+                                          bool takes_byte_order_mark = true) {
+  if (takes_byte_order_mark && StartsWithByteOrderMark(bytes))
+    bytes.remove_prefix(3);
+  auto padding = [](char c) {
+    return c == '\x1A' || c == '\r' || c == '\n' || c == '\0';
+  };
+  size_t end = bytes.size();
+  while (end > 0 && padding(bytes[end - 1])) --end;
+  const size_t mark = bytes.find('\x1A', end);
+  if (mark != std::string_view::npos) bytes = bytes.substr(0, mark);
   std::vector<std::string> lines;
   std::string line;
-  bool open = false;  // bytes of a line without its CR yet
+  bool open = false;  // bytes of a line without its line end yet
   for (size_t i = 0; i < bytes.size(); ++i) {
     char c = bytes[i];
-    if (c == '\x1A') break;
-    if (c == '\r') {
+    if (c == '\x1A') {
+      while (i + 1 < bytes.size() && bytes[i + 1] == '\x1A') ++i;
+      const bool next_ends = i + 1 < bytes.size() &&
+                             (bytes[i + 1] == '\r' || bytes[i + 1] == '\n');
+      if (open && !next_ends) {
+        lines.push_back(line);
+        line.clear();
+        open = false;
+      }
+      continue;
+    }
+    if (c == '\r' || c == '\n') {
       lines.push_back(line);
       line.clear();
       open = false;
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      // An LF after the CR, even with 1Ah between them, is the same end.
+      if (c == '\r') {
+        size_t j = i + 1;
+        while (j < bytes.size() && bytes[j] == '\x1A') ++j;
+        if (j < bytes.size() && bytes[j] == '\n') i = j;
+      }
       continue;
     }
     line.push_back(c);

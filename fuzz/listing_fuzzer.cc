@@ -21,6 +21,7 @@
 //   byte 6  the length of HeaderText (modulo 71)
 //   then    the bytes of these three texts, in this order, and the rest
 //           is the listing
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -45,14 +46,16 @@ constexpr const char* kFilesDir = "C:\\FILES\\";
 constexpr const char* kTextDir = "C:\\SF\\TEXT\\";
 constexpr const char* kCdDir = "E:\\GAMES\\";
 
-// A disk on which one file is far larger than the memory it takes, so the
-// size that does not fit the nine size columns is reached.
+// A disk on which two files are far larger than the memory they take, so
+// that sizes which do not fit the nine size columns are reached, one of
+// them wider than columns 13 to 23.
 class FuzzDisk : public MemoryDisk {
  public:
   int64_t FileSizeOf(const std::string& path) override {
     // Matched without regard to letter case, as the disk matches names.
-    if (UpperCaseText(path) == std::string(kFilesDir) + "DISC.ISO")
-      return 4000000000;
+    const std::string name = UpperCaseText(path);
+    if (name == std::string(kFilesDir) + "DISC.ISO") return 4000000000;
+    if (name == std::string(kFilesDir) + "HUGE.ISO") return 12345678901234;
     return MemoryDisk::FileSizeOf(path);
   }
 };
@@ -101,8 +104,12 @@ bool BeginsWith(std::string_view line, std::string_view name) {
   return line.substr(0, name.size()) == name;
 }
 
-bool BeginsWithIgnoringCase(std::string_view line, std::string_view name) {
-  return UpperCaseText(line.substr(0, name.size())) == name;
+// Whether the line's file (its first 12 bytes up to the first blank) is
+// the master list or its archive, letter case aside.
+bool NamesMasterFile(std::string_view line, const Settings& s) {
+  const std::string name =
+      UpperCaseText(line.substr(0, std::min(line.find(' '), size_t{12})));
+  return name == s.MasterListName || name == s.MasterArchiveName;
 }
 
 struct Board {
@@ -147,10 +154,10 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
     return run;
   }
   if (rewritten) {
-    std::string expected;
+    std::string expected = StartsWithByteOrderMark(before) ? "\xEF\xBB\xBF" : "";
     for (const std::string& line : lines) expected += line + "\r\n";
     FuzzCheck(b.disk.Contents(b.backup_path) == expected,
-              "the backup holds every line as read");
+              "the backup holds every line as read, behind the byte-order mark");
   } else {
     FuzzCheck(b.disk.HasFile(b.backup_path) == had_backup,
               "no backup for a listing that is not rewritten");
@@ -189,7 +196,8 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
   FuzzCheck(BeginsWith(after, header), "the new listing begins with its header");
   FuzzCheck(any || after.empty(), "an empty source gives an empty listing");
   size_t written_entries = 0;
-  for (const std::string& line : TextLines(std::string_view(after).substr(header.size()))) {
+  for (const std::string& line :
+       TextLines(std::string_view(after).substr(header.size()), false)) {
     FuzzCheck(!line.empty(), "no empty lines in a rewritten listing");
     if (s.WriteHeaders)
       FuzzCheck(IsEntryStartChar(line[0]) || line[0] == kContinuation,
@@ -202,9 +210,7 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
     size_t kept_entries = 0;
     for (const std::string& line : source_lines)
       if (IsEntryLine(line) &&
-          !(b.pass.leave_out_master_entries &&
-            (BeginsWith(line, s.MasterListName) ||
-             BeginsWith(line, s.MasterArchiveName))))
+          !(b.pass.leave_out_master_entries && NamesMasterFile(line, s)))
         ++kept_entries;
     FuzzCheck(written_entries == kept_entries,
               "without dropping every entry line is kept");
@@ -287,6 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   b.disk.AddFile("C:\\FILES\\two.zip", std::string(1000, 'x'));
   b.disk.AddFile("C:\\FILES\\EMPTY.TXT", "");
   b.disk.AddFile("C:\\FILES\\DISC.ISO", "");
+  b.disk.AddFile("C:\\FILES\\HUGE.ISO", "");
   b.disk.AddFile("C:\\FILES\\ALLFILES.TXT", "master list");
   b.disk.AddDirectory("C:\\FILES\\SUBDIR");
 
@@ -307,10 +314,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // listing itself or its backup gets a new size on every run, as these
   // files change; such listings are left out.  Two things the rewrite does
   // on purpose can make the first rerun differ:
-  // - a line that begins with the master list's name (perhaps only once the
-  //   file check has upper-cased its name) is counted by the scan before
-  //   the rewrite leaves it out, so the totals of the header change again
-  //   in the run after the one that left it out;
+  // - a line that names the master list or its archive is counted by the
+  //   scan before the rewrite leaves it out, so the totals of the header
+  //   change again in the run after the one that left it out;
   // - when files are checked under a header, the header's lines are
   //   emptied like any stray line, so continuation lines at the top of the
   //   listing, which belong to no entry, go as the continuations of a
@@ -318,9 +324,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The listing the second run writes stays as it is.
   bool master_named = false;
   for (const std::string& line : lines)
-    master_named = master_named ||
-                   BeginsWithIgnoringCase(line, s.MasterListName) ||
-                   BeginsWithIgnoringCase(line, s.MasterArchiveName);
+    master_named = master_named || NamesMasterFile(line, s);
   if (master_named && b.pass.leave_out_master_entries) return 0;
   for (const std::string& line : lines) {
     const std::string name = UpperCaseText(ListedFileName(line));
@@ -332,6 +336,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   b.disk.SetWriteBudget(-1);
   const std::string once = b.disk.Contents(b.listing_path);
+  // A first line that itself begins with the bytes of a byte-order mark
+  // (a listing that had two) is written first when there is no header;
+  // the next run takes them for the mark.
+  if (StartsWithByteOrderMark(once)) return 0;
   Run second = ScanAndRewrite(b, TextLines(once), false);
   FuzzCheck(second.complete(), "the second run completes");
   const std::string twice = b.disk.Contents(b.listing_path);

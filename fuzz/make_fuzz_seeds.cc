@@ -140,6 +140,30 @@ bool WriteListingSeeds(const fs::path& source, const fs::path& dir) {
   for (const Own& seed : own_seeds)
     ok = Write(dir / seed.name, seed.prefix + own) && ok;
 
+  // A listing as sysops keep it with other systems' tools: a byte-order
+  // mark, LF line ends, sizes too wide for their columns, names that begin
+  // like the master list's, lines appended behind an old 1Ah (one of them
+  // right after a line's last byte), and padding after the end mark.
+  const std::string kept =
+      "\xEF\xBB\xBF" "ONE.ZIP         0,001  03-05-96  LF line ends\n"
+      "HUGE.ISO        0,001  02-02-96  refreshed to a wide size\n"
+      "DISC.ISO    10000000,000  02-02-96  a wide size read back\r"
+      "GONE.ISO    123456789,012  02-02-96  missing, wide\n"
+      "ALLFILES.TXT2   0,001  03-05-96  begins like the master list\r\n"
+      "allfiles.zip    0,001  03-05-96  the archive's own entry\r\n\x1A"
+      "two.zip         0,001  03-05-96  appended behind the mark\n"
+      "GONE.ZIP        0,001  03-05-96  missing\x1A\x1A"
+      "EMPTY.TXT       0,001  03-05-96  behind a mark inside a line\n"
+      "\x1A\x1A\r\n" + std::string(8, '\0') + "\x1A";
+  const Own kept_seeds[] = {
+      {"own-kept-verify-drop", Prefix(0x47, 1, 0x03)},
+      {"own-kept-verify", Prefix(0x05, 6, 0x01)},
+      {"own-kept-plain", Prefix(0x00, 0, 0x02)},
+      {"own-kept-master-area-last-pass", Prefix(0x05, 3, 0x08)},
+  };
+  for (const Own& seed : kept_seeds)
+    ok = Write(dir / seed.name, seed.prefix + kept) && ok;
+
   // The sample listings of other boards, each under other settings.
   const fs::path listings = source / "tests" / "fixtures" / "listings";
   std::vector<fs::path> files;

@@ -36,7 +36,18 @@ struct ListingCounts {
   // The listing is a link the run does not follow: the area gets nothing
   // further, and the link is left as it is.
   bool listingRefused = false;
+  // Whether the listing began with a UTF-8 byte-order mark, which the
+  // backup then begins with too.
+  bool byteOrderMark = false;
 };
+
+// Adds a size to a byte total.  Listed sizes may be as wide as a 64-bit
+// size, so a total that would pass the largest (or smallest) value stays
+// there instead of wrapping.
+inline void AddToByteTotal(int64_t* total, int64_t size) {
+  if (__builtin_add_overflow(*total, size, total))
+    *total = size < 0 ? INT64_MIN : INT64_MAX;
+}
 
 // What the disk says about the file a line names.
 struct ListedFile {

@@ -102,7 +102,7 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
     if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
       continue;
     size_t index = static_cast<size_t>(level);
-    totals.bytes[index] += counts.byteTotal;
+    AddToByteTotal(&totals.bytes[index], counts.byteTotal);
     totals.files[index] += counts.fileCount;
 
     if (style) {

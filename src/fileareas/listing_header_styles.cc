@@ -112,13 +112,13 @@ const TemplateLines kNoStyle = {};
 
 // The area's name as the header shows it.  It comes from the board's record
 // and may hold any byte, but the header is read back with the listing at
-// the next run: a CR in it would end the header line early and leave the
-// rest to be kept as a listing line, one more on every run, and a 1Ah would
-// end the listing there, so that the next run lost every entry under the
-// header.  Both are shown as blanks.
+// the next run: a CR or LF in it would end the header line early and leave
+// the rest to be kept as a listing line, one more on every run, and a 1Ah
+// would end the line there too, or end the listing so that the next run
+// lost every entry under the header.  They are shown as blanks.
 std::string HeaderAreaName(std::string name) {
   for (char& c : name)
-    if (c == '\r' || c == '\x1A') c = ' ';
+    if (c == '\r' || c == '\n' || c == '\x1A') c = ' ';
   return name;
 }
 

@@ -1,10 +1,12 @@
 #include "fileareas/listing_lines.h"
 
 #include <array>
+#include <limits>
 #include <memory>
 
 #include "run/settings.h"
 #include "support/disk_interface.h"
+#include "support/name_index.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -31,7 +33,10 @@ bool HasByteAt(std::string_view line, size_t column, char byte) {
   return column >= 1 && column <= tested.size() && tested[column - 1] == byte;
 }
 
-std::optional<int64_t> ListedSize(std::string_view line) {
+namespace {
+
+// The size in the nine size columns.
+std::optional<int64_t> NineColumnSize(std::string_view line) {
   std::string_view tested = TestedPart(line);
   std::string joined;
   if (tested.size() > 13) joined.append(tested.substr(13, 4));  // 14 to 17
@@ -53,9 +58,55 @@ std::optional<int64_t> ListedSize(std::string_view line) {
   return negative ? -value : value;
 }
 
+}  // namespace
+
+std::optional<WideSize> WideListedSize(std::string_view line) {
+  constexpr size_t kSizeStart = 12;  // column 13
+  constexpr size_t kSizeColumns = 9;
+  std::string_view tested = TestedPart(line);
+  if (tested.size() <= kSizeStart + kSizeColumns) return std::nullopt;
+  if (tested[kSizeStart] < '0' || tested[kSizeStart] > '9') return std::nullopt;
+  size_t end = tested.find_first_not_of("0123456789,", kSizeStart);
+  if (end == std::string_view::npos) end = tested.size();
+  if (end - kSizeStart <= kSizeColumns) return std::nullopt;
+  std::string_view run = tested.substr(kSizeStart, end - kSizeStart);
+  const std::string_view last4 = run.substr(run.size() - 4);
+  if (last4[0] != ',' || last4.find(',', 1) != std::string_view::npos)
+    return std::nullopt;
+  WideSize wide;
+  if (end == line.size()) {
+    wide.rest = end;
+  } else if (tested.substr(end, 2) == "  ") {
+    wide.rest = end + 2;
+  } else {
+    return std::nullopt;
+  }
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (char c : run) {
+    if (c == ',') continue;
+    const int digit = c - '0';
+    if (value > (kMost - digit) / 10) return wide;  // too large: no value
+    value = value * 10 + digit;
+  }
+  wide.value = value;
+  return wide;
+}
+
+std::optional<int64_t> ListedSize(std::string_view line) {
+  if (std::optional<WideSize> wide = WideListedSize(line)) return wide->value;
+  return NineColumnSize(line);
+}
+
 bool CommaInSizeColumn(std::string_view line) {
   size_t comma = TestedPart(line).find(',');
-  return comma == 17;
+  return comma == 17 || WideListedSize(line).has_value();
+}
+
+bool NamesMasterListFile(std::string_view line, const Settings& settings) {
+  std::string_view name = ListedFileName(line);
+  return !name.empty() && (SameNameIgnoringCase(name, settings.MasterListName) ||
+                           SameNameIgnoringCase(name, settings.MasterArchiveName));
 }
 
 std::string_view ListedFileName(std::string_view line) {

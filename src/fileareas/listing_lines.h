@@ -43,12 +43,27 @@ bool IsEntryLine(std::string_view line);
 // tested part; a column beyond the line's end holds no byte.
 bool HasByteAt(std::string_view line, size_t column, char byte);
 
-// The size listed in columns 14 to 17 and 19 to 21 (column 18, the comma's,
-// is skipped): after leading blanks an optional sign and digits that run to
-// the end.  Nothing for any other text.
+// A listed size too wide for the nine size columns, as a rebuilt entry
+// line carries a file of 100,000,000 bytes or more: the run of digits and
+// commas from column 13 on when it is longer than nine characters (a size
+// that fits leaves column 22 blank), begins with a digit, ends in a comma
+// and three digits and is followed by two blanks or the end of the line.
+// Its value is that of its digits (none when they exceed what a 64-bit
+// size holds); the line's date begins after the two blanks.
+struct WideSize {
+  std::optional<int64_t> value;
+  size_t rest = 0;  // where the text after the size and its blanks begins
+};
+std::optional<WideSize> WideListedSize(std::string_view line);
+
+// The size a line lists: a wide size, or else the one in columns 14 to 17
+// and 19 to 21 (column 18, the comma's, is skipped): after leading blanks
+// an optional sign and digits that run to the end.  Nothing for any other
+// text.
 std::optional<int64_t> ListedSize(std::string_view line);
 
-// True when the first comma of the line's tested part is its 18th byte.
+// True when the line carries its size in the size form: the first comma of
+// its tested part is its 18th byte, or it lists a wide size.
 bool CommaInSizeColumn(std::string_view line);
 
 // The file a line names: its first 12 bytes up to the first blank.  Empty
@@ -63,6 +78,10 @@ std::string_view ListedFileName(std::string_view line);
 // it; it is called on the layer's helper thread.  A read error ends the
 // names there: the scan finds the error for itself.
 void ListedNamesOf(InputFile& listing, size_t most, std::vector<std::string>* names);
+
+// Whether the line is an entry of the master list or its archive: the
+// file it names is one of the two, letter case aside.
+bool NamesMasterListFile(std::string_view line, const Settings& settings);
 
 // Looks the line's file up in `dir` (joined as stored).  A line that names
 // no file is never found.

@@ -1,6 +1,7 @@
 #include "fileareas/listing_rewrite.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fileareas/file_lists.h"
@@ -35,21 +36,17 @@ class BoardHandOvers : public AreaHandOvers {
   }
 };
 
-// Exact byte comparison of the name's length of leading bytes.  An empty
-// name (the configuration never gives one) would match every line, so it
-// matches none.
-bool BeginsWithName(std::string_view line, std::string_view name) {
-  return !name.empty() && line.substr(0, name.size()) == name;
-}
-
 // An entry line for a file found on the disk, with its size refreshed: the
 // name upper-cased in columns 1 to 12, the size right-justified in columns
-// 13 to 21 (comma in column 18), two blanks, and the old line from column
-// 24 on, whole.  A short line's name is padded so the size still lands in
-// its columns.  A size too wide for its nine columns is written whole and
-// pushes the rest of the line right rather than showing a wrong number;
-// the blanks it pushed into columns 24 on in an earlier run are taken back
-// first, so that rerunning leaves the line as it is.
+// 13 to 21 (comma in column 18), two blanks, and the old line from its date
+// on, whole.  A short line's name is padded so the size still lands in its
+// columns.  A size too wide for its nine columns is written whole and
+// pushes the rest of the line right rather than showing a wrong number.
+// The old line's date begins in column 24, or after the two blanks behind
+// a wide size it lists, so that a rerun carries date and description once
+// whatever the width of the old size and the new.  (Into a line whose size
+// fits its columns a wide size is put as always: blanks it pushes into
+// columns 24 on are taken back first.)
 void RebuildEntryLine(std::string_view line, int64_t size, std::string* out) {
   const std::string_view name = line.substr(0, 12);
   out->assign(name);
@@ -59,9 +56,11 @@ void RebuildEntryLine(std::string_view line, int64_t size, std::string* out) {
   char size_text[kSizeTextMax];
   const size_t size_length = SizeTextInto(size, size_text);
   size_t rest = 23;
+  const std::optional<WideSize> old_wide = WideListedSize(line);
+  if (old_wide) rest = old_wide->rest;
   if (size_length > 9) {
     out->append(size_text, size_length);
-    size_t pushed = size_length - 9;
+    size_t pushed = old_wide ? 0 : size_length - 9;
     while (pushed > 0 && rest < line.size() && line[rest] == ' ') {
       ++rest;
       --pushed;
@@ -156,7 +155,13 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   }
   ListingWriter writer(listing.get());
 
-  auto reader = std::make_unique<LineReader>(source.get());
+  // The backup begins with a byte-order mark only where the listing did;
+  // otherwise such bytes belong to its first line.  (An older backup, of a
+  // listing the scan did not find, is read like a listing.)
+  const bool from_backup = !from_cd_rom && rewritten;
+  const bool takes_mark = !from_backup || !pass.counts.listingOpened ||
+                          pass.counts.byteOrderMark;
+  auto reader = std::make_unique<LineReader>(source.get(), takes_mark);
   bool first_line = true;
   std::string line;
   std::string rebuilt;
@@ -181,8 +186,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     if (rewritten) {
       const bool continuation = !line.empty() && line[0] == kContinuation;
       if (pass.leave_out_master_entries &&
-          (BeginsWithName(present, settings.MasterListName) ||
-           BeginsWithName(present, settings.MasterArchiveName))) {
+          NamesMasterListFile(present, settings)) {
         // The master list's own entries are entered afresh at the end of
         // the pass; the line still reaches the master list.
       } else if (area.record.onCdRom || !settings.VerifyFiles ||

@@ -92,6 +92,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   std::vector<std::string_view> entries;
   std::vector<ListedFile> found;
   bool more = true;
+  bool first_batch = true;
   while (more) {
     size_t lines = 0, bytes = 0;
     while (lines < kBatchLines && bytes < kBatchBytes) {
@@ -102,6 +103,15 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       bytes += batch[lines].size();
       ++lines;
     }
+    // A byte-order mark belongs to no line, but the backup keeps the
+    // listing as it was: it begins with the mark.
+    if (first_batch) {
+      counts->byteOrderMark = reader->began_with_byte_order_mark();
+      if (backup && counts->byteOrderMark &&
+          backup_writer.Write(kByteOrderMark) != 0)
+        return Status::IoError(backup_writer.error(), "writing", backup_path);
+    }
+    first_batch = false;
     if (looks_up) {
       entries.clear();
       for (size_t i = 0; i < lines; ++i)
@@ -117,7 +127,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
             ctx, area, line, looks_up ? &found[entry++] : nullptr, &dropped);
         if (!dropped) {
           ++counts->fileCount;
-          if (size) counts->byteTotal += *size;
+          if (size) AddToByteTotal(&counts->byteTotal, *size);
         }
       }
       // The backup keeps every line exactly as read, however long.

@@ -1,5 +1,8 @@
 #include "fileareas/master_list.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "board/file_areas.h"
 #include "fileareas/archiver.h"
 #include "fileareas/listing_rewrite.h"
@@ -68,14 +71,27 @@ bool ReadWholeFile(DiskInterface& disk, const std::string& path,
   return file->Close() == 0;
 }
 
-// Where the shared append goes on writing: at the first 1Ah of the block of
-// 128 bytes that holds the last byte, or at the end when that block has
-// none.  An empty file is written from its start.
-size_t AppendPosition(const std::string& content) {
-  if (content.empty()) return 0;
-  size_t block = (content.size() - 1) / kAppendBlock * kAppendBlock;
-  size_t eof = content.find('\x1A', block);
-  return eof == std::string::npos ? content.size() : eof;
+// The old content the shared append keeps: up to the first 1Ah of the
+// block of 128 bytes that holds the last byte, or all of it when that block
+// has none.  A 1Ah with text behind it (lines appended after an editor's
+// end mark) does not end the listing, so that text is kept: the content
+// then goes up to the first 1Ah of the block behind which only end marks,
+// line ends and padding stand, or to the end, and gets a line end if its
+// last line has none, so that the entries start lines of their own.
+void KeepUpToAppendPosition(std::string* content) {
+  if (content->empty()) return;
+  const size_t block = (content->size() - 1) / kAppendBlock * kAppendBlock;
+  const size_t first_eof = content->find('\x1A', block);
+  if (first_eof == std::string::npos) return;
+  const size_t text_end =
+      content->find_last_not_of(std::string_view("\x1A\r\n\0", 4));
+  if (text_end == std::string::npos || text_end < first_eof) {
+    content->resize(first_eof);
+    return;
+  }
+  content->resize(std::min(content->size(), content->find('\x1A', text_end)));
+  const char last = content->back();
+  if (last != '\r' && last != '\n') content->append(kLineEnd);
 }
 
 }  // namespace
@@ -237,7 +253,7 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     *go_on = false;
     return;
   }
-  content.resize(AppendPosition(content));
+  KeepUpToAppendPosition(&content);
 
   const CalendarDate today = ctx.clock.Today();
   TemplateValues values;

@@ -52,6 +52,12 @@ the master list into a new archive that replaces the old one only when the
 archiver succeeds; otherwise the old archive is kept without an entry and
 reported as "Not Made".
 
+Listing lines end at CR LF, CR or LF and are written with CR LF.  A 1Ah
+ends a listing only when nothing but 1Ah, CR, LF or NUL follows it; lines
+appended behind an earlier 1Ah are read like any other.  A UTF-8 byte-order
+mark in front is kept in SFFILES.BAK, not in the new listing.  A size too
+wide for its nine columns is written whole and read back (see vantrel(1)).
+
 When standard output is not a terminal (cron, a pipe) nothing is drawn and
 each error is reported as one line on standard error.
 

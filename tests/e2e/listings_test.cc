@@ -292,7 +292,8 @@ TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
     const std::string input = ReadWholeFile(sources[i].string());
     const std::vector<std::string> lines = TextLines(input);
 
-    // The backup: the text up to 1Ah, every line ended CR LF.
+    // The backup: the text up to the 1Ah at its end, every line ended
+    // CR LF.
     EXPECT_TRUE(SameBytes(Crlf(lines), board.Read(dos_dir + "SFFILES.BAK")));
 
     // The new listing: one header, then the entry lines and the lines
@@ -304,6 +305,11 @@ TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
       if (IsEntry(line) || (!line.empty() && line[0] == '\x02')) kept.push_back(line);
     }
     EXPECT_GT(entries, 0u);
+    if (sources[i].filename() == "files_bbs-aminet_cd_10-1996.bbs") {
+      // Its lines end in LF alone: each of its 22 lines is an entry.
+      EXPECT_EQ(22u, lines.size());
+      EXPECT_EQ(22u, entries);
+    }
     std::string listing = board.Read(dos_dir + "SFFILES.BBS");
     std::vector<std::string> listing_lines = TextLines(listing);
     ASSERT_EQ(7u, HeaderLineCount(listing));  // style 1 without header text

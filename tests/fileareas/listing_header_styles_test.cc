@@ -147,18 +147,21 @@ TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
 }
 
 // The header is read back with the listing at the next run; an area name
-// holding a CR would split a header line, and one holding 1Ah would end the
-// listing inside the header.
+// holding a CR or an LF would split a header line, and one holding 1Ah
+// would end the listing inside the header or split a line there.
 TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
   settings.ShowHeaderText = true;
   for (uint8_t style = 1; style <= 7; ++style) {
     settings.HeaderStyle = style;
-    area.record.areaName = "Gam\res\x1A";
+    area.record.areaName = "Gam\res\x1A\nX";
     std::string odd = AreaHeaderText(settings, area, counts);
-    area.record.areaName = "Gam es ";
+    area.record.areaName = "Gam es  X";
     EXPECT_EQ(AreaHeaderText(settings, area, counts), odd) << int(style);
-    // Every CR is a line end, and no 1Ah ends the text.
+    // Every CR is a line end, with its LF; no LF alone, and no 1Ah.
     EXPECT_EQ(static_cast<size_t>(std::count(odd.begin(), odd.end(), '\r')),
+              SplitLines(odd).size())
+        << int(style);
+    EXPECT_EQ(static_cast<size_t>(std::count(odd.begin(), odd.end(), '\n')),
               SplitLines(odd).size())
         << int(style);
     EXPECT_EQ(std::string::npos, odd.find('\x1A')) << int(style);

@@ -48,8 +48,59 @@ TEST(ListingLinesTest, ListedSize) {
       {"FILE.ZIP", std::nullopt},               // no characters at all
       {"FILE.ZIP       12", 12},                // what the line has
       {"FILE.ZIP        1,2", 12},
+      // Wider than the nine columns: from column 13, followed by two
+      // blanks or the end of the line.
+      {"DISC.ISO    100000,000  03-05-96", 100000000},
+      {"DISC.ISO    10000000,000  03-05-96", 10000000000},
+      {"DISC.ISO    10000000,000", 10000000000},
+      {"DISC.ISO    10,000,000,000  x", 10000000000},
+      {"DISC.ISO    9223372036854775,807  x", INT64_MAX},
+      {"DISC.ISO    9223372036854775,808  x", std::nullopt},  // too large
+      // Not in that form: the nine columns are read, as they always were.
+      {"DISC.ISO    10000000,000 03-05-96", std::nullopt},  // one blank
+      {"DISC.ISO    10000000,000x", std::nullopt},
+      {"DISC.ISO    1000000000,00  x", 0},  // not ,ddd at its end
+      {"DISC.ISO     10000000,000  x", 1000000},  // not from column 13
+      {"DISC.ISO    ,10000000,000  x", 1000000},  // no digit first
+      {"DISC.ISO    1,000  03-05-96", std::nullopt},  // not wider
+      // Wider than nine columns even where columns 14 to 21 are digits.
+      {"DISC.ISO    100000000000,000  x", 100000000000000},
+      // Nine columns wide: the size fits, column 13 is not read.
+      {"DISC.ISO    912345678  x", 1234678},
   };
   for (const Case& c : cases) EXPECT_EQ(c.size, ListedSize(c.line)) << c.line;
+}
+
+TEST(ListingLinesTest, WideSizeTellsWhereTheDateBegins) {
+  std::optional<WideSize> wide = WideListedSize("BIG.ISO     10000000,000  02-02-96  x");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(26u, wide->rest);
+  wide = WideListedSize("BIG.ISO     10000000,000");
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(24u, wide->rest);
+  // A wide size beyond the tested 255 bytes is not read.
+  EXPECT_FALSE(WideListedSize("BIG.ISO     1" + std::string(300, '0') + ",000"));
+}
+
+TEST(ListingLinesTest, MasterListEntriesByTheirWholeName) {
+  Settings settings;
+  settings.MasterListName = "FILES";
+  settings.MasterArchiveName = "FILES.ZIP";
+  struct Case {
+    const char* line;
+    bool master;
+  } cases[] = {
+      {"FILES           0,100  03-05-96  the list", true},
+      {"files.zip       0,100  03-05-96  the archive", true},
+      {"Files.Zip", true},
+      {"FILESCAN.ZIP    0,100  03-05-96  another file", false},
+      {"FILES.ZIPPED    0,100", false},
+      {"FILE            0,100", false},
+      {" FILES.ZIP", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.master, NamesMasterListFile(c.line, settings)) << c.line;
 }
 
 TEST(ListingLinesTest, CommaColumnAndByteTestsSeeFirst255Bytes) {
@@ -57,6 +108,8 @@ TEST(ListingLinesTest, CommaColumnAndByteTestsSeeFirst255Bytes) {
   EXPECT_FALSE(CommaInSizeColumn("FILE,ZIP        0,005"));
   EXPECT_FALSE(CommaInSizeColumn("FILE.ZIP     55475  x"));
   EXPECT_FALSE(CommaInSizeColumn(std::string(300, 'x') + ","));
+  // A wide size is in the size form too.
+  EXPECT_TRUE(CommaInSizeColumn("DISC.ISO    10000000,000  03-05-96"));
 
   std::string line = "ABCDEFGHIJKLMNO";
   EXPECT_TRUE(HasByteAt(line, 15, 'O'));

@@ -187,6 +187,36 @@ TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
             t.disk.Contents(kListing));
 }
 
+// A byte-order mark heads the backup but not the new listing; bytes that
+// only look like one, in the first line of a listing without it, stay in
+// that line through the backup and the rewrite.
+TEST_F(RewriteTest, ByteOrderMarkOnlyWhereTheListingHasOne) {
+  t.ctx.settings.WriteHeaders = false;
+  t.ctx.settings.MakeMasterList = true;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string listing, backup, rewritten;
+    int64_t files;
+  } cases[] = {
+      {bom + "ONE.ZIP\r\nTWO.ZIP\n", bom + "ONE.ZIP\r\nTWO.ZIP\r\n",
+       "ONE.ZIP\r\nTWO.ZIP\r\n", 2},
+      {"\x1A" + bom + "ONE.ZIP\r\nTWO.ZIP\n", bom + "ONE.ZIP\r\nTWO.ZIP\r\n",
+       bom + "ONE.ZIP\r\nTWO.ZIP\r\n", 1},
+      {bom + bom + "ONE.ZIP\r\n", bom + bom + "ONE.ZIP\r\n", bom + "ONE.ZIP\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listing);
+    hand_overs = RecordingHandOvers();
+    t.disk.AddFile(kListing, c.listing);
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(c.files, pass.counts.fileCount);
+    EXPECT_EQ(c.backup, t.disk.Contents(kBackup));
+    EXPECT_EQ(c.rewritten, t.disk.Contents(kListing));
+    EXPECT_EQ(c.files == 2 ? "ONE.ZIP" : bom + "ONE.ZIP",
+              hand_overs.master_lines.at(0));
+  }
+}
+
 TEST_F(RewriteTest, FileCheckRules) {
   t.ctx.settings.VerifyFiles = true;
   t.disk.AddFile("c:\\files\\here.zip", "12345");
@@ -266,55 +296,100 @@ class LargeFileDisk : public MemoryDisk {
   int64_t disc_size = 0;
 };
 
+// Every width of size, from one that fits to the largest a 64-bit size
+// holds, and every change between two of them: the size is written whole,
+// date and description once, a rerun reads the line's size back and
+// changes nothing.
 TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   struct Case {
     int64_t size;
-    std::string rewritten;
+    std::string line;
   } cases[] = {
-      {650000000, "DISC.ISO    650000,000  03-05-96  A disc image\r\n"},
-      {4000000000, "DISC.ISO    4000000,000  03-05-96  A disc image\r\n"},
+      {5, "DISC.ISO        0,005  03-05-96  A disc image"},
+      {650000000, "DISC.ISO    650000,000  03-05-96  A disc image"},
+      {4000000000, "DISC.ISO    4000000,000  03-05-96  A disc image"},
+      {10000000000, "DISC.ISO    10000000,000  03-05-96  A disc image"},
+      {123456789012345, "DISC.ISO    123456789012,345  03-05-96  A disc image"},
+      {INT64_MAX, "DISC.ISO    9223372036854775,807  03-05-96  A disc image"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    LargeFileDisk disk;
-    disk.disc_size = c.size;
-    TestContext t;
-    RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
-    ctx.settings.VerifyFiles = true;
-    disk.AddFile("C:\\FILES\\DISC.ISO", "");
-    disk.AddFile(kListing, "DISC.ISO        0,000  03-05-96  A disc image\r\n");
-    FileAreaPass pass;
-    pass.area.number = 1;
-    pass.area.listingDir = kDir;
-    pass.area.listingName = "SFFILES.BBS";
-    ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
-    EXPECT_EQ(c.size, pass.counts.byteTotal);
-    ASSERT_TRUE(RewriteListing(ctx, pass).ok());
-    EXPECT_EQ(c.rewritten, disk.Contents(kListing));
-    // Later runs find the date where the wide size left it and change
-    // nothing.
-    for (int run = 2; run <= 3; ++run) {
+  auto run = [](LargeFileDisk& disk, FileAreaPass& pass, RunContext& ctx) {
+    EXPECT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
+    EXPECT_TRUE(RewriteListing(ctx, pass).ok());
+    return disk.Contents(kListing);
+  };
+  for (const Case& from : cases) {
+    for (const Case& to : cases) {
+      SCOPED_TRACE(from.line + " -> " + std::to_string(to.size));
+      LargeFileDisk disk;
+      TestContext t;
+      RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+      FileAreaPass pass;
+      pass.area.number = 1;
+      pass.area.listingDir = kDir;
+      pass.area.listingName = "SFFILES.BBS";
+      disk.AddFile("C:\\FILES\\DISC.ISO", "");
+      disk.AddFile(kListing, from.line + "\r\n");
+      // Taken at its word, the line's size counts whole.
       ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
-      ASSERT_TRUE(RewriteListing(ctx, pass).ok());
-      EXPECT_EQ(c.rewritten, disk.Contents(kListing)) << "run " << run;
+      EXPECT_EQ(from.size, pass.counts.byteTotal);
+      ctx.settings.VerifyFiles = true;
+      disk.disc_size = to.size;
+      EXPECT_EQ(to.line + "\r\n", run(disk, pass, ctx));
+      EXPECT_EQ(to.size, pass.counts.byteTotal);
+      EXPECT_EQ(to.line + "\r\n", run(disk, pass, ctx));
+      // And when the file is gone, its listed size still counts.
+      disk.RemoveFile("C:\\FILES\\DISC.ISO");
+      EXPECT_EQ(to.line + "\r\n", run(disk, pass, ctx));
+      EXPECT_EQ(to.size, pass.counts.byteTotal);
     }
   }
+  // A size pushed into a line whose date stood further right: the blanks
+  // before the date are taken back, as they always were.
+  LargeFileDisk disk;
+  TestContext t;
+  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+  ctx.settings.VerifyFiles = true;
+  FileAreaPass pass;
+  pass.area.number = 1;
+  pass.area.listingDir = kDir;
+  pass.area.listingName = "SFFILES.BBS";
+  disk.AddFile("C:\\FILES\\DISC.ISO", "");
+  disk.disc_size = 10000000000;
+  disk.AddFile(kListing, "DISC.ISO        0,001     03-05-96  A disc image\r\n");
+  EXPECT_EQ(cases[3].line + "\r\n", run(disk, pass, ctx));
 }
 
+// Byte totals that would pass what 64 bits hold stay at the largest.
+TEST(RewriteLargeFileTest, ListedTotalsBeyond64BitsStayAtTheLargest) {
+  TestContext t;
+  CurrentArea area;
+  area.listingDir = kDir;
+  area.listingName = "SFFILES.BBS";
+  t.disk.AddFile(kListing, Crlf({"A.ISO       9223372036854775,807  03-05-96",
+                                 "B.ISO       9223372036854775,807  03-05-96"}));
+  ListingCounts counts;
+  ASSERT_TRUE(ScanListing(t.ctx, area, &counts).ok());
+  EXPECT_EQ(2, counts.fileCount);
+  EXPECT_EQ(INT64_MAX, counts.byteTotal);
+}
+
+// The lines whose file is the master list or its archive, in any letter
+// case; a file whose name merely begins like theirs stays.
 TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {
-  const std::string listing = Crlf({"MASTER.TXT      0,100  03-05-96  old entry",
-                                    "MASTER.ZIP      0,050  03-05-96  old entry",
-                                    "ONE.ZIP         1,000  03-05-96  a file"});
+  const std::vector<std::string> lines = {
+      "MASTER.TXT      0,100  03-05-96  old entry",
+      "master.zip      0,050  03-05-96  old entry",
+      "MASTER.TXT2     0,100  03-05-96  another file",
+      "MASTER.ZIPPED   0,100  03-05-96  another file",
+      "ONE.ZIP         1,000  03-05-96  a file"};
+  const std::string listing =
+      Crlf({lines[0], lines[1], lines[2], lines[3], lines[4]});
   t.ctx.settings.MakeMasterList = true;
   t.disk.AddFile(kListing, listing);
   ASSERT_TRUE(Run().ok());
-  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,000  03-05-96  a file"}),
+  EXPECT_EQ(Header() + Crlf({lines[2], lines[3], lines[4]}),
             t.disk.Contents(kListing));
-  EXPECT_EQ(std::vector<std::string>(
-                {"MASTER.TXT      0,100  03-05-96  old entry",
-                 "MASTER.ZIP      0,050  03-05-96  old entry",
-                 "ONE.ZIP         1,000  03-05-96  a file"}),
-            hand_overs.master_lines);
+  EXPECT_EQ(lines, hand_overs.master_lines);
 
   // The last pass over the master-list area keeps them.
   pass.leave_out_master_entries = false;
@@ -585,6 +660,22 @@ std::string ReadHostFile(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// The text with every line ended CR LF: an LF alone and a CR alone each
+// become CR LF, and a last line without a line end gets one.
+std::string WithCrlfLineEnds(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out += "\r\n";
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  if (!out.empty() && out.back() != '\n') out += "\r\n";
+  return out;
+}
+
 TEST_F(RewriteTest, RealListings) {
   std::filesystem::path dir = SampleListingDir();
   if (!std::filesystem::is_directory(dir))
@@ -603,10 +694,10 @@ TEST_F(RewriteTest, RealListings) {
     t.disk.RemoveFile(kBackup);
     ASSERT_TRUE(Run().ok());
 
-    // The backup is the text, line ends made CR LF where it lacked one.
+    // The backup is the text (up to the 1Ah at the end of one of them)
+    // with every line ended CR LF.
     std::string backup = t.disk.Contents(kBackup);
-    ASSERT_GE(backup.size(), text.size());
-    EXPECT_EQ(text, backup.substr(0, text.size()));
+    EXPECT_EQ(WithCrlfLineEnds(text), backup);
 
     // Every entry line is kept, in order.
     std::string listing = t.disk.Contents(kListing);

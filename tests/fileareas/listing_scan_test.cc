@@ -54,16 +54,17 @@ class AskedNamesDisk : public MemoryDisk {
 };
 
 // The names the file layer is given to measure ahead are exactly those the
-// scan then asks for, in its order: over line ends of every kind, header
-// and continuation lines, names that name no file, a listing of more than
-// one batch, and the end of the text at 1Ah.
+// scan then asks for, in its order: over a byte-order mark, line ends of
+// every kind, header and continuation lines, names that name no file, a
+// listing of more than one batch, a 1Ah with lines behind it and the end
+// of the text at the last 1Ah.
 TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
-  std::string listing = kMixedListing;
+  std::string listing = "\xEF\xBB\xBF" + std::string(kMixedListing);
   listing += "LF.ZIP 1\nCR.ZIP 2\rLONGER_THAN_12.ZIP 3\r\nA:B.ZIP\r\n"
              "\x02.ZIP\r\n  X.ZIP\r\n";
   for (int i = 0; i < 2500; ++i)
     listing += "F" + std::to_string(i) + ".ZIP    1,000  03-05-96  x\r\n";
-  listing += "LAST.ZIP\x1A" "AFTER.ZIP\r\n";
+  listing += "LAST.ZIP\x1A" "AFTER.ZIP\r\n\x1A\r\n";
   AskedNamesDisk disk;
   disk.AddFile(kListing, listing);
   Screen screen;
@@ -81,7 +82,9 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
   int open_error = 0;
   std::vector<std::string> ahead, first;
   ListedNamesOf(*disk.OpenForReading(kListing, &open_error), 100000, &ahead);
-  EXPECT_EQ(2500u + 9u, disk.asked.size());
+  EXPECT_EQ(2500u + 11u, disk.asked.size());
+  EXPECT_EQ("PRESENT.ZIP", disk.asked.front());
+  EXPECT_EQ("AFTER.ZIP", disk.asked.back());
   EXPECT_EQ(disk.asked, ahead);
   ListedNamesOf(*disk.OpenForReading(kListing, &open_error), 3, &first);
   EXPECT_EQ(std::vector<std::string>(ahead.begin(), ahead.begin() + 3), first);
@@ -124,16 +127,18 @@ TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
   std::string long_line = "LONG.ZIP        0,001  " + std::string(600, 'd') +
                           "\x02" + std::string(300, 'e');
   t.disk.AddFile(kListing,
-                 "A.ZIP           0,001\r\n" + long_line +
+                 "\xEF\xBB\xBF" "A.ZIP           0,001\r\n" + long_line +
                      "\r\nlf\nonly\r\rlast"
-                     "\x1A" "after the end\r\n");
+                     "\x1A" "behind a mark\r\n\x1A" + std::string("\0\r\n", 3));
   t.ctx.settings.VerifyFiles = true;
   t.ctx.settings.DropMissingFiles = true;  // dropped lines are backed up too
   ListingCounts counts = Scan();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(0, counts.fileCount);
-  EXPECT_EQ("A.ZIP           0,001\r\n" + long_line +
-                "\r\nlf\nonly\r\n\r\nlast\r\n",
+  // The byte-order mark first, as read; every line ended CR LF; the marks
+  // dropped and the padding behind the last one left out.
+  EXPECT_EQ("\xEF\xBB\xBF" "A.ZIP           0,001\r\n" + long_line +
+                "\r\nlf\r\nonly\r\n\r\nlast\r\nbehind a mark\r\n",
             t.disk.Contents(kBackup));
 }
 

@@ -306,8 +306,15 @@ TEST_F(MasterListEntriesTest, AppendsFromTheEndOfTextOfTheLastBlock) {
       {"NO EOF\r\n", "NO EOF\r\n"},
       // A 1Ah before the last block of 128 bytes is kept.
       {early_eof, early_eof},
-      // The first 1Ah of the last block ends the old text.
-      {late_eof, late_eof.substr(0, 128)},
+      // The first 1Ah of the last block ends the old text when only end
+      // marks, line ends and padding follow it.
+      {late_eof.substr(0, 128) + "\x1A\r\n" + std::string(3, '\0'),
+       late_eof.substr(0, 128)},
+      // Text behind it is kept, up to the 1Ah that ends it, and the
+      // entries start a line of their own.
+      {late_eof, late_eof + "\r\n"},
+      {"A.ZIP\r\n\x1A" "NEW.ZIP\n", "A.ZIP\r\n\x1A" "NEW.ZIP\n"},
+      {"A.ZIP\x1A" "NEW.ZIP\r\n\x1A\x1A", "A.ZIP\x1A" "NEW.ZIP\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_listing.size());
