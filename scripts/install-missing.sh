@@ -6,7 +6,10 @@ set -euo pipefail
 
 # strace stops runs at chosen system calls in the fault tests; clang and
 # its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
-packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev)
+# dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
+# lintian checks it.
+packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
+          dpkg-dev lintian)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

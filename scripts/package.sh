@@ -16,8 +16,19 @@ if ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
   exit 1
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF >&2
-cmake --build "$build" -j "$(nproc)" >&2
+# Debian's own build flags, with all its hardening (read-only relocations
+# bound at start, fortified string and memory functions, stack protector).
+# Release's -O3 comes after their -O2 and wins; the -g is stripped with the
+# symbols. -ffile-prefix-map is made from the current directory.
+cd "$root"
+flags() {
+  DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"
+}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTREL_TESTS=OFF \
+  -DVANTREL_DEBIAN_PACKAGE=ON \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >&2
+cmake --build "$build" -j "${VANTREL_JOBS:-$(nproc)}" >&2
 
 mkdir -p "$out"
 # An older package of the same version would be listed too; make a fresh one.

@@ -3,8 +3,10 @@
 # build with address and undefined-behaviour sanitizers in build-asan/,
 # both with warnings as errors.  Then builds the fuzz targets with Clang in
 # build-fuzz/, replays their corpora and fuzzes each for 15 seconds
-# (fuzz/README.md has the longer runs).  Installs what is missing first (as
-# root).
+# (fuzz/README.md has the longer runs).  Last, builds the Debian package and
+# has lintian check it (scripts/check-deb.sh --lintian-only; the install on a
+# clean Debian is the slower check, run by hand).  Installs what is missing
+# first (as root).
 # The build type is set, so that what scripts/run-sample.sh left in build/
 # (a Release build) does not carry over.
 set -euo pipefail
@@ -31,5 +33,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
   -DVANTREL_FUZZ=ON -DVANTREL_TESTS=OFF -DVANTREL_WERROR=ON
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 fuzz/run.sh -t 15 -j "$jobs" build-fuzz
+
+echo "== Debian package, checked by lintian (build-release/, out/)"
+VANTREL_JOBS=$jobs scripts/check-deb.sh --lintian-only
 
 echo "== All tests passed"
