@@ -30,7 +30,7 @@
 #include "fileareas/file_area_types.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
-#include "run/run_context.h"
+#include "core/run_context.h"
 #include "support/clock.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"

@@ -9,7 +9,7 @@
 
 #include "fixtures/test_context.h"
 #include "fuzz_check.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vantrel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/record_fields.h"
-#include "run/run_context.h"
+#include "core/run_context.h"
 
 namespace vantrel {
 

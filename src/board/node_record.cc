@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "board/record_fields.h"
-#include "run/run_context.h"
+#include "core/run_context.h"
 #include "support/disk_interface.h"
 
 namespace vantrel {

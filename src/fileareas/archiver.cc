@@ -3,8 +3,8 @@
 #include <memory>
 #include <ostream>
 
-#include "run/run_context.h"
-#include "run/settings.h"
+#include "core/run_context.h"
+#include "core/settings.h"
 #include "support/disk_interface.h"
 #include "support/process.h"
 #include "support/status.h"

@@ -7,8 +7,8 @@
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
 #include "fileareas/master_list.h"
-#include "run/run_context.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "support/format.h"
 #include "support/stop_signals.h"
 

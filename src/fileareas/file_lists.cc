@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fileareas/file_list_styles.h"
-#include "run/run_context.h"
+#include "core/run_context.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"

@@ -1,7 +1,7 @@
 #include "fileareas/listing_header_styles.h"
 
 #include "fileareas/listing_lines.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/format.h"
 
 namespace vantrel {

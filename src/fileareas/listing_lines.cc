@@ -4,7 +4,7 @@
 #include <limits>
 #include <memory>
 
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
 #include "support/text_file.h"

@@ -8,8 +8,8 @@
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
-#include "run/run_context.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "support/format.h"
 #include "support/text_file.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "fileareas/listing_lines.h"
-#include "run/run_context.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "support/text_file.h"
 
 namespace vantrel {

@@ -1,8 +1,8 @@
 #include "msglists/message_lists.h"
 
 #include "msglists/message_list_styles.h"
-#include "run/run_context.h"
-#include "run/settings.h"
+#include "core/run_context.h"
+#include "core/settings.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"

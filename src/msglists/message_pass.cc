@@ -5,9 +5,9 @@
 
 #include "board/conferences.h"
 #include "msglists/message_lists.h"
-#include "run/run_context.h"
-#include "run/settings.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/settings.h"
+#include "core/status_screen.h"
 
 namespace vantrel {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "run/driver.h"
-#include "run/run_context.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "support/clock.h"
 #include "support/privileges.h"
 #include "support/real_disk_interface.h"

@@ -41,7 +41,7 @@
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 #include "run/driver.h"
-#include "run/run_context.h"
+#include "core/run_context.h"
 #include "support/clock.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"

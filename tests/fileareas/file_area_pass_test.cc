@@ -7,7 +7,7 @@
 
 #include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
-#include "run/settings.h"
+#include "core/settings.h"
 
 namespace vantrel {
 namespace {

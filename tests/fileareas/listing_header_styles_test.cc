@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fixtures/number_checks.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/format.h"
 
 namespace vantrel {

@@ -7,7 +7,7 @@
 
 #include "fixtures/test_context.h"
 #include "msglists/message_list_styles.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/line_template.h"
 
 namespace vantrel {

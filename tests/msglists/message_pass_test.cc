@@ -9,7 +9,7 @@
 #include "fixtures/conference_records.h"
 #include "fixtures/test_context.h"
 #include "msglists/message_lists.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/format.h"
 
 namespace vantrel {

@@ -1,11 +1,11 @@
-#include "run/settings.h"
+#include "core/settings.h"
 
 #include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "run/run_context.h"
-#include "run/status_screen.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
 #include "support/name_index.h"

@@ -1,7 +1,7 @@
 // The run's configuration: the 16 lines of the configuration file, read and
 // checked by ReadSettings, plus the update switch from the command line.
-#ifndef VANTREL_RUN_SETTINGS_H_
-#define VANTREL_RUN_SETTINGS_H_
+#ifndef VANTREL_CORE_SETTINGS_H_
+#define VANTREL_CORE_SETTINGS_H_
 
 #include <bitset>
 #include <cstdint>
@@ -90,4 +90,4 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path);
 
 }  // namespace vantrel
 
-#endif  // VANTREL_RUN_SETTINGS_H_
+#endif  // VANTREL_CORE_SETTINGS_H_

@@ -1,6 +1,6 @@
 // The status screen, its status line and the error box.
-#ifndef VANTREL_RUN_STATUS_SCREEN_H_
-#define VANTREL_RUN_STATUS_SCREEN_H_
+#ifndef VANTREL_CORE_STATUS_SCREEN_H_
+#define VANTREL_CORE_STATUS_SCREEN_H_
 
 #include <string>
 #include <string_view>
@@ -44,4 +44,4 @@ void NameUnmappedDrives(RunContext& ctx);
 
 }  // namespace vantrel
 
-#endif  // VANTREL_RUN_STATUS_SCREEN_H_
+#endif  // VANTREL_CORE_STATUS_SCREEN_H_

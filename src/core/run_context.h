@@ -1,15 +1,15 @@
 // What every pass works with, handed down explicitly: the settings, the node
 // record, the screen, the file layer, the clock, child processes and the
 // console's error stream.
-#ifndef VANTREL_RUN_RUN_CONTEXT_H_
-#define VANTREL_RUN_RUN_CONTEXT_H_
+#ifndef VANTREL_CORE_RUN_CONTEXT_H_
+#define VANTREL_CORE_RUN_CONTEXT_H_
 
 #include <functional>
 #include <ostream>
 #include <string>
 
 #include "board/node_record.h"
-#include "run/settings.h"
+#include "core/settings.h"
 #include "support/clock.h"
 #include "support/stop_signals.h"
 
@@ -46,4 +46,4 @@ struct RunContext {
 
 }  // namespace vantrel
 
-#endif  // VANTREL_RUN_RUN_CONTEXT_H_
+#endif  // VANTREL_CORE_RUN_CONTEXT_H_

@@ -1,8 +1,8 @@
-#include "run/status_screen.h"
+#include "core/status_screen.h"
 
 #include <string>
 
-#include "run/run_context.h"
+#include "core/run_context.h"
 #include "support/disk_interface.h"
 #include "support/screen.h"
 
