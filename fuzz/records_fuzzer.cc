@@ -10,7 +10,7 @@
 #include "board/conferences.h"
 #include "board/file_areas.h"
 #include "board/node_record.h"
-#include "fixtures/test_context.h"
+#include "fixtures/memory_disk.h"
 #include "fuzz_check.h"
 
 namespace vantrel {
@@ -20,10 +20,11 @@ constexpr const char* kDataDir = "C:\\SF\\";
 constexpr const char* kMsgDir = "C:\\SF\\MSGS\\";
 
 void FuzzNodeRecord(const std::string& bytes) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = kDataDir;
-  t.disk.AddFile(std::string(kDataDir) + "SFNode.Dat", bytes);
-  Status status = ReadNodeRecord(t.ctx);
+  MemoryDisk disk;
+  const std::string path = std::string(kDataDir) + kNodeRecordFile;
+  disk.AddFile(path, bytes);
+  Result<NodeRecord> node = ReadNodeRecord(disk, path);
+  const Status& status = node.status;
   FuzzCheck(status.ok() == (bytes.size() >= 512),
             "the node record is read when the file holds 512 bytes");
   if (!status.ok()) {
@@ -32,18 +33,17 @@ void FuzzNodeRecord(const std::string& bytes) {
               "a short node record is its error box");
     return;
   }
-  FuzzCheck(t.ctx.node.TextDir.size() <= 28, "text directory at most 28");
-  FuzzCheck(t.ctx.node.MsgPtrDir.size() <= 28, "pointer directory at most 28");
+  FuzzCheck(node.value.TextDir.size() <= 28, "text directory at most 28");
+  FuzzCheck(node.value.MsgPtrDir.size() <= 28, "pointer directory at most 28");
 }
 
 void FuzzConferences(const std::string& bytes) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = kDataDir;
-  t.ctx.node.MsgPtrDir = kMsgDir;
-  t.disk.AddFile(std::string(kDataDir) + "SFMConf.DAT", bytes);
-  t.disk.AddFile(MessagePointerPath(kMsgDir, 1), bytes);
+  MemoryDisk disk;
+  const std::string path = std::string(kDataDir) + kConferencesFile;
+  disk.AddFile(path, bytes);
+  disk.AddFile(MessagePointerPath(kMsgDir, 1), bytes);
   ConferencesFile file;
-  FuzzCheck(OpenConferences(t.ctx, &file).ok(), "SFMConf.DAT opens");
+  FuzzCheck(OpenConferences(disk, path, &file).ok(), "SFMConf.DAT opens");
   Result<int64_t> count = ConferenceCount(file);
   FuzzCheck(count.ok() && count.value == static_cast<int64_t>(bytes.size() / 128),
             "whole conference records only");
@@ -57,17 +57,17 @@ void FuzzConferences(const std::string& bytes) {
             "a conference record past the end is a short read");
   FuzzCheck(CloseConferences(file).ok(), "SFMConf.DAT closes");
 
-  Result<int64_t> messages = MessageCount(t.ctx, 1);
+  Result<int64_t> messages = MessageCount(disk, kMsgDir, 1);
   FuzzCheck(messages.ok() && messages.value == static_cast<int64_t>(bytes.size() / 256),
             "messages are whole pointer records");
 }
 
 void FuzzFileAreas(const std::string& bytes) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = kDataDir;
-  t.disk.AddFile(std::string(kDataDir) + "SFFArea.DAT", bytes);
+  MemoryDisk disk;
+  const std::string path = std::string(kDataDir) + kFileAreasFile;
+  disk.AddFile(path, bytes);
   FileAreasFile file;
-  FuzzCheck(OpenFileAreas(t.ctx, &file).ok(), "SFFArea.DAT opens");
+  FuzzCheck(OpenFileAreas(disk, path, &file).ok(), "SFFArea.DAT opens");
   Result<int64_t> count = FileAreaCount(file);
   FuzzCheck(count.ok() && count.value == static_cast<int64_t>(bytes.size() / 256),
             "whole file area records only");

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/record_fields.h"
-#include "core/run_context.h"
 
 namespace vantrel {
 
@@ -26,10 +25,11 @@ ConferenceRecord DecodeConferenceRecord(const char* bytes) {
   return r;
 }
 
-Status OpenConferences(RunContext& ctx, ConferencesFile* conferences) {
-  conferences->path = ctx.settings.SpitfireDir + "SFMConf.DAT";
+Status OpenConferences(DiskInterface& disk, const std::string& path,
+                       ConferencesFile* conferences) {
+  conferences->path = path;
   int err = 0;
-  conferences->file = OpenForSharedReading(ctx.disk, conferences->path, &err);
+  conferences->file = OpenForSharedReading(disk, conferences->path, &err);
   if (!conferences->file)
     return Status::Fatal(ErrorKind::FileError, "Error Reseting SFMConf.Dat");
   return Status();
@@ -69,22 +69,24 @@ std::string MessagePointerPath(const std::string& msg_ptr_dir, int area) {
   return msg_ptr_dir + "SFMSG" + number + ".PTR";
 }
 
-Result<int64_t> MessageCount(RunContext& ctx, int area) {
+Result<int64_t> MessageCount(DiskInterface& disk,
+                             const std::string& msg_ptr_dir, int area) {
   MessagePointers pointers;
-  Result<int64_t> count = HeldMessageCount(ctx, area, &pointers);
+  Result<int64_t> count = HeldMessageCount(disk, msg_ptr_dir, area, &pointers);
   if (!count.ok()) return count;
   VANTREL_RETURN_IF_FAILED(CloseMessagePointers(&pointers));
   return count;
 }
 
-Result<int64_t> HeldMessageCount(RunContext& ctx, int area,
+Result<int64_t> HeldMessageCount(DiskInterface& disk,
+                                 const std::string& msg_ptr_dir, int area,
                                  MessagePointers* pointers) {
   if (!pointers->file || pointers->area != area) {
     VANTREL_RETURN_IF_FAILED(CloseMessagePointers(pointers));
     pointers->area = area;
-    pointers->path = MessagePointerPath(ctx.node.MsgPtrDir, area);
+    pointers->path = MessagePointerPath(msg_ptr_dir, area);
     int err = 0;
-    pointers->file = OpenForSharedReading(ctx.disk, pointers->path, &err);
+    pointers->file = OpenForSharedReading(disk, pointers->path, &err);
     // The message names no area: "xx" stands in it as written.
     if (!pointers->file)
       return Status::Fatal(ErrorKind::FileError, "Error reading SFMSGxx File");

@@ -13,8 +13,6 @@
 
 namespace vantrel {
 
-struct RunContext;
-
 constexpr int kConferenceRecordSize = 128;
 constexpr int kMessagePointerSize = 256;
 constexpr int kDescriptionCapacity = 40;
@@ -36,9 +34,13 @@ struct ConferencesFile {
   std::string path;
 };
 
-// Opens SpitfireDir + "SFMConf.DAT" for shared reading.  Failure: the fatal
-// "Error Reseting SFMConf.Dat".
-Status OpenConferences(RunContext& ctx, ConferencesFile* conferences);
+// The conferences' file name in SpitfireDir.
+constexpr char kConferencesFile[] = "SFMConf.DAT";
+
+// Opens the conferences' file at `path` for shared reading.  Failure: the
+// fatal "Error Reseting SFMConf.Dat".
+Status OpenConferences(DiskInterface& disk, const std::string& path,
+                       ConferencesFile* conferences);
 // The number of whole records in the file now.
 Result<int64_t> ConferenceCount(ConferencesFile& conferences);
 // Reads record k.  A record that cannot be read in full is the run-time
@@ -58,7 +60,8 @@ std::string MessagePointerPath(const std::string& msg_ptr_dir, int area);
 // records (8 MB) or more would overflow into a negative or wrapped number.
 // It is held in 64 bits here so that such a conference shows its real
 // number of messages and adds it to the totals whole.
-Result<int64_t> MessageCount(RunContext& ctx, int area);
+Result<int64_t> MessageCount(DiskInterface& disk,
+                             const std::string& msg_ptr_dir, int area);
 
 // A conference's pointer file held open while its rows are written to
 // every list that takes it.  Its length is asked afresh for every list, so
@@ -70,10 +73,12 @@ struct MessagePointers {
   std::string path;
   std::unique_ptr<InputFile> file;
 };
-// The number of messages of `area` now, opening its pointer file on the
-// first call for that area (closing the one held for another area).
+// The number of messages of `area` now, opening its pointer file in
+// `msg_ptr_dir` on the first call for that area (closing the one held for
+// another area).
 // Failure to open it: the fatal "Error reading SFMSGxx File".
-Result<int64_t> HeldMessageCount(RunContext& ctx, int area,
+Result<int64_t> HeldMessageCount(DiskInterface& disk,
+                                 const std::string& msg_ptr_dir, int area,
                                  MessagePointers* pointers);
 // Closes the held pointer file, if any.
 Status CloseMessagePointers(MessagePointers* pointers);

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/record_fields.h"
-#include "core/run_context.h"
 
 namespace vantrel {
 
@@ -36,10 +35,11 @@ FileAreaRecord DecodeFileAreaRecord(const char* bytes) {
   return record;
 }
 
-Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas) {
-  areas->path = ctx.settings.SpitfireDir + "SFFArea.DAT";
+Status OpenFileAreas(DiskInterface& disk, const std::string& path,
+                     FileAreasFile* areas) {
+  areas->path = path;
   int err = 0;
-  areas->file = OpenForSharedReading(ctx.disk, areas->path, &err);
+  areas->file = OpenForSharedReading(disk, areas->path, &err);
   if (!areas->file) return Status::Fatal(ErrorKind::FileError, kReadError);
   return Status();
 }

@@ -11,8 +11,6 @@
 
 namespace vantrel {
 
-struct RunContext;
-
 constexpr int kFileAreaRecordSize = 256;
 
 struct FileAreaRecord {
@@ -33,9 +31,13 @@ struct FileAreasFile {
   std::string path;
 };
 
-// Opens SpitfireDir + "SFFArea.DAT" for shared reading.  Failure: the fatal
-// "Error Reading SFFArea.DAT".
-Status OpenFileAreas(RunContext& ctx, FileAreasFile* areas);
+// The file areas' file name in SpitfireDir.
+constexpr char kFileAreasFile[] = "SFFArea.DAT";
+
+// Opens the file areas' file at `path` for shared reading.  Failure: the
+// fatal "Error Reading SFFArea.DAT".
+Status OpenFileAreas(DiskInterface& disk, const std::string& path,
+                     FileAreasFile* areas);
 // The number of whole records in the file now.
 Result<int64_t> FileAreaCount(FileAreasFile& areas);
 // Reads record k.  The value is false when the record cannot be read in

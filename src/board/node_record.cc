@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "board/record_fields.h"
-#include "core/run_context.h"
 #include "support/disk_interface.h"
 
 namespace vantrel {
@@ -22,11 +21,11 @@ Status NodeError(const char* message) {
 
 }  // namespace
 
-Status ReadNodeRecord(RunContext& ctx) {
-  const std::string path = ctx.settings.SpitfireDir + "SFNode.Dat";
+Result<NodeRecord> ReadNodeRecord(DiskInterface& disk,
+                                  const std::string& path) {
   int open_error = 0;
   std::unique_ptr<InputFile> file =
-      OpenForSharedReading(ctx.disk, path, &open_error);
+      OpenForSharedReading(disk, path, &open_error);
   if (!file) return NodeError("Error Resetting SFNode.Dat");
 
   if (int err = file->Seek(0)) return Status::IoError(err, "seeking", path);
@@ -37,10 +36,10 @@ Status ReadNodeRecord(RunContext& ctx) {
     return NodeError("Error Reading SFNode.Dat");
   if (file->Close() != 0) return NodeError("Error Closing SFNode.Dat");
 
-  ctx.node.TextDir = CountedTextAt(record.data(), kTextDirOffset, kDirLimit);
-  ctx.node.MsgPtrDir =
-      CountedTextAt(record.data(), kMsgPtrDirOffset, kDirLimit);
-  return Status();
+  NodeRecord node;
+  node.TextDir = CountedTextAt(record.data(), kTextDirOffset, kDirLimit);
+  node.MsgPtrDir = CountedTextAt(record.data(), kMsgPtrDirOffset, kDirLimit);
+  return node;
 }
 
 }  // namespace vantrel

@@ -4,19 +4,22 @@
 
 #include <string>
 
+#include "support/disk_interface.h"
 #include "support/status.h"
 
 namespace vantrel {
-
-struct RunContext;
 
 struct NodeRecord {
   std::string TextDir;    // where bulletins go, at most 28 characters
   std::string MsgPtrDir;  // where SFMSGnn.PTR lie, at most 28 characters
 };
 
-// Reads record 0 of SpitfireDir + "SFNode.Dat" into ctx.node.
-Status ReadNodeRecord(RunContext& ctx);
+// The node record's name in SpitfireDir.
+constexpr char kNodeRecordFile[] = "SFNode.Dat";
+
+// Reads record 0 of the node record at `path`.
+Result<NodeRecord> ReadNodeRecord(DiskInterface& disk,
+                                  const std::string& path);
 
 }  // namespace vantrel
 

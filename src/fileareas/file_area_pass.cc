@@ -81,7 +81,8 @@ Status RunFileAreaPass(RunContext& ctx) {
   auto pass = std::make_unique<FileAreaPass>();
   pass->bulletinRows = std::make_unique<BulletinRows>(ctx.disk);
 
-  VANTREL_RETURN_IF_FAILED(OpenFileAreas(ctx, &pass->areas));
+  VANTREL_RETURN_IF_FAILED(OpenFileAreas(
+      ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &pass->areas));
   if (ctx.settings.MakeFileLists) VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
   if (ctx.settings.MakeMasterList)
     VANTREL_RETURN_IF_FAILED(StartMasterList(ctx, *pass));

@@ -33,7 +33,8 @@ Status RunMessageAreaPass(RunContext& ctx) {
   // The conference file is opened before any list is touched, so a board
   // without one keeps its old bulletins.
   ConferencesFile conferences;
-  VANTREL_RETURN_IF_FAILED(OpenConferences(ctx, &conferences));
+  VANTREL_RETURN_IF_FAILED(OpenConferences(
+      ctx.disk, ctx.settings.SpitfireDir + kConferencesFile, &conferences));
 
   // The sums of the counts written into each list.  The board keeps 32-bit
   // sums; 64 bits cannot overflow with any number of conferences.
@@ -59,7 +60,8 @@ Status RunMessageAreaPass(RunContext& ctx) {
       if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
         continue;
       // Measured afresh for every list: the board may be adding messages.
-      Result<int64_t> count = HeldMessageCount(ctx, area, &pointers);
+      Result<int64_t> count = HeldMessageCount(ctx.disk, ctx.node.MsgPtrDir,
+                                                 area, &pointers);
       if (!count.ok()) return count.status;
       VANTREL_RETURN_IF_FAILED(
           AppendMessageRow(ctx, rows, level, area, record.value, count.value));

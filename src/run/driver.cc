@@ -167,7 +167,10 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
     *busy = true;
     return Status();
   }
-  VANTREL_RETURN_IF_FAILED(ReadNodeRecord(ctx));
+  Result<NodeRecord> node =
+      ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
+  if (!node.ok()) return node.status;
+  ctx.node = node.value;
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   if (ctx.settings.MakeMessageLists) {
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));

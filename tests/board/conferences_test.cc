@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/conference_records.h"
-#include "fixtures/test_context.h"
+#include "fixtures/memory_disk.h"
 
 namespace vantrel {
 namespace {
 
+const char kConferencesPath[] = "C:\\SF\\SFMConf.DAT";
+
+const char kMsgPtrDir[] = "C:\\SF\\MSGS\\";
+
 struct ConferencesTest : testing::Test {
-  ConferencesTest() {
-    t.ctx.settings.SpitfireDir = "C:\\SF\\";
-    t.ctx.node.MsgPtrDir = "C:\\SF\\MSGS\\";
-    t.disk.AddDirectory("C:\\SF\\MSGS");
-  }
-  TestContext t;
+  ConferencesTest() { disk.AddDirectory("C:\\SF\\MSGS"); }
+  MemoryDisk disk;
 };
 
 TEST(ConferenceRecordTest, DecodesFieldsAsStored) {
@@ -48,9 +48,9 @@ TEST(ConferenceRecordTest, DecodesFieldsAsStored) {
 
 TEST_F(ConferencesTest, CountsWholeRecordsAndReadsByPosition) {
   std::string file = ConferenceFileBytes({{10, "One"}, {20, "Two"}});
-  t.disk.AddFile("c:\\sf\\sfmconf.dat", file + std::string(44, 'x'));
+  disk.AddFile("c:\\sf\\sfmconf.dat", file + std::string(44, 'x'));
   ConferencesFile conferences;
-  ASSERT_TRUE(OpenConferences(t.ctx, &conferences).ok());
+  ASSERT_TRUE(OpenConferences(disk, kConferencesPath, &conferences).ok());
   Result<int64_t> count = ConferenceCount(conferences);
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(2, count.value);
@@ -70,7 +70,7 @@ TEST_F(ConferencesTest, CountsWholeRecordsAndReadsByPosition) {
 
 TEST_F(ConferencesTest, MissingConferenceFileIsFatal) {
   ConferencesFile conferences;
-  Status s = OpenConferences(t.ctx, &conferences);
+  Status s = OpenConferences(disk, kConferencesPath, &conferences);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(Failure::Type::kErrorBox, s.failure().type);
   EXPECT_EQ(ErrorKind::FileError, s.failure().kind);
@@ -90,25 +90,25 @@ TEST_F(ConferencesTest, MessageCountIsWholePointerRecords) {
     int64_t messages;
   } cases[] = {{0, 0}, {255, 0}, {256, 1}, {511, 1}, {512, 2}};
   for (const auto& c : cases) {
-    t.disk.AddFile("C:\\SF\\MSGS\\SFMSG12.PTR",
+    disk.AddFile("C:\\SF\\MSGS\\SFMSG12.PTR",
                    std::string(static_cast<size_t>(c.bytes), '\0'));
-    Result<int64_t> count = MessageCount(t.ctx, 12);
+    Result<int64_t> count = MessageCount(disk, kMsgPtrDir, 12);
     ASSERT_TRUE(count.ok()) << c.bytes;
     EXPECT_EQ(c.messages, count.value) << c.bytes;
   }
   // Opened afresh on every call.
-  EXPECT_EQ(5, t.disk.OpenCount("C:\\SF\\MSGS\\SFMSG12.PTR"));
+  EXPECT_EQ(5, disk.OpenCount("C:\\SF\\MSGS\\SFMSG12.PTR"));
 }
 
 TEST_F(ConferencesTest, CountsBeyondSixteenBitsStayWhole) {
-  t.disk.AddFile("C:\\SF\\MSGS\\SFMSG01.PTR", PointerFileBytes(32768));
-  Result<int64_t> count = MessageCount(t.ctx, 1);
+  disk.AddFile("C:\\SF\\MSGS\\SFMSG01.PTR", PointerFileBytes(32768));
+  Result<int64_t> count = MessageCount(disk, kMsgPtrDir, 1);
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(32768, count.value);
 }
 
 TEST_F(ConferencesTest, MissingPointerFileIsFatalWithTheBoardsMessage) {
-  Result<int64_t> count = MessageCount(t.ctx, 3);
+  Result<int64_t> count = MessageCount(disk, kMsgPtrDir, 3);
   ASSERT_FALSE(count.ok());
   EXPECT_EQ(Failure::Type::kErrorBox, count.status.failure().type);
   EXPECT_EQ(ErrorKind::FileError, count.status.failure().kind);
@@ -128,23 +128,16 @@ class ModeRecordingDisk : public MemoryDisk {
 
 TEST(ConferenceSharingTest, BoardFilesAreOpenedDenyNoneAndTheDefaultRestored) {
   ModeRecordingDisk disk;
-  Screen screen;
-  RecordingProcessRunner processes;
-  FixedClock clock;
-  std::ostringstream err;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err, false};
-  ctx.settings.SpitfireDir = "C:\\SF\\";
-  ctx.node.MsgPtrDir = "C:\\SF\\";
   disk.AddFile("C:\\SF\\SFMConf.DAT", ConferenceFileBytes({{1, "A"}}));
   disk.AddFile("C:\\SF\\SFMSG01.PTR", PointerFileBytes(1));
 
   ConferencesFile conferences;
-  ASSERT_TRUE(OpenConferences(ctx, &conferences).ok());
+  ASSERT_TRUE(OpenConferences(disk, "C:\\SF\\SFMConf.DAT", &conferences).ok());
   EXPECT_EQ(0x02, disk.open_mode());
-  ASSERT_TRUE(MessageCount(ctx, 1).ok());
+  ASSERT_TRUE(MessageCount(disk, "C:\\SF\\", 1).ok());
   EXPECT_EQ(0x02, disk.open_mode());
   // A failed open restores the default too.
-  EXPECT_FALSE(MessageCount(ctx, 2).ok());
+  EXPECT_FALSE(MessageCount(disk, "C:\\SF\\", 2).ok());
   EXPECT_EQ(0x02, disk.open_mode());
   EXPECT_EQ((std::vector<uint8_t>{0x40, 0x40, 0x40}), disk.modes);
 }

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/faulty_disk.h"
-#include "fixtures/test_context.h"
 
 namespace vantrel {
 namespace {
+
+const char kAreasPath[] = "C:\\SF\\SFFArea.DAT";
 
 // One 256-byte record: level, name and directory as counted strings, flags.
 std::string AreaRecord(int16_t level, const std::string& name,
@@ -53,14 +54,13 @@ TEST(FileAreasTest, OverlongLengthBytesTakeFortyCharacters) {
 }
 
 TEST(FileAreasTest, CountsWholeRecordsAskedAfresh) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = "C:\\SF\\";
+  MemoryDisk disk;
   std::string file = AreaRecord(10, "One", "C:\\ONE\\") +
                      AreaRecord(20, "Two", "C:\\TWO\\") + std::string(88, 'x');
-  t.disk.AddFile("C:\\SF\\SFFArea.DAT", file);
+  disk.AddFile("C:\\SF\\SFFArea.DAT", file);
   FileAreasFile areas;
-  ASSERT_TRUE(OpenFileAreas(t.ctx, &areas).ok());
-  EXPECT_EQ(0x02, t.disk.open_mode());  // the default mode is back
+  ASSERT_TRUE(OpenFileAreas(disk, kAreasPath, &areas).ok());
+  EXPECT_EQ(0x02, disk.open_mode());  // the default mode is back
   EXPECT_EQ(2, FileAreaCount(areas).value);
 
   FileAreaRecord r;
@@ -71,7 +71,7 @@ TEST(FileAreasTest, CountsWholeRecordsAskedAfresh) {
   EXPECT_FALSE(partial.value);
 
   // The board appends a record while the file is open.
-  t.disk.AddFile("C:\\SF\\SFFArea.DAT",
+  disk.AddFile("C:\\SF\\SFFArea.DAT",
                  file.substr(0, 512) + AreaRecord(30, "Three", "C:\\T\\"));
   EXPECT_EQ(3, FileAreaCount(areas).value);
   ASSERT_TRUE(ReadFileArea(areas, 2, &r).value);
@@ -80,10 +80,9 @@ TEST(FileAreasTest, CountsWholeRecordsAskedAfresh) {
 }
 
 TEST(FileAreasTest, MissingFileIsFatal) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = "C:\\SF\\";
+  MemoryDisk disk;
   FileAreasFile areas;
-  Status s = OpenFileAreas(t.ctx, &areas);
+  Status s = OpenFileAreas(disk, kAreasPath, &areas);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(Failure::Type::kErrorBox, s.failure().type);
   EXPECT_EQ(ErrorKind::FileError, s.failure().kind);
@@ -91,11 +90,10 @@ TEST(FileAreasTest, MissingFileIsFatal) {
 }
 
 TEST(FileAreasTest, ShortFileGivesNoRecord) {
-  TestContext t;
-  t.ctx.settings.SpitfireDir = "C:\\SF\\";
-  t.disk.AddFile("C:\\SF\\SFFArea.DAT", std::string(255, '\0'));
+  MemoryDisk disk;
+  disk.AddFile("C:\\SF\\SFFArea.DAT", std::string(255, '\0'));
   FileAreasFile areas;
-  ASSERT_TRUE(OpenFileAreas(t.ctx, &areas).ok());
+  ASSERT_TRUE(OpenFileAreas(disk, kAreasPath, &areas).ok());
   EXPECT_EQ(0, FileAreaCount(areas).value);
   FileAreaRecord r;
   Result<bool> read = ReadFileArea(areas, 0, &r);
@@ -106,24 +104,22 @@ TEST(FileAreasTest, ShortFileGivesNoRecord) {
 // A record that cannot be read is the caller's to report; a positioning
 // that fails has no message of its own and ends the run as an I/O error.
 TEST(FileAreasTest, FailedReadIsTheCallersFailedSeekIsAnIoError) {
-  const std::string path = "C:\\SF\\SFFArea.DAT";
-  FaultyTestContext unreadable;
-  unreadable.ctx.settings.SpitfireDir = "C:\\SF\\";
-  unreadable.disk.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
-  unreadable.disk.FailReads(path, dos::kAccessDenied);
+  const std::string path = kAreasPath;
+  FaultyDisk unreadable;
+  unreadable.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
+  unreadable.FailReads(path, dos::kAccessDenied);
   FileAreasFile areas;
-  ASSERT_TRUE(OpenFileAreas(unreadable.ctx, &areas).ok());
+  ASSERT_TRUE(OpenFileAreas(unreadable, kAreasPath, &areas).ok());
   FileAreaRecord r;
   Result<bool> read = ReadFileArea(areas, 0, &r);
   EXPECT_TRUE(read.ok());
   EXPECT_FALSE(read.value);
 
-  FaultyTestContext unseekable;
-  unseekable.ctx.settings.SpitfireDir = "C:\\SF\\";
-  unseekable.disk.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
-  unseekable.disk.FailSeeks(path, dos::kAccessDenied);
+  FaultyDisk unseekable;
+  unseekable.AddFile(path, AreaRecord(10, "One", "C:\\ONE\\"));
+  unseekable.FailSeeks(path, dos::kAccessDenied);
   FileAreasFile seek_areas;
-  ASSERT_TRUE(OpenFileAreas(unseekable.ctx, &seek_areas).ok());
+  ASSERT_TRUE(OpenFileAreas(unseekable, kAreasPath, &seek_areas).ok());
   read = ReadFileArea(seek_areas, 0, &r);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(Failure::Type::kIoError, read.status.failure().type);

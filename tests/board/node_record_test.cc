@@ -38,74 +38,74 @@ void ExpectNodeError(const Status& status, const std::string& message) {
 }
 
 struct NodeTest : testing::Test {
-  NodeTest() { t.ctx.settings.SpitfireDir = "C:\\SF\\"; }
-  FaultyTestContext t;
+  FaultyDisk disk;
 };
 
 TEST_F(NodeTest, ReadsBothDirectoriesSharedForReading) {
   // The second record must not matter.
-  t.disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\") +
+  disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\") +
                                 std::string(512, 'x'));
-  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
-  EXPECT_EQ("C:\\SF\\TEXT\\", t.ctx.node.TextDir);
-  EXPECT_EQ("C:\\SF\\MSGS\\", t.ctx.node.MsgPtrDir);
+  Result<NodeRecord> node = ReadNodeRecord(disk, kNodePath);
+  ASSERT_TRUE(node.ok());
+  EXPECT_EQ("C:\\SF\\TEXT\\", node.value.TextDir);
+  EXPECT_EQ("C:\\SF\\MSGS\\", node.value.MsgPtrDir);
 
-  ASSERT_EQ(1u, t.disk.opens().size());
-  EXPECT_EQ(kNodePath, t.disk.opens()[0].path);
-  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadDenyNone), t.disk.opens()[0].open_mode);
-  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), t.disk.open_mode());
+  ASSERT_EQ(1u, disk.opens().size());
+  EXPECT_EQ(kNodePath, disk.opens()[0].path);
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadDenyNone), disk.opens()[0].open_mode);
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), disk.open_mode());
 }
 
 TEST_F(NodeTest, PathsAreCutTo28AndTakenAsStored) {
   std::string long_dir = "C:\\A_VERY_LONG\\DIRECTORY_NAME\\TEXT\\";
   ASSERT_GT(long_dir.size(), 28u);
-  t.disk.AddFile(kNodePath, NodeRecordBytes(long_dir, "C:\\SF\\MSGS"));
-  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
-  EXPECT_EQ(long_dir.substr(0, 28), t.ctx.node.TextDir);
-  EXPECT_EQ("C:\\SF\\MSGS", t.ctx.node.MsgPtrDir);  // no backslash added
+  disk.AddFile(kNodePath, NodeRecordBytes(long_dir, "C:\\SF\\MSGS"));
+  Result<NodeRecord> node = ReadNodeRecord(disk, kNodePath);
+  ASSERT_TRUE(node.ok());
+  EXPECT_EQ(long_dir.substr(0, 28), node.value.TextDir);
+  EXPECT_EQ("C:\\SF\\MSGS", node.value.MsgPtrDir);  // no backslash added
 
   // A length byte larger than the text it stands for still yields only
   // 28 characters of the record.
   std::string record = NodeRecordBytes("", "D:\\");
   PutCountedString(&record, 47, "E:\\", 200);
-  t.disk.AddFile(kNodePath, record);
-  ASSERT_TRUE(ReadNodeRecord(t.ctx).ok());
-  EXPECT_EQ(std::string("E:\\") + std::string(25, '\0'), t.ctx.node.TextDir);
-  EXPECT_EQ("D:\\", t.ctx.node.MsgPtrDir);
+  disk.AddFile(kNodePath, record);
+  node = ReadNodeRecord(disk, kNodePath);
+  ASSERT_TRUE(node.ok());
+  EXPECT_EQ(std::string("E:\\") + std::string(25, '\0'), node.value.TextDir);
+  EXPECT_EQ("D:\\", node.value.MsgPtrDir);
 }
 
 TEST_F(NodeTest, RecordOfExactly512BytesOnly) {
-  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 512));
-  EXPECT_TRUE(ReadNodeRecord(t.ctx).ok());
-  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 511));
-  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
-  t.disk.AddFile(kNodePath, "");
-  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
+  disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 512));
+  EXPECT_TRUE(ReadNodeRecord(disk, kNodePath).ok());
+  disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 511));
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
+  disk.AddFile(kNodePath, "");
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
 }
 
 TEST_F(NodeTest, FailuresOfOpenReadSeekAndClose) {
-  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Resetting SFNode.Dat");
-  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), t.disk.open_mode());
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Resetting SFNode.Dat");
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), disk.open_mode());
 
-  t.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
-  t.disk.FailReads(kNodePath, dos::kAccessDenied);
-  ExpectNodeError(ReadNodeRecord(t.ctx), "Error Reading SFNode.Dat");
+  disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  disk.FailReads(kNodePath, dos::kAccessDenied);
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
 
-  FaultyTestContext seek;
-  seek.ctx.settings.SpitfireDir = "C:\\SF\\";
-  seek.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
-  seek.disk.FailSeeks(kNodePath, dos::kAccessDenied);
-  Status status = ReadNodeRecord(seek.ctx);
+  FaultyDisk seek;
+  seek.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  seek.FailSeeks(kNodePath, dos::kAccessDenied);
+  Status status = ReadNodeRecord(seek, kNodePath).status;
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(Failure::Type::kIoError, status.failure().type);
   EXPECT_EQ(dos::kAccessDenied, status.failure().dos_error);
   EXPECT_EQ(kNodePath, status.failure().path);
 
-  FaultyTestContext close;
-  close.ctx.settings.SpitfireDir = "C:\\SF\\";
-  close.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
-  close.disk.FailCloses(kNodePath, dos::kAccessDenied);
-  ExpectNodeError(ReadNodeRecord(close.ctx), "Error Closing SFNode.Dat");
+  FaultyDisk close;
+  close.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
+  close.FailCloses(kNodePath, dos::kAccessDenied);
+  ExpectNodeError(ReadNodeRecord(close, kNodePath).status, "Error Closing SFNode.Dat");
 }
 
 }  // namespace
