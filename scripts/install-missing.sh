@@ -7,9 +7,9 @@ set -euo pipefail
 # strace stops runs at chosen system calls in the fault tests; clang and
 # its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
-# lintian checks it.
+# lintian checks it.  clang-format-14 checks the sources' format.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
-          dpkg-dev lintian)
+          dpkg-dev lintian clang-format-14)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

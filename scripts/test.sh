@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds Vantrel and runs every test twice: a normal build in build/ and a
-# build with address and undefined-behaviour sanitizers in build-asan/,
-# both with warnings as errors.  Then builds the fuzz targets with Clang in
-# build-fuzz/, replays their corpora and fuzzes each for 15 seconds
-# (fuzz/README.md has the longer runs).  Last, builds the Debian package and
-# has lintian check it (scripts/check-deb.sh --lintian-only; the install on a
-# clean Debian is the slower check, run by hand).  Installs what is missing
-# first (as root).
+# Checks that every .h and .cc file under src/, tests/, bench/ and fuzz/ is
+# formatted as .clang-format says.  Builds Vantrel and runs every test
+# twice: a normal build in build/ and a build with address and
+# undefined-behaviour sanitizers in build-asan/, both with warnings as
+# errors.  Then builds the fuzz targets with Clang in build-fuzz/, replays
+# their corpora and fuzzes each for 15 seconds (fuzz/README.md has the
+# longer runs).  Last, builds the Debian package and has lintian check it
+# (scripts/check-deb.sh --lintian-only; the install on a clean Debian is
+# the slower check, run by hand).  Installs what is missing first (as
+# root).
 # The build type is set, so that what scripts/run-sample.sh left in build/
 # (a Release build) does not carry over.
 set -euo pipefail
@@ -14,6 +16,16 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
 "$repo/scripts/install-missing.sh"
+
+# The format first, so that a badly formatted file fails in seconds and not
+# after the builds.  The version is pinned: another clang-format lays out
+# some lines differently.
+echo "== Format (clang-format-14, .clang-format)"
+mapfile -t sources < <(find src tests bench fuzz -type f \( -name '*.h' -o -name '*.cc' \) | sort)
+if ! clang-format-14 --dry-run --Werror "${sources[@]}"; then
+  echo "Not formatted: run clang-format-14 -i on the files named above." >&2
+  exit 1
+fi
 
 # VANTREL_JOBS caps the parallel jobs on a shared machine.
 jobs=${VANTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}

@@ -5,6 +5,7 @@
 namespace vantrel {
 
 const FileListStyle* FindFileListStyle(int style) {
+  // clang-format off
   // Style 4's plain header and footer are style 1's; they are shared, not
   // copied, so the two can never drift apart.
   static const TemplateLines kStyle1PlainHeader = {
@@ -327,6 +328,7 @@ const FileListStyle* FindFileListStyle(int style) {
             },
     },
   }};
+  // clang-format on
 
   if (style < 1 || style > kFileListStyleCount) return nullptr;
   return &kStyles[static_cast<size_t>(style - 1)];

@@ -8,6 +8,7 @@ namespace vantrel {
 
 namespace {
 
+// clang-format off
 // Style 1: double-line box.
 const TemplateLines kStyle1 = {
     R"~(`C9 CD×77 BB`)~",
@@ -107,6 +108,7 @@ const TemplateLines kStyle7 = {
     R"~(`B3 D4 CD×75 BE DB`)~",
     R"~(`1F` "  " `DF×76`)~",
 };
+// clang-format on
 
 const TemplateLines kNoStyle = {};
 

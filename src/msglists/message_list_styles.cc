@@ -12,6 +12,7 @@ namespace {
 // 78 (styles 2, 3, 7 and the plain files of 5 and 6), 79 (the colour files
 // of 5 and 6).
 
+// clang-format off
 // Style 1: a double-line box with a title row for the board name and one
 // for the version title; the rows stand below it without edges and the
 // footer is a second box with the total.
@@ -358,6 +359,7 @@ const MessageListStyle kMessageListStyles[kMessageListStyleCount] = {
     {&kStyle6Plain, &kStyle6Colour},
     {&kStyle7Plain, &kStyle7Colour},
 };
+// clang-format on
 
 }  // namespace
 

@@ -12,6 +12,7 @@ namespace {
 
 // The PC's screen glyphs, code page 437; the control codes show the
 // symbols the display adapter draws for them, and 00h is blank.
+// clang-format off
 const char* const kCp437[256] = {
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 00
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 10
@@ -30,6 +31,7 @@ const char* const kCp437[256] = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // E0
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\xC2\xA0",  // F0
 };
+// clang-format on
 
 // Text-mode colour numbers run blue, green, cyan, red...; the terminal's
 // run red, green, yellow, blue...
