@@ -34,8 +34,8 @@
 // The boards are written into the work directory (default
 // /tmp/vantrel-board-bench) and left there as built, so that the next
 // bench uses them again; the large board takes about 2 GB (sparse files
-// count at their real size) and a minute to write.  Exit status 0 when every target is
-// met, 1 otherwise.
+// count at their real size) and a minute to write.  Exit status 0 when every
+// target is met, 1 otherwise.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -122,8 +122,9 @@ std::map<std::string, FileStamp> Snapshot(const std::string& root) {
 // What a board's run reads and writes, learnt from the untimed run.
 struct BoardIo {
   std::vector<std::string> inputs;  // read whole by the baseline
-  std::vector<std::pair<std::string, std::string>> listings;  // path, bytes as built
-  std::vector<std::pair<std::string, std::string>> outputs;   // path, bytes
+  std::vector<std::pair<std::string, std::string>>
+      listings;  // path, bytes as built
+  std::vector<std::pair<std::string, std::string>> outputs;  // path, bytes
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
 };
@@ -176,7 +177,8 @@ struct ProgramRun {
 
 double CpuSeconds(const struct rusage& usage) {
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) /
+             1e6;
 }
 
 double OwnCpuSeconds() {
@@ -292,8 +294,10 @@ struct BoardResult {
   bool ok = false;
 };
 
-BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape& shape,
-                         Launcher& launcher, const std::string& work, int runs) {
+BoardResult MeasureBoard(const std::string& name,
+                         const vantrel::LargeBoardShape& shape,
+                         Launcher& launcher, const std::string& work,
+                         int runs) {
   BoardResult result;
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
@@ -301,9 +305,10 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
   // A board this bench built before, and left as built, is used again when
   // its shape is the same (the large one takes a minute to write).
   const std::string marker = root + "/bench-shape.txt";
-  const std::string shape_text =
-      std::to_string(shape.areas) + " " + std::to_string(shape.entries_per_area) +
-      " " + std::to_string(shape.conferences) + " " + shape.list_levels + "\n";
+  const std::string shape_text = std::to_string(shape.areas) + " " +
+                                 std::to_string(shape.entries_per_area) + " " +
+                                 std::to_string(shape.conferences) + " " +
+                                 shape.list_levels + "\n";
   std::string old_shape;
   double start = Now();
   if (ReadAll(marker, &old_shape) && old_shape == shape_text) {
@@ -398,7 +403,8 @@ BoardResult MeasureBoard(const std::string& name, const vantrel::LargeBoardShape
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
   }
   // Left as built, for the next bench.
-  if (!RestoreListings(io, root) || !WriteAll(marker, shape_text)) return result;
+  if (!RestoreListings(io, root) || !WriteAll(marker, shape_text))
+    return result;
   for (const auto& [path, bytes] : io.outputs) fs::remove(path);
   result.ok = true;
   return result;
@@ -427,11 +433,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
-    if (arg == "--vantrel" && has_value) binary = argv[++i];
-    else if (arg == "--work" && has_value) work = argv[++i];
-    else if (arg == "--runs" && has_value) runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--boards" && has_value) boards = argv[++i];
-    else if (arg == "--scale" && has_value) scale = std::atof(argv[++i]);
+    if (arg == "--vantrel" && has_value)
+      binary = argv[++i];
+    else if (arg == "--work" && has_value)
+      work = argv[++i];
+    else if (arg == "--runs" && has_value)
+      runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--boards" && has_value)
+      boards = argv[++i];
+    else if (arg == "--scale" && has_value)
+      scale = std::atof(argv[++i]);
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"

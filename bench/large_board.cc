@@ -72,13 +72,17 @@ BoardDescription MakeLargeBoard(const LargeBoardShape& shape) {
     area.all_levels = a % 50 == 0;
     area.name = "File area number " + std::to_string(a);
     area.directory = "C:\\FILES\\A" + std::to_string(a) + "\\";
-    area.listing_lines.reserve(static_cast<size_t>(shape.entries_per_area) * 3 / 2);
+    area.listing_lines.reserve(static_cast<size_t>(shape.entries_per_area) * 3 /
+                               2);
     area.files.reserve(static_cast<size_t>(shape.entries_per_area));
     for (int e = 0; e < shape.entries_per_area; ++e) {
       const std::string base = BaseName(a, e);
-      const long long listed = 1000 + (static_cast<long long>(e) * 7919) % 900000;
+      const long long listed =
+          1000 + (static_cast<long long>(e) * 7919) % 900000;
       std::string line = EntryLine(base + ".ZIP", listed, e);
-      if (e % 4 == 0) line += "\x02" "Second description line of the entry";
+      if (e % 4 == 0)
+        line += "\x02"
+                "Second description line of the entry";
       area.listing_lines.push_back(line);
       if (e % 7 == 0)
         area.listing_lines.push_back(std::string(33, ' ') +
@@ -86,8 +90,9 @@ BoardDescription MakeLargeBoard(const LargeBoardShape& shape) {
       if (e % 10 != 9) {
         // Mixed case on the disk; the size differs from the listed one
         // for most files, so the rewrite refreshes it.
-        area.files.push_back({Lower(base.substr(0, 1)) + base.substr(1) + ".Zip",
-                              listed + (e % 3 == 0 ? 0 : 17)});
+        area.files.push_back(
+            {Lower(base.substr(0, 1)) + base.substr(1) + ".Zip",
+             listed + (e % 3 == 0 ? 0 : 17)});
       }
     }
     board.areas.push_back(std::move(area));

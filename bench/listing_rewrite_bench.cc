@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
+#include "core/run_context.h"
 #include "fileareas/file_area_types.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
-#include "core/run_context.h"
 #include "support/clock.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"
@@ -61,11 +61,15 @@ long long WriteListing(const std::string& path, long long entries, int files) {
       std::snprintf(line, sizeof(line), "GONE%04lld.ZIP", i % 10000);
     else
       std::snprintf(line, sizeof(line), "F%05lld.ZIP", i % files);
-    std::fprintf(out, "%-12s    1,000  03-01-96  Entry %lld of the bench listing\r\n",
-                 line, i);
+    std::fprintf(
+        out, "%-12s    1,000  03-01-96  Entry %lld of the bench listing\r\n",
+        line, i);
     ++lines;
     if (i % 4 == 0) {
-      std::fprintf(out, "\x02" "a second description line for entry %lld\r\n", i);
+      std::fprintf(out,
+                   "\x02"
+                   "a second description line for entry %lld\r\n",
+                   i);
       ++lines;
     }
   }
@@ -86,8 +90,8 @@ Measurement RunOnce(const std::string& root, long long entries, int files) {
   vantrel::Screen screen;
   vantrel::RealProcessRunner processes("");
   vantrel::SystemClock clock;
-  vantrel::RunContext ctx{{}, {}, screen, disk, processes, clock, std::cerr,
-                          false};
+  vantrel::RunContext ctx{{},        {},    screen,    disk,
+                          processes, clock, std::cerr, false};
   vantrel::Settings& s = ctx.settings;
   s.BoardName = "Bench Board";
   s.VerifyFiles = true;
@@ -111,7 +115,8 @@ Measurement RunOnce(const std::string& root, long long entries, int files) {
   vantrel::Status rewrite =
       scan.ok() ? vantrel::RewriteListing(ctx, *pass) : scan;
   m.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   m.ok = scan.ok() && rewrite.ok();
   m.counted = pass->counts.fileCount;
   m.bytes = pass->counts.byteTotal;
@@ -140,7 +145,8 @@ int main(int argc, char** argv) {
   char name[64];
   for (int i = 0; i < files; ++i) {
     std::snprintf(name, sizeof(name), "/f%05d.zip", i);
-    int fd = ::open((host_dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int fd =
+        ::open((host_dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // Sparse files: the sizes are what the rewrite reads, not the bytes.
     if (fd < 0 || ::ftruncate(fd, 1000 + i) != 0) {
       std::perror("creating the area's files");
@@ -149,10 +155,11 @@ int main(int argc, char** argv) {
     ::close(fd);
   }
 
-  std::printf("%d files in the area's directory, VerifyFiles and DropMissingFiles on\n",
-              files);
-  std::printf("%10s %10s %10s %12s %10s %14s %14s\n", "entries", "lines", "counted",
-              "listing", "seconds", "us per entry", "peak RSS (KB)");
+  std::printf(
+      "%d files in the area's directory, VerifyFiles and DropMissingFiles on\n",
+      files);
+  std::printf("%10s %10s %10s %12s %10s %14s %14s\n", "entries", "lines",
+              "counted", "listing", "seconds", "us per entry", "peak RSS (KB)");
   int status_all = 0;
   for (long long entries : sizes) {
     int report[2];
@@ -182,7 +189,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%10lld %10lld %10lld %12lld %10.3f %14.3f %14ld\n", m.entries,
                 m.lines, m.counted, m.listing_size, m.seconds,
-                m.seconds * 1e6 / static_cast<double>(m.entries), usage.ru_maxrss);
+                m.seconds * 1e6 / static_cast<double>(m.entries),
+                usage.ru_maxrss);
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);

@@ -149,15 +149,18 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
   FuzzCheck(b.disk.Contents(b.listing_path) == before,
             "the scan never changes the listing");
   if (!run.scan.ok()) {
-    FuzzCheck(full_disk_possible && run.scan.failure().dos_error == dos::kWriteFailure,
+    FuzzCheck(full_disk_possible &&
+                  run.scan.failure().dos_error == dos::kWriteFailure,
               "the scan fails only on a full disk");
     return run;
   }
   if (rewritten) {
-    std::string expected = StartsWithByteOrderMark(before) ? "\xEF\xBB\xBF" : "";
+    std::string expected =
+        StartsWithByteOrderMark(before) ? "\xEF\xBB\xBF" : "";
     for (const std::string& line : lines) expected += line + "\r\n";
-    FuzzCheck(b.disk.Contents(b.backup_path) == expected,
-              "the backup holds every line as read, behind the byte-order mark");
+    FuzzCheck(
+        b.disk.Contents(b.backup_path) == expected,
+        "the backup holds every line as read, behind the byte-order mark");
   } else {
     FuzzCheck(b.disk.HasFile(b.backup_path) == had_backup,
               "no backup for a listing that is not rewritten");
@@ -193,7 +196,8 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
   }
   std::string header;
   if (any && s.WriteHeaders) header = AreaHeaderText(s, area, b.pass.counts);
-  FuzzCheck(BeginsWith(after, header), "the new listing begins with its header");
+  FuzzCheck(BeginsWith(after, header),
+            "the new listing begins with its header");
   FuzzCheck(any || after.empty(), "an empty source gives an empty listing");
   size_t written_entries = 0;
   for (const std::string& line :
@@ -308,7 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            !s.HeaderSkipAreas.IsNamed(kAreaNumber);
   const std::vector<std::string> lines = TextLines(listing);
   Run first = ScanAndRewrite(b, lines, full_disk);
-  if (!first.complete() || !ListingIsRewritten(s, area) || from_cd_rom) return 0;
+  if (!first.complete() || !ListingIsRewritten(s, area) || from_cd_rom)
+    return 0;
 
   // Run again on what the first run wrote, twice.  A line that names the
   // listing itself or its backup gets a new size on every run, as these

@@ -49,14 +49,27 @@ std::string Crlf(const std::vector<std::string>& lines,
 // The sixteen lines of examples/vantrel.cfg without their comments, to be
 // varied one at a time.
 std::vector<std::string> BaseConfig() {
-  return {"The Vantrel Sample Board", "Sample Sysop", "Y Y", "C:\\SF\\", "Y",
-          "Y 6", "ALLFILES.TXT", "Z -ex", "Y 5", "Y 4", "Y 7",
-          "Every file on the board, one list", "10 20 100 1000", "4", "",
+  return {"The Vantrel Sample Board",
+          "Sample Sysop",
+          "Y Y",
+          "C:\\SF\\",
+          "Y",
+          "Y 6",
+          "ALLFILES.TXT",
+          "Z -ex",
+          "Y 5",
+          "Y 4",
+          "Y 7",
+          "Every file on the board, one list",
+          "10 20 100 1000",
+          "4",
+          "",
           "Y Files are checked nightly"};
 }
 
 bool WriteSettingsSeeds(const fs::path& source, const fs::path& dir) {
-  bool ok = Write(dir / "example.cfg", ReadFile(source / "examples" / "vantrel.cfg"));
+  bool ok =
+      Write(dir / "example.cfg", ReadFile(source / "examples" / "vantrel.cfg"));
   struct Variant {
     const char* name;
     int line;  // 1 to 16
@@ -97,11 +110,11 @@ std::string Prefix(int flags, int style, int more, int share = 0) {
   const std::string area = "Games and Utilities";
   const std::string board = "The Vantrel Sample Board";
   const std::string text = "Files are checked nightly";
-  std::string prefix = {static_cast<char>(flags), static_cast<char>(style),
-                        static_cast<char>(more), static_cast<char>(share),
-                        static_cast<char>(area.size()),
-                        static_cast<char>(board.size()),
-                        static_cast<char>(text.size())};
+  std::string prefix = {
+      static_cast<char>(flags),       static_cast<char>(style),
+      static_cast<char>(more),        static_cast<char>(share),
+      static_cast<char>(area.size()), static_cast<char>(board.size()),
+      static_cast<char>(text.size())};
   return prefix + area + board + text;
 }
 
@@ -109,21 +122,20 @@ bool WriteListingSeeds(const fs::path& source, const fs::path& dir) {
   bool ok = true;
   // The files listing_fuzzer.cc puts in the area's directory, and the
   // kinds of lines the rewrite tells apart.
-  const std::string own = Crlf({
-      "\xC9\xCD\xCD an old header",
-      "\xBA Total Files: 3",
-      "",
-      "ONE.ZIP         0,001  03-05-96  refreshed to 5 bytes",
-      "\x02" "                                its second line",
-      "two.zip         1,000  03-05-96  upper-cased",
-      "GONE.ZIP        2,000  03-05-96  missing",
-      "\x02" "                                dropped with it",
-      "MISSING.ZIP   O 0,100  03-05-96  O in column 15, never checked",
-      "DISC.ISO        0,000  03-05-96  too large for its columns",
-      "SUBDIR          0,007  03-05-96  a directory of that name",
-      "ALLFILES.TXT   30,356  12-22-26  the master list's own entry",
-      "  indented line",
-      "EMPTY.TXT"});
+  const std::string own =
+      Crlf({"\xC9\xCD\xCD an old header", "\xBA Total Files: 3", "",
+            "ONE.ZIP         0,001  03-05-96  refreshed to 5 bytes",
+            "\x02"
+            "                                its second line",
+            "two.zip         1,000  03-05-96  upper-cased",
+            "GONE.ZIP        2,000  03-05-96  missing",
+            "\x02"
+            "                                dropped with it",
+            "MISSING.ZIP   O 0,100  03-05-96  O in column 15, never checked",
+            "DISC.ISO        0,000  03-05-96  too large for its columns",
+            "SUBDIR          0,007  03-05-96  a directory of that name",
+            "ALLFILES.TXT   30,356  12-22-26  the master list's own entry",
+            "  indented line", "EMPTY.TXT"});
   struct Own {
     const char* name;
     std::string prefix;
@@ -145,7 +157,8 @@ bool WriteListingSeeds(const fs::path& source, const fs::path& dir) {
   // like the master list's, lines appended behind an old 1Ah (one of them
   // right after a line's last byte), and padding after the end mark.
   const std::string kept =
-      "\xEF\xBB\xBF" "ONE.ZIP         0,001  03-05-96  LF line ends\n"
+      "\xEF\xBB\xBF"
+      "ONE.ZIP         0,001  03-05-96  LF line ends\n"
       "HUGE.ISO        0,001  02-02-96  refreshed to a wide size\n"
       "DISC.ISO    10000000,000  02-02-96  a wide size read back\r"
       "GONE.ISO    123456789,012  02-02-96  missing, wide\n"
@@ -154,7 +167,8 @@ bool WriteListingSeeds(const fs::path& source, const fs::path& dir) {
       "two.zip         0,001  03-05-96  appended behind the mark\n"
       "GONE.ZIP        0,001  03-05-96  missing\x1A\x1A"
       "EMPTY.TXT       0,001  03-05-96  behind a mark inside a line\n"
-      "\x1A\x1A\r\n" + std::string(8, '\0') + "\x1A";
+      "\x1A\x1A\r\n" +
+      std::string(8, '\0') + "\x1A";
   const Own kept_seeds[] = {
       {"own-kept-verify-drop", Prefix(0x47, 1, 0x03)},
       {"own-kept-verify", Prefix(0x05, 6, 0x01)},

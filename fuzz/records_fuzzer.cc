@@ -45,8 +45,9 @@ void FuzzConferences(const std::string& bytes) {
   ConferencesFile file;
   FuzzCheck(OpenConferences(disk, path, &file).ok(), "SFMConf.DAT opens");
   Result<int64_t> count = ConferenceCount(file);
-  FuzzCheck(count.ok() && count.value == static_cast<int64_t>(bytes.size() / 128),
-            "whole conference records only");
+  FuzzCheck(
+      count.ok() && count.value == static_cast<int64_t>(bytes.size() / 128),
+      "whole conference records only");
   for (int64_t k = 0; k < count.value; ++k) {
     Result<ConferenceRecord> record = ReadConference(file, k);
     FuzzCheck(record.ok(), "every whole conference record is read");
@@ -58,7 +59,8 @@ void FuzzConferences(const std::string& bytes) {
   FuzzCheck(CloseConferences(file).ok(), "SFMConf.DAT closes");
 
   Result<int64_t> messages = MessageCount(disk, kMsgDir, 1);
-  FuzzCheck(messages.ok() && messages.value == static_cast<int64_t>(bytes.size() / 256),
+  FuzzCheck(messages.ok() &&
+                messages.value == static_cast<int64_t>(bytes.size() / 256),
             "messages are whole pointer records");
 }
 
@@ -69,8 +71,9 @@ void FuzzFileAreas(const std::string& bytes) {
   FileAreasFile file;
   FuzzCheck(OpenFileAreas(disk, path, &file).ok(), "SFFArea.DAT opens");
   Result<int64_t> count = FileAreaCount(file);
-  FuzzCheck(count.ok() && count.value == static_cast<int64_t>(bytes.size() / 256),
-            "whole file area records only");
+  FuzzCheck(
+      count.ok() && count.value == static_cast<int64_t>(bytes.size() / 256),
+      "whole file area records only");
   for (int64_t k = 0; k < count.value; ++k) {
     FileAreaRecord record;
     Result<bool> read = ReadFileArea(file, k, &record);

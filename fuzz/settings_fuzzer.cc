@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings.h"
 #include "fixtures/test_context.h"
 #include "fuzz_check.h"
-#include "core/settings.h"
 
 namespace vantrel {
 namespace {
@@ -94,7 +94,8 @@ void CheckSettings(const Settings& s) {
 
   const std::string& options = s.ArchiverOptions;
   FuzzCheck(options.size() <= 40, "archiver options at most 40");
-  FuzzCheck(options.empty() || (options.front() == ' ' && options.back() == ' ') ||
+  FuzzCheck(options.empty() ||
+                (options.front() == ' ' && options.back() == ' ') ||
                 options.size() == 40,
             "archiver options empty or between blanks (unless cut at 40)");
 
@@ -128,14 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     // A configuration on a sound disk fails only with its own error box.
     const Failure& f = first.status.failure();
-    FuzzCheck(f.type == Failure::Type::kErrorBox, "config faults are error boxes");
+    FuzzCheck(f.type == Failure::Type::kErrorBox,
+              "config faults are error boxes");
     FuzzCheck(f.kind == ErrorKind::ConfigError ||
                   f.kind == ErrorKind::CompressionError,
               "config faults are of the config kinds");
   }
 
   // Bytes after 1Ah are never read.
-  Outcome ended = Read(bytes + "\x1A" "Y 1\r\n" + bytes);
+  Outcome ended = Read(bytes +
+                       "\x1A"
+                       "Y 1\r\n" +
+                       bytes);
   FuzzCheck(ended.status.ok() == first.status.ok(), "text after 1Ah ignored");
   if (first.status.ok()) {
     FuzzCheck(SameSettings(first.settings, ended.settings),
@@ -148,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as one area list.
   AreaFlagList list;
   if (ParseAreaList(bytes, &list))
-    FuzzCheck(!list.IsNamed(0) && !list.IsNamed(9999), "a list names 1 to 9998");
+    FuzzCheck(!list.IsNamed(0) && !list.IsNamed(9999),
+              "a list names 1 to 9998");
   return 0;
 }

@@ -18,8 +18,7 @@ struct NodeRecord {
 constexpr char kNodeRecordFile[] = "SFNode.Dat";
 
 // Reads record 0 of the node record at `path`.
-Result<NodeRecord> ReadNodeRecord(DiskInterface& disk,
-                                  const std::string& path);
+Result<NodeRecord> ReadNodeRecord(DiskInterface& disk, const std::string& path);
 
 }  // namespace vantrel
 

@@ -312,7 +312,8 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path) {
 
   std::string headers = Trimmed(line(9));
   if (StartsWithLetter(headers, 'Y')) {
-    if (!NumberAfterBlank(headers, &number)) return LineError("Error in Line 9");
+    if (!NumberAfterBlank(headers, &number))
+      return LineError("Error in Line 9");
     s.WriteHeaders = true;
     s.HeaderStyle = LowByte(number);
   } else if (!StartsWithLetter(headers, 'N')) {

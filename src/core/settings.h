@@ -23,7 +23,8 @@ class AreaFlagList {
     return number >= 1 && number <= 9999 && flags_[static_cast<size_t>(number)];
   }
   void Name(int number) {
-    if (number >= 1 && number <= 9999) flags_[static_cast<size_t>(number)] = true;
+    if (number >= 1 && number <= 9999)
+      flags_[static_cast<size_t>(number)] = true;
   }
   void Clear() { flags_.reset(); }
 
@@ -38,32 +39,32 @@ inline bool IsNamed(const AreaFlagList& list, int number) {
 enum class ArchiverKind { Zip, Arj };
 
 struct Settings {
-  std::string BoardName;             // line 1, at most 40
-  std::string SysopName;             // line 2, at most 40
-  bool VerifyFiles = false;          // line 3
-  bool DropMissingFiles = false;     // line 3
-  std::string SpitfireDir;           // line 4, ends with a backslash
-  bool ProcessCdRomAreas = false;    // line 5
-  bool MakeMasterList = false;       // line 6
-  int16_t MasterListArea = 0;        // line 6
-  std::string MasterListName;        // line 7, at most 12
-  std::string MasterArchiveName;     // lines 7 and 8
+  std::string BoardName;                      // line 1, at most 40
+  std::string SysopName;                      // line 2, at most 40
+  bool VerifyFiles = false;                   // line 3
+  bool DropMissingFiles = false;              // line 3
+  std::string SpitfireDir;                    // line 4, ends with a backslash
+  bool ProcessCdRomAreas = false;             // line 5
+  bool MakeMasterList = false;                // line 6
+  int16_t MasterListArea = 0;                 // line 6
+  std::string MasterListName;                 // line 7, at most 12
+  std::string MasterArchiveName;              // lines 7 and 8
   ArchiverKind Archiver = ArchiverKind::Zip;  // line 8
-  char ArchiverLetter = 'Z';         // line 8's first character as written
-  std::string ArchiverOptions;       // line 8, empty or " ... "
-  bool WriteHeaders = false;         // line 9
-  uint8_t HeaderStyle = 0;           // line 9
-  bool MakeMessageLists = false;     // line 10
-  uint8_t MessageListStyle = 0;      // line 10
-  bool MakeFileLists = false;        // line 11
-  uint8_t FileListStyle = 0;         // line 11
-  std::string MasterListDescription; // line 12
-  AreaFlagList ListLevels;           // line 13
-  AreaFlagList HeaderSkipAreas;      // line 14
-  AreaFlagList MasterSkipAreas;      // line 15
-  bool ShowHeaderText = false;       // line 16
-  std::string HeaderText;            // line 16, at most 70
-  bool UpdateFromCdRom = false;      // command line
+  char ArchiverLetter = 'Z';          // line 8's first character as written
+  std::string ArchiverOptions;        // line 8, empty or " ... "
+  bool WriteHeaders = false;          // line 9
+  uint8_t HeaderStyle = 0;            // line 9
+  bool MakeMessageLists = false;      // line 10
+  uint8_t MessageListStyle = 0;       // line 10
+  bool MakeFileLists = false;         // line 11
+  uint8_t FileListStyle = 0;          // line 11
+  std::string MasterListDescription;  // line 12
+  AreaFlagList ListLevels;            // line 13
+  AreaFlagList HeaderSkipAreas;       // line 14
+  AreaFlagList MasterSkipAreas;       // line 15
+  bool ShowHeaderText = false;        // line 16
+  std::string HeaderText;             // line 16, at most 70
+  bool UpdateFromCdRom = false;       // command line
 };
 
 // The style a style byte selects: 1 to 6 themselves, 7 to 127 style 7, and

@@ -89,8 +89,9 @@ void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
 
 void NameUnmappedDrives(RunContext& ctx) {
   for (char drive : ctx.disk.TakeUnmappedDrives()) {
-    ctx.err << "vantrel: drive " << drive << ": is not mapped: set VANTREL_DRIVE_"
-            << drive << " to its host directory\n";
+    ctx.err << "vantrel: drive " << drive
+            << ": is not mapped: set VANTREL_DRIVE_" << drive
+            << " to its host directory\n";
     ctx.err.flush();
   }
 }

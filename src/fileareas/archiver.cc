@@ -117,13 +117,10 @@ std::string ArchiverCommandTail(const Settings& settings,
 ArchiverChoice ChooseArchiver(char letter, const std::string& tail) {
   switch (letter) {
     case 'Z':
-    case 'z':
-      return ArchiverChoice{"PKZIP.EXE", tail, "zip"};
+    case 'z': return ArchiverChoice{"PKZIP.EXE", tail, "zip"};
     case 'A':
-    case 'a':
-      return ArchiverChoice{"ARJ.EXE", " a " + tail, "arj"};
-    default:
-      return ArchiverChoice{};
+    case 'a': return ArchiverChoice{"ARJ.EXE", " a " + tail, "arj"};
+    default: return ArchiverChoice{};
   }
 }
 

@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "fileareas/file_lists.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
 #include "fileareas/master_list.h"
-#include "core/run_context.h"
-#include "core/status_screen.h"
 #include "support/format.h"
 #include "support/stop_signals.h"
 
@@ -45,12 +45,11 @@ void SetCurrentArea(const std::string& text_dir, int64_t k,
 // never named in them, so it is treated like any area the sysop did not
 // list.
 bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
-  bool for_header =
-      !settings.HeaderSkipAreas.IsNamed(area.number) &&
-      (!area.record.onCdRom || settings.ProcessCdRomAreas ||
-       settings.MakeFileLists);
-  bool for_master_list = settings.MakeMasterList &&
-                         !settings.MasterSkipAreas.IsNamed(area.number);
+  bool for_header = !settings.HeaderSkipAreas.IsNamed(area.number) &&
+                    (!area.record.onCdRom || settings.ProcessCdRomAreas ||
+                     settings.MakeFileLists);
+  bool for_master_list =
+      settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
   return for_header || for_master_list;
 }
 
@@ -83,7 +82,8 @@ Status RunFileAreaPass(RunContext& ctx) {
 
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
       ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &pass->areas));
-  if (ctx.settings.MakeFileLists) VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
+  if (ctx.settings.MakeFileLists)
+    VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
   if (ctx.settings.MakeMasterList)
     VANTREL_RETURN_IF_FAILED(StartMasterList(ctx, *pass));
 
@@ -103,7 +103,8 @@ Status RunFileAreaPass(RunContext& ctx) {
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     HintNextArea(ctx, *pass, k);
     if (AreaIsSelected(ctx.settings, pass->area)) {
-      VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
+      VANTREL_RETURN_IF_FAILED(
+          ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
       VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
     }
     ++k;
@@ -119,7 +120,8 @@ Status RunFileAreaPass(RunContext& ctx) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   }
   if (ctx.settings.MakeFileLists)
-    VANTREL_RETURN_IF_FAILED(FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
+    VANTREL_RETURN_IF_FAILED(
+        FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   if (ctx.settings.MakeMasterList) {
     bool go_on = true;

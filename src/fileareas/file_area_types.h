@@ -17,8 +17,8 @@ namespace vantrel {
 
 // The area being processed, as the pass found it.
 struct CurrentArea {
-  int number = 0;           // record position + 1
-  std::string numberText;   // number in decimal
+  int number = 0;          // record position + 1
+  std::string numberText;  // number in decimal
   FileAreaRecord record;
   std::string listingDir;   // where the listing is read and rewritten
   std::string listingName;  // SFFILES.BBS, or SFFILES.<n> for a CD-ROM area
@@ -115,8 +115,8 @@ struct MasterList {
   std::string masterAreaName;  // its areaName
   FileAreaRecord record;       // its record, for the last pass over it
   std::unique_ptr<OutputFile> file;
-  std::string path;            // masterDir + MasterListName
-  std::string buffer;          // written out in blocks of 4096 bytes
+  std::string path;    // masterDir + MasterListName
+  std::string buffer;  // written out in blocks of 4096 bytes
   // The host's archiver failed tonight: the old archive stays, and gets
   // no entry.
   bool archive_not_made = false;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "fileareas/file_list_styles.h"
 #include "core/run_context.h"
+#include "fileareas/file_list_styles.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"
@@ -71,9 +71,9 @@ Status CreateFileLists(RunContext& ctx) {
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx, level)) continue;
     TemplateValues values = LevelValues(ctx, level);
-    VANTREL_RETURN_IF_FAILED(CreateTextFile(
-        ctx.disk, PlainPath(ctx, level),
-        Render(style ? &style->plain.header : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(
+        CreateTextFile(ctx.disk, PlainPath(ctx, level),
+                       Render(style ? &style->plain.header : nullptr, values)));
     VANTREL_RETURN_IF_FAILED(CreateTextFile(
         ctx.disk, ColourPath(ctx, level),
         Render(style ? &style->colour.header : nullptr, values)));
@@ -132,13 +132,13 @@ Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
     TemplateValues values = LevelValues(ctx, level);
     values.SetNumber("totalFiles", GroupedNumber(totals.files[index]));
     values.SetNumber("totalBytes", GroupedNumber(totals.bytes[index]));
-    VANTREL_RETURN_IF_FAILED(
-        rows.Append(level, false, [&] { return PlainPath(ctx, level); },
-                    Render(style ? &style->plain.footer : nullptr, values)));
-    VANTREL_RETURN_IF_FAILED(
-        rows.Append(level, true, [&] { return ColourPath(ctx, level); },
-                    Render(style ? &style->colour.footer : nullptr, values) +
-                        RenderTemplateLines(closing, values)));
+    VANTREL_RETURN_IF_FAILED(rows.Append(
+        level, false, [&] { return PlainPath(ctx, level); },
+        Render(style ? &style->plain.footer : nullptr, values)));
+    VANTREL_RETURN_IF_FAILED(rows.Append(
+        level, true, [&] { return ColourPath(ctx, level); },
+        Render(style ? &style->colour.footer : nullptr, values) +
+            RenderTemplateLines(closing, values)));
   }
   return rows.appends.Flush();
 }

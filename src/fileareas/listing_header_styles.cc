@@ -1,7 +1,7 @@
 #include "fileareas/listing_header_styles.h"
 
-#include "fileareas/listing_lines.h"
 #include "core/settings.h"
+#include "fileareas/listing_lines.h"
 #include "support/format.h"
 
 namespace vantrel {
@@ -161,8 +161,7 @@ std::string AreaHeaderText(const Settings& settings, const CurrentArea& area,
   const TemplateLines& lines =
       ListingHeaderLines(SelectedStyle(settings.HeaderStyle));
   if (lines.empty()) return std::string();
-  return RenderTemplateLines(lines,
-                             ListingHeaderValues(settings, area, counts),
+  return RenderTemplateLines(lines, ListingHeaderValues(settings, area, counts),
                              settings.ShowHeaderText);
 }
 

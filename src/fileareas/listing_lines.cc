@@ -105,8 +105,9 @@ bool CommaInSizeColumn(std::string_view line) {
 
 bool NamesMasterListFile(std::string_view line, const Settings& settings) {
   std::string_view name = ListedFileName(line);
-  return !name.empty() && (SameNameIgnoringCase(name, settings.MasterListName) ||
-                           SameNameIgnoringCase(name, settings.MasterArchiveName));
+  return !name.empty() &&
+         (SameNameIgnoringCase(name, settings.MasterListName) ||
+          SameNameIgnoringCase(name, settings.MasterArchiveName));
 }
 
 std::string_view ListedFileName(std::string_view line) {

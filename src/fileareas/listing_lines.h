@@ -77,7 +77,8 @@ std::string_view ListedFileName(std::string_view line);
 // lines), up to the first `most`.  The file layer measures them ahead with
 // it; it is called on the layer's helper thread.  A read error ends the
 // names there: the scan finds the error for itself.
-void ListedNamesOf(InputFile& listing, size_t most, std::vector<std::string>* names);
+void ListedNamesOf(InputFile& listing, size_t most,
+                   std::vector<std::string>* names);
 
 // Whether the line is an entry of the master list or its archive: the
 // file it names is one of the two, letter case aside.
@@ -87,7 +88,6 @@ bool NamesMasterListFile(std::string_view line, const Settings& settings);
 // no file is never found.
 ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
                             std::string_view line);
-
 
 // An area's listing is rewritten (and backed up by the scan) when the area
 // is not named in HeaderSkipAreas and either it is not on CD-ROM or

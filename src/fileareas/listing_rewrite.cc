@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "fileareas/file_lists.h"
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
-#include "core/run_context.h"
-#include "core/status_screen.h"
 #include "support/format.h"
 #include "support/text_file.h"
 
@@ -121,11 +121,12 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // The CD-ROM areas share one SFFILES.BAK in the text directory: one whose
   // local listing is missing would be rebuilt from another area's backup.
   // It is read only when this area's own scan has just written it.
-  const bool others_backup = !from_cd_rom && rewritten &&
-                             area.record.onCdRom && !pass.counts.listingOpened;
+  const bool others_backup = !from_cd_rom && rewritten && area.record.onCdRom &&
+                             !pass.counts.listingOpened;
   int err = 0;
   std::unique_ptr<InputFile> source =
-      others_backup ? nullptr : OpenForSharedReading(ctx.disk, source_path, &err);
+      others_backup ? nullptr
+                    : OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {
     if (from_cd_rom) return Status::IoError(err, "opening", source_path);
     ShowError(ctx, ErrorKind::FileError, source_path + " Cannot Open", false);
@@ -159,8 +160,8 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // otherwise such bytes belong to its first line.  (An older backup, of a
   // listing the scan did not find, is read like a listing.)
   const bool from_backup = !from_cd_rom && rewritten;
-  const bool takes_mark = !from_backup || !pass.counts.listingOpened ||
-                          pass.counts.byteOrderMark;
+  const bool takes_mark =
+      !from_backup || !pass.counts.listingOpened || pass.counts.byteOrderMark;
   auto reader = std::make_unique<LineReader>(source.get(), takes_mark);
   bool first_line = true;
   std::string line;
@@ -189,16 +190,16 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
           NamesMasterListFile(present, settings)) {
         // The master list's own entries are entered afresh at the end of
         // the pass; the line still reaches the master list.
-      } else if (area.record.onCdRom || !settings.VerifyFiles ||
-                 continuation || HasByteAt(line, 15, 'O') ||
-                 HasByteAt(line, 24, 'O')) {
+      } else if (area.record.onCdRom || !settings.VerifyFiles || continuation ||
+                 HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) {
         // Kept without a file check; a continuation of a dropped entry
         // goes with it.
         if (continuation && entry_dropped) present = {};
         if (!present.empty()) writer.WriteLine(present);
       } else {
         entry_dropped = false;
-        ListedFile file = pass.lookups.LookUp(ctx.disk, area.listingDir, present);
+        ListedFile file =
+            pass.lookups.LookUp(ctx.disk, area.listingDir, present);
         if (file.exists) {
           // A name that exists but gives no size (a directory, a file that
           // cannot be examined) keeps its line as it stands.

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fileareas/listing_lines.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "fileareas/listing_lines.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -58,7 +58,8 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   if (ListingIsRewritten(ctx.settings, area))
     ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
-  std::unique_ptr<InputFile> listing = OpenForSharedReading(ctx.disk, path, &err);
+  std::unique_ptr<InputFile> listing =
+      OpenForSharedReading(ctx.disk, path, &err);
   if (!listing) {
     counts->listingRefused = ctx.disk.RefusesLink(path);
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "board/file_areas.h"
+#include "core/run_context.h"
+#include "core/status_screen.h"
 #include "fileareas/archiver.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
-#include "core/run_context.h"
-#include "core/status_screen.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/line_template.h"
@@ -109,9 +109,9 @@ Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
     // The run ends with the missing area; a failure to close the record
     // file would add nothing to that.
     (void)CloseFileAreas(pass.areas);
-    return Status::Fatal(ErrorKind::ConfigError,
-                         "File Area " + NumberText(number) +
-                             " Not Found to put Masterlist");
+    return Status::Fatal(
+        ErrorKind::ConfigError,
+        "File Area " + NumberText(number) + " Not Found to put Masterlist");
   }
   return CreateMasterList(ctx, pass.master, record);
 }
@@ -198,8 +198,8 @@ Status CopyToMasterList(RunContext&, MasterList& master,
   if (sep > 0) out.append(line.substr(0, sep)).append(kLineEnd);
   while (sep != std::string_view::npos) {
     size_t next = line.find('\x02', sep + 1);
-    size_t length =
-        next == std::string_view::npos ? std::string_view::npos : next - sep - 1;
+    size_t length = next == std::string_view::npos ? std::string_view::npos
+                                                   : next - sep - 1;
     out.append(kIndent).append(line.substr(sep + 1, length)).append(kLineEnd);
     sep = next;
   }
@@ -211,10 +211,9 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
   const std::string archive_path = dir + ctx.settings.MasterArchiveName;
-  ArchiveOutcome outcome =
-      RunArchiver(ctx, ctx.settings.ArchiverLetter,
-                  ArchiverCommandTail(ctx.settings, dir), archive_path,
-                  dir + ctx.settings.MasterListName);
+  ArchiveOutcome outcome = RunArchiver(
+      ctx, ctx.settings.ArchiverLetter, ArchiverCommandTail(ctx.settings, dir),
+      archive_path, dir + ctx.settings.MasterListName);
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
@@ -284,7 +283,8 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   err = file->Write(content);
   // Written into the old listing itself: its backup goes to the disk
   // first.
-  if (err == 0 && file->WritesInPlace() && ctx.disk.FileExists(dir + "SFFILES.BAK"))
+  if (err == 0 && file->WritesInPlace() &&
+      ctx.disk.FileExists(dir + "SFFILES.BAK"))
     err = ctx.disk.SyncToDisk(dir + "SFFILES.BAK");
   if (err == 0) err = file->Close();
   if (err != 0) {
@@ -316,7 +316,8 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
   ctx.settings.MakeMasterList = false;
   ctx.settings.MakeFileLists = false;
   pass.leave_out_master_entries = false;
-  VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
+  VANTREL_RETURN_IF_FAILED(
+      ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
   return RewriteListing(ctx, pass);
 }
 

@@ -1,8 +1,8 @@
 #include "msglists/message_lists.h"
 
-#include "msglists/message_list_styles.h"
 #include "core/run_context.h"
 #include "core/settings.h"
+#include "msglists/message_list_styles.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"
@@ -58,8 +58,9 @@ Status CreateMessageList(RunContext& ctx, int level) {
   return CreateTextFile(ctx.disk, MessageListColourPath(ctx, level), colour);
 }
 
-Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level, int area,
-                        const ConferenceRecord& record, int64_t count) {
+Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level,
+                        int area, const ConferenceRecord& record,
+                        int64_t count) {
   const MessageListStyle* style = ConfiguredStyle(ctx);
   if (!style) return AppendBoth(ctx, rows, level, "", "");
   // A conference's row is the same in every list that takes it, as long as

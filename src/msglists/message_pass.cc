@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "board/conferences.h"
-#include "msglists/message_lists.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "core/status_screen.h"
+#include "msglists/message_lists.h"
 
 namespace vantrel {
 
@@ -60,8 +60,8 @@ Status RunMessageAreaPass(RunContext& ctx) {
       if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
         continue;
       // Measured afresh for every list: the board may be adding messages.
-      Result<int64_t> count = HeldMessageCount(ctx.disk, ctx.node.MsgPtrDir,
-                                                 area, &pointers);
+      Result<int64_t> count =
+          HeldMessageCount(ctx.disk, ctx.node.MsgPtrDir, area, &pointers);
       if (!count.ok()) return count.status;
       VANTREL_RETURN_IF_FAILED(
           AppendMessageRow(ctx, rows, level, area, record.value, count.value));
@@ -83,8 +83,8 @@ Status RunMessageAreaPass(RunContext& ctx) {
 
   for (int level = 1; level <= kLevelZeroList; ++level) {
     if (Requested(ctx, level))
-      VANTREL_RETURN_IF_FAILED(
-          FinishMessageList(ctx, rows, level, totals[static_cast<size_t>(level)]));
+      VANTREL_RETURN_IF_FAILED(FinishMessageList(
+          ctx, rows, level, totals[static_cast<size_t>(level)]));
   }
   VANTREL_RETURN_IF_FAILED(rows.appends.Flush());
   return CloseConferences(conferences);

@@ -1,11 +1,11 @@
 #include "run/driver.h"
 
 #include "board/node_record.h"
-#include "fileareas/file_area_pass.h"
-#include "msglists/message_pass.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "core/status_screen.h"
+#include "fileareas/file_area_pass.h"
+#include "msglists/message_pass.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
 #include "support/privileges.h"
@@ -144,8 +144,7 @@ bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
               << "); the run goes on without the lock\n";
       return true;
     case DirectoryLock::State::kHeld:
-    case DirectoryLock::State::kNoDirectory:
-      return true;
+    case DirectoryLock::State::kNoDirectory: return true;
   }
   return true;
 }
@@ -157,7 +156,8 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
-  ctx.settings.UpdateFromCdRom = words.size() > 1 && words[1] == "UPDATEFROMCDROM";
+  ctx.settings.UpdateFromCdRom =
+      words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
   VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));

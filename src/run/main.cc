@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "run/driver.h"
 #include "support/clock.h"
 #include "support/privileges.h"
 #include "support/real_disk_interface.h"
@@ -75,10 +75,10 @@ int main(int argc, char** argv) {
   // While the screen is drawn on the terminal, error lines wait until the
   // terminal has been handed back, so they are not drawn over.
   std::ostringstream held_errors;
-  std::ostream& err = terminal ? static_cast<std::ostream&>(held_errors)
-                               : std::cerr;
-  vantrel::RunContext ctx{{}, {}, screen, disk, processes, clock, err,
-                          terminal};
+  std::ostream& err =
+      terminal ? static_cast<std::ostream&>(held_errors) : std::cerr;
+  vantrel::RunContext ctx{{},        {},    screen, disk,
+                          processes, clock, err,    terminal};
   ctx.privileges = &privileges;
   int code = vantrel::RunVantrel(ctx, words);
   screen.SetMirror(nullptr);

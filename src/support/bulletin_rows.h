@@ -42,7 +42,7 @@ struct BulletinRows {
   std::string last_key;
   std::string last_plain;
   std::string last_colour;
-  std::vector<int> plain_slots;   // level -> slot in `appends`, or -1
+  std::vector<int> plain_slots;  // level -> slot in `appends`, or -1
   std::vector<int> colour_slots;
 };
 

@@ -117,17 +117,18 @@ class DiskInterface {
   // Starts a new content for `path` that is written beside the old file and
   // moved over it by Close() only when complete; the old file's permissions,
   // owner and group are kept.  A link at `path` that the run follows stays:
-  // the file it names is the one replaced.  Destroying the OutputFile without Close() (or a failed write)
-  // leaves the old file as it was.  If the program is killed, the old file
-  // is intact too.  An existing file that is protected (the host's form of
-  // the read-only attribute) is not replaced: access denied (DOS error 5),
-  // as DOS cannot create a read-only file anew.
-  virtual std::unique_ptr<OutputFile> CreateReplacement(
-      const std::string& path, int* dos_error) = 0;
+  // the file it names is the one replaced.  Destroying the OutputFile without
+  // Close() (or a failed write) leaves the old file as it was.  If the program
+  // is killed, the old file is intact too.  An existing file that is protected
+  // (the host's form of the read-only attribute) is not replaced: access denied
+  // (DOS error 5), as DOS cannot create a read-only file anew.
+  virtual std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
+                                                        int* dos_error) = 0;
 
   // Removes what replacements of `name` in the board directory `dir` that
   // were never finished (a run killed in the middle) left there.
-  virtual void RemoveLeftovers(const std::string& dir, const std::string& name) {
+  virtual void RemoveLeftovers(const std::string& dir,
+                               const std::string& name) {
     (void)dir;
     (void)name;
   }
@@ -168,8 +169,8 @@ class DiskInterface {
   // The names a listing read from `listing` gives to ProbeFilesIn, in the
   // order a scan of it asks for them, the first `most` of them.  Called on
   // any thread.
-  using ListingNames = std::function<void(
-      InputFile& listing, size_t most, std::vector<std::string>* names)>;
+  using ListingNames = std::function<void(InputFile& listing, size_t most,
+                                          std::vector<std::string>* names)>;
   // A hint that the files named in the listing `listing_name` of the board
   // directory `dir` will soon be looked up, in the order `names_of` gives,
   // by ProbeFilesIn on that directory: a layer may read the directory and

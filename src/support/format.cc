@@ -59,8 +59,7 @@ std::string StripChar(char mode, char ch, std::string_view text) {
         if (c != ch) out.push_back(c);
       return out;
     }
-    default:
-      return std::string(text);
+    default: return std::string(text);
   }
 }
 

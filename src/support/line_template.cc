@@ -179,7 +179,8 @@ class LineParser {
       if (d < '0' || d > '9') return Fail("bad run " + std::string(token));
       count = count * 10 + (d - '0');
     }
-    if (rest.empty() || count <= 0) return Fail("bad run " + std::string(token));
+    if (rest.empty() || count <= 0)
+      return Fail("bad run " + std::string(token));
     out->append(static_cast<size_t>(count), byte);
     return true;
   }
@@ -213,8 +214,8 @@ class LineParser {
       ++pos_;
       if (pos_ + 2 < s_.size() && HexValue(s_[pos_]) >= 0 &&
           HexValue(s_[pos_ + 1]) >= 0 && s_[pos_ + 2] == ':') {
-        fill = static_cast<char>(HexValue(s_[pos_]) * 16 +
-                                 HexValue(s_[pos_ + 1]));
+        fill =
+            static_cast<char>(HexValue(s_[pos_]) * 16 + HexValue(s_[pos_ + 1]));
         pos_ += 2;
       } else if (pos_ + 1 < s_.size() && s_[pos_ + 1] == ':') {
         fill = s_[pos_++];
@@ -259,7 +260,8 @@ std::string RenderTemplateLine(std::string_view notation,
   std::string out;
   LineParser parser(notation, &values);
   if (!parser.Run(&out)) {
-    std::fprintf(stderr, "vantrel: internal error in line template \"%.*s\": %s\n",
+    std::fprintf(stderr,
+                 "vantrel: internal error in line template \"%.*s\": %s\n",
                  static_cast<int>(notation.size()), notation.data(),
                  parser.error().c_str());
     std::abort();

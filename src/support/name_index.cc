@@ -16,10 +16,11 @@ namespace {
 constexpr std::array<unsigned char, 256> kUpper = [] {
   std::array<unsigned char, 256> upper{};
   for (int c = 0; c < 256; ++c) upper[c] = static_cast<unsigned char>(c);
-  for (int c = 'a'; c <= 'z'; ++c) upper[c] = static_cast<unsigned char>(c - 0x20);
-  constexpr unsigned char kPairs[][2] = {{0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E},
-                                         {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92},
-                                         {0x94, 0x99}, {0xA4, 0xA5}};
+  for (int c = 'a'; c <= 'z'; ++c)
+    upper[c] = static_cast<unsigned char>(c - 0x20);
+  constexpr unsigned char kPairs[][2] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}};
   for (const auto& pair : kPairs) upper[pair[0]] = pair[1];
   return upper;
 }();
@@ -69,7 +70,8 @@ uint32_t DecodeUtf8(std::string_view s, size_t* at) {
     code = (code << 6) | (next & 0x3F);
   }
   // Overlong three-byte forms and surrogates are not UTF-8.
-  if (extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return 0;
+  if (extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
+    return 0;
   *at += extra + 1;
   return code;
 }
@@ -82,9 +84,10 @@ const std::array<Cp437Char, 128>& Cp437ByCodePoint() {
       size_t at = 0;
       chars[b - 0x80] = {DecodeUtf8(utf8, &at), static_cast<unsigned char>(b)};
     }
-    std::sort(chars.begin(), chars.end(), [](const Cp437Char& x, const Cp437Char& y) {
-      return x.code_point < y.code_point;
-    });
+    std::sort(chars.begin(), chars.end(),
+              [](const Cp437Char& x, const Cp437Char& y) {
+                return x.code_point < y.code_point;
+              });
     return chars;
   }();
   return table;
@@ -114,8 +117,9 @@ bool Cp437FromUtf8(std::string_view host, std::string* cp437) {
     }
     const uint32_t code = DecodeUtf8(host, &at);
     if (code == 0) return false;
-    auto it = std::lower_bound(table.begin(), table.end(), code,
-                               [](const Cp437Char& c, uint32_t v) { return c.code_point < v; });
+    auto it = std::lower_bound(
+        table.begin(), table.end(), code,
+        [](const Cp437Char& c, uint32_t v) { return c.code_point < v; });
     if (it == table.end() || it->code_point != code) return false;
     cp437->push_back(static_cast<char>(it->byte));
   }

@@ -14,8 +14,7 @@ namespace vantrel {
 
 namespace {
 
-Status Failed(uid_t uid, const std::string& host_dir,
-              const std::string& what) {
+Status Failed(uid_t uid, const std::string& host_dir, const std::string& what) {
   return Status::EndedEarly(kAccountSwitchFailed,
                             "cannot switch to user " + std::to_string(uid) +
                                 ", the owner of " + host_dir + ": " + what);
@@ -74,10 +73,8 @@ Status HostPrivileges::BecomeOwnerOf(const std::string& host_dir) {
   } else if (::setgroups(1, &gid) != 0) {
     return Failed(uid, dir, CallFailed("setgroups", errno));
   }
-  if (::setgid(gid) != 0)
-    return Failed(uid, dir, CallFailed("setgid", errno));
-  if (::setuid(uid) != 0)
-    return Failed(uid, dir, CallFailed("setuid", errno));
+  if (::setgid(gid) != 0) return Failed(uid, dir, CallFailed("setgid", errno));
+  if (::setuid(uid) != 0) return Failed(uid, dir, CallFailed("setuid", errno));
   if (::getuid() != uid || ::geteuid() != uid || ::getgid() != gid ||
       ::getegid() != gid || ::setuid(0) == 0)
     return Failed(uid, dir, "root's rights are not given up");

@@ -1,10 +1,10 @@
 #include "support/real_disk_interface.h"
 
 #include <dirent.h>
-#include <sys/random.h>
-#include <sys/syscall.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,7 +41,8 @@ const char* DirForOpen(const std::string& dir) {
 // host name for it is preferred to it (see name_index.h).
 bool InPlainCapitals(const std::string& name) {
   for (char c : name)
-    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80) return false;
+    if ((c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80)
+      return false;
   return true;
 }
 
@@ -95,9 +96,9 @@ struct Resolved {
   int dir_fd = AT_FDCWD;  // the directory `name` was found in
   int owned_dir = -1;     // that directory, when opened here
   std::string name;
-  int pin = -1;           // what is there; -1: nothing (see error)
+  int pin = -1;  // what is there; -1: nothing (see error)
   struct stat st {};
-  int error = 0;          // errno of the failed lookup
+  int error = 0;              // errno of the failed lookup
   bool foreign_link = false;  // a link the run does not follow
   uid_t link_owner = 0;
 };
@@ -113,7 +114,8 @@ bool EnterDirectoryOf(const std::string& path, Resolved* r) {
     return true;
   }
   const std::string dir = path.substr(0, slash + 1);
-  const int fd = ::openat(r->dir_fd, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      ::openat(r->dir_fd, dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     r->error = errno;
     return false;
@@ -136,7 +138,8 @@ void ResolveName(int dir_fd, const std::string& name, bool follow_as_kernel,
   if (!EnterDirectoryOf(name, r)) return;
   for (int hops = 0;; ++hops) {
     const int no_follow = (root || !follow_as_kernel) ? O_NOFOLLOW : 0;
-    const int pin = ::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC | no_follow);
+    const int pin =
+        ::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC | no_follow);
     if (pin < 0) {
       r->error = errno;
       return;
@@ -158,14 +161,16 @@ void ResolveName(int dir_fd, const std::string& name, bool follow_as_kernel,
       return;
     }
     char target[PATH_MAX];
-    const ssize_t n = hops < kMostLinks ? ::readlinkat(pin, "", target, sizeof(target)) : -1;
+    const ssize_t n =
+        hops < kMostLinks ? ::readlinkat(pin, "", target, sizeof(target)) : -1;
     const int read_error = hops < kMostLinks ? errno : ELOOP;
     ::close(pin);
     if (n <= 0 || static_cast<size_t>(n) >= sizeof(target)) {
       r->error = n < 0 ? read_error : ENAMETOOLONG;
       return;
     }
-    if (!EnterDirectoryOf(std::string(target, static_cast<size_t>(n)), r)) return;
+    if (!EnterDirectoryOf(std::string(target, static_cast<size_t>(n)), r))
+      return;
   }
 }
 
@@ -177,7 +182,8 @@ int OpenPinned(const Resolved& r, int flags) {
   char proc_path[64];
   std::snprintf(proc_path, sizeof(proc_path), "/proc/self/fd/%d", r.pin);
   int fd = ::open(proc_path, flags);
-  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return fd;
+  if (fd >= 0 || errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+    return fd;
   fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW);
   struct stat st;
   if (fd >= 0 && (::fstat(fd, &st) != 0 || st.st_dev != r.st.st_dev ||
@@ -211,7 +217,9 @@ std::string TempPrefix(const std::string& target) {
 bool IsLeftoverOf(std::string_view entry, const std::string& target) {
   const size_t prefix = 1 + target.size() + kTempMark.size();
   if (entry.size() <= prefix || entry[0] != '.') return false;
-  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  auto lower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  };
   for (size_t i = 0; i < target.size(); ++i)
     if (lower(entry[1 + i]) != lower(target[i])) return false;
   return entry.substr(1 + target.size(), kTempMark.size()) == kTempMark;
@@ -222,7 +230,8 @@ std::string RandomPart() {
   static const char kLetters[] =
       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char bytes[6] = {};
-  if (::getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+  if (::getrandom(bytes, sizeof(bytes), 0) !=
+      static_cast<ssize_t>(sizeof(bytes))) {
     // Unforeseeable enough as a fallback: the O_EXCL create still never
     // takes over a name that is there.
     struct timespec now;
@@ -251,7 +260,8 @@ class RealInputFile : public InputFile {
  public:
   // A file that does not own its descriptor leaves it open: the look-ahead
   // helper reads a listing whose descriptor the main thread closes.
-  explicit RealInputFile(int fd, bool owns_fd = true) : fd_(fd), owns_fd_(owns_fd) {}
+  explicit RealInputFile(int fd, bool owns_fd = true)
+      : fd_(fd), owns_fd_(owns_fd) {}
   ~RealInputFile() override {
     if (fd_ >= 0 && owns_fd_) ::close(fd_);
   }
@@ -543,7 +553,8 @@ NameIndex ReadIndexFrom(int fd, std::vector<std::string>* temporaries) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
       index.Add(entry->d_name);
       if (entry->d_name[0] == '.' &&
-          std::string_view(entry->d_name).find(kTempMark) != std::string_view::npos)
+          std::string_view(entry->d_name).find(kTempMark) !=
+              std::string_view::npos)
         temporaries->emplace_back(entry->d_name);
       at += entry->d_reclen;
     }
@@ -685,8 +696,7 @@ bool RealDiskInterface::Impl::CaseBlindName(const std::string& dir,
 bool RealDiskInterface::Impl::FindEntry(const std::string& dir,
                                         const std::string& name,
                                         bool want_directory,
-                                        std::string* on_disk,
-                                        struct stat* st) {
+                                        std::string* on_disk, struct stat* st) {
   auto found = [&](int dir_fd, const std::string& candidate) {
     const int r = dir_fd == AT_FDCWD
                       ? ::stat(JoinPath(dir, candidate).c_str(), st)
@@ -743,8 +753,10 @@ bool RealDiskInterface::Impl::ResolveDir(const std::string& dir,
   size_t start = 0;
   // The board's directories share their parents: the walk starts below
   // the longest parent resolved before.
-  for (size_t slash = dir.size() < 2 ? std::string::npos : dir.rfind('/', dir.size() - 2);
-       slash != std::string::npos && slash > 0; slash = dir.rfind('/', slash - 1)) {
+  for (size_t slash = dir.size() < 2 ? std::string::npos
+                                     : dir.rfind('/', dir.size() - 2);
+       slash != std::string::npos && slash > 0;
+       slash = dir.rfind('/', slash - 1)) {
     auto parent = resolved_dirs.find(dir.substr(0, slash + 1));
     if (parent == resolved_dirs.end()) continue;
     out = parent->second;
@@ -856,13 +868,15 @@ int CopyOver(int from, int64_t size, int to) {
   char block[65536];
   int64_t at = 0;
   while (at < size) {
-    const ssize_t n = ::pread(from, block, sizeof(block), static_cast<off_t>(at));
+    const ssize_t n =
+        ::pread(from, block, sizeof(block), static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
     size_t done = 0;
     while (done < static_cast<size_t>(n)) {
-      const ssize_t w = ::pwrite(to, block + done, static_cast<size_t>(n) - done,
-                                 static_cast<off_t>(at) + static_cast<off_t>(done));
+      const ssize_t w =
+          ::pwrite(to, block + done, static_cast<size_t>(n) - done,
+                   static_cast<off_t>(at) + static_cast<off_t>(done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) return w < 0 ? errno : EIO;
       done += static_cast<size_t>(w);
@@ -965,7 +979,8 @@ class ReplacementFile : public OutputFile {
       disk_->RemoveAt(target_dir_fd_, temp_);
       return err;
     }
-    if (::renameat(target_dir_fd_, temp_.c_str(), target_dir_fd_, target_.c_str()) != 0) {
+    if (::renameat(target_dir_fd_, temp_.c_str(), target_dir_fd_,
+                   target_.c_str()) != 0) {
       int err = DosErrorFromErrno(errno);
       disk_->RemoveAt(target_dir_fd_, temp_);
       return err;
@@ -1090,8 +1105,9 @@ bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
   host_path->clear();
   std::string path = board_path;
   bool rooted_dos = !path.empty() && path[0] == '\\';
-  const bool dos_form = path.find('\\') != std::string::npos ||
-                        (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]));
+  const bool dos_form =
+      path.find('\\') != std::string::npos ||
+      (path.size() >= 2 && path[1] == ':' && IsDriveLetter(path[0]));
   for (char& c : path)
     if (c == '\\') c = '/';
   if (dos_form) path = WithoutPadding(path);
@@ -1245,7 +1261,8 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1)) {
+  if (fd >= 0 &&
+      (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1)) {
     ::close(fd);
     fd = -1;
     plain = false;
@@ -1379,22 +1396,23 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
       if (!impl_->told_in_place) {
         impl_->told_in_place = true;
         Notice(path + " is written in place to keep its owner and group, "
-               "which this run cannot give a new file (and so is every "
-               "such listing of this run)");
+                      "which this run cannot give a new file (and so is every "
+                      "such listing of this run)");
       }
     }
   }
   *dos_error = 0;
-  return std::make_unique<ReplacementFile>(
-      fd, target_dir_fd, target.name, temp, has_old, target.st.st_mode,
-      in_place_fd, dir, on_disk, this);
+  return std::make_unique<ReplacementFile>(fd, target_dir_fd, target.name, temp,
+                                           has_old, target.st.st_mode,
+                                           in_place_fd, dir, on_disk, this);
 }
 
 void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
                                         const std::string& name) {
   std::string dir, unused;
   int dos_error = 0;
-  if (name.empty() || !impl_->Locate(board_dir + name, &dir, &unused, &dos_error))
+  if (name.empty() ||
+      !impl_->Locate(board_dir + name, &dir, &unused, &dos_error))
     return;
   // The directory read ahead for the area's lookups has told what is there.
   if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();
@@ -1402,7 +1420,8 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
     const int dir_fd = impl_->DirFd(dir);
     for (const std::string& temporary : impl_->ready->temporaries)
       if (IsLeftoverOf(temporary, name))
-        (void)RemoveAt(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, temporary) : temporary);
+        (void)RemoveAt(
+            dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, temporary) : temporary);
     return;
   }
   const int fd = ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -1414,7 +1433,8 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
     if (got <= 0) break;
     for (long at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
-      if (IsLeftoverOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
+      if (IsLeftoverOf(entry->d_name, name))
+        leftovers.emplace_back(entry->d_name);
       at += entry->d_reclen;
     }
   }
@@ -1428,7 +1448,8 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
 bool RealDiskInterface::RefusesLink(const std::string& path) {
   std::string dir, name;
   int dos_error = 0;
-  if (!impl_->Locate(path, &dir, &name, &dos_error) || name.empty()) return false;
+  if (!impl_->Locate(path, &dir, &name, &dos_error) || name.empty())
+    return false;
   std::string on_disk;
   struct stat st;
   if (!impl_->FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
@@ -1591,13 +1612,15 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
     // Opened as the scan opens it, without a word: the scan tells of a
     // listing that is not read.
     Resolved listing;
-    ResolveName(ahead->dir_fd, listing_name, /*follow_as_kernel=*/true, &listing);
+    ResolveName(ahead->dir_fd, listing_name, /*follow_as_kernel=*/true,
+                &listing);
     if (listing.pin >= 0 && S_ISREG(listing.st.st_mode))
       ahead->listing_fd = OpenPinned(listing, O_RDONLY);
     if (ahead->listing_fd >= 0) ahead->names_of = names_of;
     if (ahead->listing_fd >= 0 && st.st_size >= kWorthThreads) {
       if (!impl_->pool)
-        impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+        impl_->pool =
+            std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
       ahead->probe_fds.assign(impl_->pool->Workers(), AT_FDCWD);
       for (int& fd : ahead->probe_fds) {
         fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -1605,9 +1628,11 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
       }
     }
   }
-  if (!impl_->background) impl_->background = std::make_unique<BackgroundThread>();
+  if (!impl_->background)
+    impl_->background = std::make_unique<BackgroundThread>();
   impl_->running = std::move(ahead);
-  impl_->background->Start([ahead = impl_->running.get(), pool = impl_->pool.get(),
+  impl_->background->Start([ahead = impl_->running.get(),
+                            pool = impl_->pool.get(),
                             done_with = std::move(impl_->done_with)] {
     Impl::WorkAhead(ahead, pool);
   });
@@ -1617,7 +1642,8 @@ void RealDiskInterface::ProbeSideBySide(
     const std::string& dir, size_t count,
     const std::function<void(int, size_t)>& probe) {
   if (!impl_->pool)
-    impl_->pool = std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+    impl_->pool =
+        std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
   // Each thread looks through a descriptor of its own: threads sharing one
   // would all count references on the same open file.  They are opened and
   // closed here, on the calling thread, so that the run's opens and closes
@@ -1635,9 +1661,8 @@ void RealDiskInterface::ProbeSideBySide(
     }
   }
   const std::vector<int>& dir_fds = impl_->probe_fds;
-  impl_->pool->ForEach(count, [&](size_t p, unsigned worker) {
-    probe(dir_fds[worker], p);
-  });
+  impl_->pool->ForEach(
+      count, [&](size_t p, unsigned worker) { probe(dir_fds[worker], p); });
 }
 
 std::string RealDiskInterface::HostPath(const std::string& path) {
@@ -1687,7 +1712,8 @@ DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
 
 void RealDiskInterface::FilesChangedByOthers() { impl_->ForgetDirectories(); }
 
-void RealDiskInterface::WroteIn(const std::string& dir, const std::string& name) {
+void RealDiskInterface::WroteIn(const std::string& dir,
+                                const std::string& name) {
   impl_->WroteIn(dir, name, /*created=*/false);
 }
 

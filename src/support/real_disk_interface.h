@@ -36,8 +36,8 @@
 #ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
-#include <map>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -73,7 +73,8 @@ class RealDiskInterface : public DiskInterface {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
-  void RemoveLeftovers(const std::string& dir, const std::string& name) override;
+  void RemoveLeftovers(const std::string& dir,
+                       const std::string& name) override;
   bool RefusesLink(const std::string& path) override;
   int SyncToDisk(const std::string& path) override;
   bool FileExists(const std::string& path) override;

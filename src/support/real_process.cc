@@ -73,9 +73,8 @@ std::vector<std::string> PathDirectories(const std::string& path) {
   size_t start = 0;
   for (;;) {
     size_t colon = path.find(':', start);
-    dirs.push_back(path.substr(start, colon == std::string::npos
-                                          ? std::string::npos
-                                          : colon - start));
+    dirs.push_back(path.substr(
+        start, colon == std::string::npos ? std::string::npos : colon - start));
     if (colon == std::string::npos) break;
     start = colon + 1;
   }
@@ -151,7 +150,7 @@ std::string RealProcessRunner::FindProgram(const std::string& name) {
 std::string RealProcessRunner::FindHostProgram(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return "";
   for (const std::string& dir : PathDirectories(path_)) {
-    std::string path = dir.empty() ? "./" + name
+    std::string path = dir.empty()         ? "./" + name
                        : dir.back() == '/' ? dir + name
                                            : dir + "/" + name;
     if (IsExecutableFile(path)) return path;

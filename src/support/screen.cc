@@ -43,7 +43,8 @@ std::string Screen::TextAt(int column, int row, int length) const {
   for (int i = 0; i < length; ++i) {
     int offset = Offset(column, row) + i;
     if (offset < 0 || offset >= static_cast<int>(cells_.size())) break;
-    out.push_back(static_cast<char>(cells_[static_cast<size_t>(offset)].character));
+    out.push_back(
+        static_cast<char>(cells_[static_cast<size_t>(offset)].character));
   }
   return out;
 }
@@ -86,14 +87,14 @@ void Screen::FillArea(int left, int top, int right, int bottom, int foreground,
   Changed();
 }
 
-void Screen::ClearArea(int left, int top, int right, int bottom,
-                       int foreground, int background) {
+void Screen::ClearArea(int left, int top, int right, int bottom, int foreground,
+                       int background) {
   if (right > kScreenColumns) right = kScreenColumns;
   FillArea(left, top, right, bottom, foreground, background, ' ');
 }
 
-void Screen::DrawFrame(int left, int top, int right, int bottom,
-                       int foreground, int background, int style) {
+void Screen::DrawFrame(int left, int top, int right, int bottom, int foreground,
+                       int background, int style) {
   FrameChars f = FrameStyle(style);
   uint8_t a = TextAttribute(foreground, background);
   Store(Offset(left, top), f.top_left, a);
@@ -116,8 +117,7 @@ void Screen::DrawBox(int left, int top, int right, int bottom, int foreground,
   ClearArea(left + 1, top + 1, right - 1, bottom - 1, foreground, background);
 }
 
-void Screen::SetAreaColours(int column, int row, uint8_t attribute,
-                            int count) {
+void Screen::SetAreaColours(int column, int row, uint8_t attribute, int count) {
   int offset = Offset(column, row);
   for (int i = 0; i < count; ++i) {
     int o = offset + i;

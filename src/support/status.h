@@ -32,8 +32,8 @@ constexpr int kWriteFailure = 101;
 // Why a run ends early.
 struct Failure {
   enum class Type {
-    kErrorBox,  // a fatal error box: exit code 1
-    kIoError,   // a run-time I/O error without a message of its own
+    kErrorBox,    // a fatal error box: exit code 1
+    kIoError,     // a run-time I/O error without a message of its own
     kEndedEarly,  // one line and an exit code of its own (a stop signal,
                   // a root run that could not take the board's account)
   };
@@ -90,7 +90,7 @@ class Status {
 // A value or the failure that ended the run instead.
 template <typename T>
 struct Result {
-  Result(T v) : value(std::move(v)) {}  // NOLINT: implicit on purpose
+  Result(T v) : value(std::move(v)) {}        // NOLINT: implicit on purpose
   Result(Status s) : status(std::move(s)) {}  // NOLINT
   bool ok() const { return status.ok(); }
   T value{};
@@ -102,10 +102,10 @@ const char* DosErrorText(int dos_error);
 
 }  // namespace vantrel
 
-#define VANTREL_RETURN_IF_FAILED(expr)        \
-  do {                                        \
-    ::vantrel::Status status_ = (expr);       \
-    if (!status_.ok()) return status_;        \
+#define VANTREL_RETURN_IF_FAILED(expr)  \
+  do {                                  \
+    ::vantrel::Status status_ = (expr); \
+    if (!status_.ok()) return status_;  \
   } while (0)
 
 #endif  // VANTREL_SUPPORT_STATUS_H_

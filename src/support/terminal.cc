@@ -51,8 +51,8 @@ TerminalMirror::~TerminalMirror() {
 void TerminalMirror::Show(const Screen& screen) {
   bool all = !drawn_;
   if (all) std::fputs("\x1b[0m\x1b[2J", out_);
-  int pen = -1;          // attribute the terminal draws with; -1 unknown
-  int at_column = -1;    // where the terminal's cursor is; -1 unknown
+  int pen = -1;        // attribute the terminal draws with; -1 unknown
+  int at_column = -1;  // where the terminal's cursor is; -1 unknown
   int at_row = -1;
   bool wrote = all;
   for (int row = 1; row <= kScreenRows; ++row) {

@@ -47,8 +47,8 @@ bool LineReader::Fill(int* dos_error) {
 size_t LineReader::NextOf(char byte, size_t* found) {
   if (*found == kNotSearched || *found < pos_) {
     const void* at = std::memchr(buffer_ + pos_, byte, end_ - pos_);
-    *found = at ? static_cast<size_t>(static_cast<const char*>(at) - buffer_)
-                : end_;
+    *found =
+        at ? static_cast<size_t>(static_cast<const char*>(at) - buffer_) : end_;
   }
   return *found;
 }
@@ -133,9 +133,9 @@ bool LineReader::Next(std::string* line, int* dos_error) {
     }
     // The line's bytes up to the next CR, LF or 1Ah in the buffer are taken
     // in one piece.
-    const size_t stop = std::min(
-        {NextOf('\r', &next_cr_), NextOf('\n', &next_lf_),
-         NextOf(kEndMark, &next_mark_)});
+    const size_t stop =
+        std::min({NextOf('\r', &next_cr_), NextOf('\n', &next_lf_),
+                  NextOf(kEndMark, &next_mark_)});
     if (stop > pos_) {
       line->append(buffer_ + pos_, stop - pos_);
       have_bytes = true;
@@ -160,7 +160,8 @@ Status WriteAndClose(std::unique_ptr<OutputFile> file, int open_error,
                      const std::string& path, std::string_view bytes,
                      const char* opening) {
   if (!file) return Status::IoError(open_error, opening, path);
-  if (int err = file->Write(bytes)) return Status::IoError(err, "writing", path);
+  if (int err = file->Write(bytes))
+    return Status::IoError(err, "writing", path);
   if (int err = file->Close()) return Status::IoError(err, "closing", path);
   return Status();
 }

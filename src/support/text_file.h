@@ -68,10 +68,10 @@ class LineReader {
   std::unique_ptr<char[]> ahead_;  // for reading ahead, made when needed
   bool started_ = false;  // the first bytes were looked at for the mark
   bool byte_order_mark_ = false;
-  bool eof_ = false;         // the file has no more bytes
-  bool ended_ = false;       // the text's end was reached
-  bool skip_lf_ = false;     // the last line ended with CR
-  bool after_marks_ = false; // a run of 1Ah was just dropped
+  bool eof_ = false;          // the file has no more bytes
+  bool ended_ = false;        // the text's end was reached
+  bool skip_lf_ = false;      // the last line ended with CR
+  bool after_marks_ = false;  // a run of 1Ah was just dropped
 };
 
 // Whole-operation writes of the bulletins: each opens the file, writes the

@@ -81,8 +81,10 @@ int CopyFile(const std::string& from, const std::string& to) {
     for (ssize_t done = 0; done < got && err == 0;) {
       ssize_t n = ::write(out, buffer + done, static_cast<size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) err = n < 0 ? errno : EIO;
-      else done += n;
+      if (n <= 0)
+        err = n < 0 ? errno : EIO;
+      else
+        done += n;
     }
     if (err != 0) break;
   }
@@ -98,7 +100,8 @@ int CopyFile(const std::string& from, const std::string& to) {
 class HostWorkDirectory : public WorkDirectory {
  public:
   HostWorkDirectory(std::string parent, std::string name)
-      : parent_(std::move(parent)), name_(std::move(name)),
+      : parent_(std::move(parent)),
+        name_(std::move(name)),
         path_(JoinPath(parent_, name_)) {}
   ~HostWorkDirectory() override {
     int parent = ::open(parent_.empty() ? "." : parent_.c_str(),

@@ -28,7 +28,8 @@ void WorkerPool::RunItems(unsigned worker) {
   // Items are taken a run at a time: one shared counter touched for every
   // item, and neighbouring results written by different threads, would
   // cost more than the items themselves.
-  const size_t run = std::max<size_t>(1, std::min<size_t>(64, count_ / (4 * (threads_.size() + 1))));
+  const size_t run = std::max<size_t>(
+      1, std::min<size_t>(64, count_ / (4 * (threads_.size() + 1))));
   for (;;) {
     size_t first = next_.fetch_add(run, std::memory_order_relaxed);
     if (first >= count_) return;

@@ -34,7 +34,9 @@ class WorkerPool {
   // thread's calls touch.
   void ForEach(size_t n, const std::function<void(size_t, unsigned)>& work);
   // The caller's thread and the helpers.
-  unsigned Workers() const { return static_cast<unsigned>(threads_.size()) + 1; }
+  unsigned Workers() const {
+    return static_cast<unsigned>(threads_.size()) + 1;
+  }
 
   // Helpers for this machine: one fewer than its processors, at most 7
   // (the lookups of one area's files do not share out further).
@@ -52,8 +54,8 @@ class WorkerPool {
   const std::function<void(size_t, unsigned)>* work_ = nullptr;
   size_t count_ = 0;
   std::atomic<size_t> next_{0};
-  size_t busy_ = 0;           // helpers inside the current loop
-  unsigned long round_ = 0;   // counts the loops, to wake helpers once each
+  size_t busy_ = 0;          // helpers inside the current loop
+  unsigned long round_ = 0;  // counts the loops, to wake helpers once each
   bool stopping_ = false;
 };
 

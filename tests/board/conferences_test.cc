@@ -91,7 +91,7 @@ TEST_F(ConferencesTest, MessageCountIsWholePointerRecords) {
   } cases[] = {{0, 0}, {255, 0}, {256, 1}, {511, 1}, {512, 2}};
   for (const auto& c : cases) {
     disk.AddFile("C:\\SF\\MSGS\\SFMSG12.PTR",
-                   std::string(static_cast<size_t>(c.bytes), '\0'));
+                 std::string(static_cast<size_t>(c.bytes), '\0'));
     Result<int64_t> count = MessageCount(disk, kMsgPtrDir, 12);
     ASSERT_TRUE(count.ok()) << c.bytes;
     EXPECT_EQ(c.messages, count.value) << c.bytes;

@@ -12,8 +12,7 @@ const char kAreasPath[] = "C:\\SF\\SFFArea.DAT";
 // One 256-byte record: level, name and directory as counted strings, flags.
 std::string AreaRecord(int16_t level, const std::string& name,
                        const std::string& dir, char all = 0, char exact = 0,
-                       char cd = 0, int name_length = -1,
-                       int dir_length = -1) {
+                       char cd = 0, int name_length = -1, int dir_length = -1) {
   std::string r(kFileAreaRecordSize, '\0');
   r[0] = static_cast<char>(level & 0xFF);
   r[1] = static_cast<char>((level >> 8) & 0xFF);
@@ -72,7 +71,7 @@ TEST(FileAreasTest, CountsWholeRecordsAskedAfresh) {
 
   // The board appends a record while the file is open.
   disk.AddFile("C:\\SF\\SFFArea.DAT",
-                 file.substr(0, 512) + AreaRecord(30, "Three", "C:\\T\\"));
+               file.substr(0, 512) + AreaRecord(30, "Three", "C:\\T\\"));
   EXPECT_EQ(3, FileAreaCount(areas).value);
   ASSERT_TRUE(ReadFileArea(areas, 2, &r).value);
   EXPECT_EQ("Three", r.areaName);

@@ -21,8 +21,7 @@ void PutCountedString(std::string* record, size_t offset,
 
 // A node record of `size` bytes with the two directories at their places.
 std::string NodeRecordBytes(const std::string& text_dir,
-                            const std::string& msg_ptr_dir,
-                            size_t size = 512) {
+                            const std::string& msg_ptr_dir, size_t size = 512) {
   std::string record(600, '\0');
   PutCountedString(&record, 47, text_dir, text_dir.size());
   PutCountedString(&record, 105, msg_ptr_dir, msg_ptr_dir.size());
@@ -44,7 +43,7 @@ struct NodeTest : testing::Test {
 TEST_F(NodeTest, ReadsBothDirectoriesSharedForReading) {
   // The second record must not matter.
   disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\") +
-                                std::string(512, 'x'));
+                              std::string(512, 'x'));
   Result<NodeRecord> node = ReadNodeRecord(disk, kNodePath);
   ASSERT_TRUE(node.ok());
   EXPECT_EQ("C:\\SF\\TEXT\\", node.value.TextDir);
@@ -52,7 +51,8 @@ TEST_F(NodeTest, ReadsBothDirectoriesSharedForReading) {
 
   ASSERT_EQ(1u, disk.opens().size());
   EXPECT_EQ(kNodePath, disk.opens()[0].path);
-  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadDenyNone), disk.opens()[0].open_mode);
+  EXPECT_EQ(OpenModeFor(SharingKind::ShareReadDenyNone),
+            disk.opens()[0].open_mode);
   EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), disk.open_mode());
 }
 
@@ -80,18 +80,22 @@ TEST_F(NodeTest, RecordOfExactly512BytesOnly) {
   disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 512));
   EXPECT_TRUE(ReadNodeRecord(disk, kNodePath).ok());
   disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\", 511));
-  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status,
+                  "Error Reading SFNode.Dat");
   disk.AddFile(kNodePath, "");
-  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status,
+                  "Error Reading SFNode.Dat");
 }
 
 TEST_F(NodeTest, FailuresOfOpenReadSeekAndClose) {
-  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Resetting SFNode.Dat");
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status,
+                  "Error Resetting SFNode.Dat");
   EXPECT_EQ(OpenModeFor(SharingKind::ShareReadWrite), disk.open_mode());
 
   disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
   disk.FailReads(kNodePath, dos::kAccessDenied);
-  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status, "Error Reading SFNode.Dat");
+  ExpectNodeError(ReadNodeRecord(disk, kNodePath).status,
+                  "Error Reading SFNode.Dat");
 
   FaultyDisk seek;
   seek.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
@@ -105,7 +109,8 @@ TEST_F(NodeTest, FailuresOfOpenReadSeekAndClose) {
   FaultyDisk close;
   close.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
   close.FailCloses(kNodePath, dos::kAccessDenied);
-  ExpectNodeError(ReadNodeRecord(close, kNodePath).status, "Error Closing SFNode.Dat");
+  ExpectNodeError(ReadNodeRecord(close, kNodePath).status,
+                  "Error Closing SFNode.Dat");
 }
 
 }  // namespace

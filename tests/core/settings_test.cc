@@ -18,22 +18,22 @@ const char kConfigPath[] = "C:\\VANTREL\\VANTREL.CFG";
 // A configuration that passes every check; the tests change single lines.
 std::vector<std::string> GoodLines() {
   return {
-      "The Board",          // 1
-      "Jo Sysop",           // 2
-      "Y Y",                // 3
-      "C:\\SF",             // 4
-      "N",                  // 5
-      "Y 3",                // 6
-      "allfiles.txt",       // 7
-      "Z",                  // 8
-      "Y 2",                // 9
-      "Y 1",                // 10
-      "Y 1",                // 11
-      "Every file here",    // 12
-      "",                   // 13
-      "",                   // 14
-      "",                   // 15
-      "N",                  // 16
+      "The Board",        // 1
+      "Jo Sysop",         // 2
+      "Y Y",              // 3
+      "C:\\SF",           // 4
+      "N",                // 5
+      "Y 3",              // 6
+      "allfiles.txt",     // 7
+      "Z",                // 8
+      "Y 2",              // 9
+      "Y 1",              // 10
+      "Y 1",              // 11
+      "Every file here",  // 12
+      "",                 // 13
+      "",                 // 14
+      "",                 // 15
+      "N",                // 16
   };
 }
 
@@ -87,49 +87,169 @@ TEST(ReadSettingsTest, ValuesTakenFromEachLine) {
     std::string text;
     Check check;
   } cases[] = {
-      {1, "  My Board  ", [](const Settings& s) { EXPECT_EQ("My Board", s.BoardName); }},
-      {1, std::string(50, 'b'), [](const Settings& s) { EXPECT_EQ(std::string(40, 'b'), s.BoardName); }},
-      {2, " Jo  Sysop ; the sysop", [](const Settings& s) { EXPECT_EQ("Jo  Sysop", s.SysopName); }},
-      {3, "Y Y", [](const Settings& s) { EXPECT_TRUE(s.VerifyFiles); EXPECT_TRUE(s.DropMissingFiles); }},
-      {3, "y y", [](const Settings& s) { EXPECT_TRUE(s.VerifyFiles); EXPECT_TRUE(s.DropMissingFiles); }},
-      {3, "N Y", [](const Settings& s) { EXPECT_FALSE(s.VerifyFiles); EXPECT_FALSE(s.DropMissingFiles); }},
-      {3, "YY", [](const Settings& s) { EXPECT_TRUE(s.VerifyFiles); EXPECT_FALSE(s.DropMissingFiles); }},
-      {3, "Y  Y", [](const Settings& s) { EXPECT_TRUE(s.VerifyFiles); EXPECT_FALSE(s.DropMissingFiles); }},
-      {3, "", [](const Settings& s) { EXPECT_FALSE(s.VerifyFiles); EXPECT_FALSE(s.DropMissingFiles); }},
-      {4, " C:\\SPIT FIRE\\DATA ", [](const Settings& s) { EXPECT_EQ("C:\\SPITFIRE\\DATA\\", s.SpitfireDir); }},
-      {4, "C:\\SF\\", [](const Settings& s) { EXPECT_EQ("C:\\SF\\", s.SpitfireDir); }},
+      {1, "  My Board  ",
+       [](const Settings& s) { EXPECT_EQ("My Board", s.BoardName); }},
+      {1, std::string(50, 'b'),
+       [](const Settings& s) { EXPECT_EQ(std::string(40, 'b'), s.BoardName); }},
+      {2, " Jo  Sysop ; the sysop",
+       [](const Settings& s) { EXPECT_EQ("Jo  Sysop", s.SysopName); }},
+      {3, "Y Y",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.VerifyFiles);
+         EXPECT_TRUE(s.DropMissingFiles);
+       }},
+      {3, "y y",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.VerifyFiles);
+         EXPECT_TRUE(s.DropMissingFiles);
+       }},
+      {3, "N Y",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.VerifyFiles);
+         EXPECT_FALSE(s.DropMissingFiles);
+       }},
+      {3, "YY",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.VerifyFiles);
+         EXPECT_FALSE(s.DropMissingFiles);
+       }},
+      {3, "Y  Y",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.VerifyFiles);
+         EXPECT_FALSE(s.DropMissingFiles);
+       }},
+      {3, "",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.VerifyFiles);
+         EXPECT_FALSE(s.DropMissingFiles);
+       }},
+      {4, " C:\\SPIT FIRE\\DATA ",
+       [](const Settings& s) {
+         EXPECT_EQ("C:\\SPITFIRE\\DATA\\", s.SpitfireDir);
+       }},
+      {4, "C:\\SF\\",
+       [](const Settings& s) { EXPECT_EQ("C:\\SF\\", s.SpitfireDir); }},
       {4, "", [](const Settings& s) { EXPECT_EQ("\\", s.SpitfireDir); }},
       {5, "y", [](const Settings& s) { EXPECT_TRUE(s.ProcessCdRomAreas); }},
       {5, " Y", [](const Settings& s) { EXPECT_FALSE(s.ProcessCdRomAreas); }},
-      {6, "N 3", [](const Settings& s) { EXPECT_FALSE(s.MakeMasterList); EXPECT_EQ(3, s.MasterListArea); }},
-      {6, "y $1F", [](const Settings& s) { EXPECT_TRUE(s.MakeMasterList); EXPECT_EQ(31, s.MasterListArea); }},
+      {6, "N 3",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.MakeMasterList);
+         EXPECT_EQ(3, s.MasterListArea);
+       }},
+      {6, "y $1F",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.MakeMasterList);
+         EXPECT_EQ(31, s.MasterListArea);
+       }},
       {6, "Y   -2", [](const Settings& s) { EXPECT_EQ(-2, s.MasterListArea); }},
-      {6, "Y 32767", [](const Settings& s) { EXPECT_EQ(32767, s.MasterListArea); }},
-      {7, "allfiles.txt", [](const Settings& s) { EXPECT_EQ("ALLFILES.TXT", s.MasterListName); EXPECT_EQ("ALLFILES.ZIP", s.MasterArchiveName); }},
-      {7, "MASTERLIST.TEXT", [](const Settings& s) { EXPECT_EQ("MASTERLI.TEX", s.MasterListName); EXPECT_EQ("MASTERLI.ZIP", s.MasterArchiveName); }},
-      {7, "files", [](const Settings& s) { EXPECT_EQ("FILES", s.MasterListName); EXPECT_EQ("FILES.ZIP", s.MasterArchiveName); }},
-      {7, " all files . t x t", [](const Settings& s) { EXPECT_EQ("ALLFILES.TXT", s.MasterListName); }},
-      {7, "everyfile", [](const Settings& s) { EXPECT_EQ("EVERYFIL", s.MasterListName); }},
-      {8, "a", [](const Settings& s) { EXPECT_EQ(ArchiverKind::Arj, s.Archiver); EXPECT_EQ("ALLFILES.ARJ", s.MasterArchiveName); EXPECT_EQ("", s.ArchiverOptions); EXPECT_EQ('a', s.ArchiverLetter); }},
-      {8, "zip -ex", [](const Settings& s) { EXPECT_EQ(ArchiverKind::Zip, s.Archiver); EXPECT_EQ(" -ex ", s.ArchiverOptions); EXPECT_EQ('z', s.ArchiverLetter); }},
-      {8, "  ARJ  -m1  -y ; options", [](const Settings& s) { EXPECT_EQ("  -m1  -y ", s.ArchiverOptions); EXPECT_EQ('A', s.ArchiverLetter); }},
-      {8, "Z " + std::string(60, 'o'), [](const Settings& s) { EXPECT_EQ(" " + std::string(39, 'o'), s.ArchiverOptions); }},
+      {6, "Y 32767",
+       [](const Settings& s) { EXPECT_EQ(32767, s.MasterListArea); }},
+      {7, "allfiles.txt",
+       [](const Settings& s) {
+         EXPECT_EQ("ALLFILES.TXT", s.MasterListName);
+         EXPECT_EQ("ALLFILES.ZIP", s.MasterArchiveName);
+       }},
+      {7, "MASTERLIST.TEXT",
+       [](const Settings& s) {
+         EXPECT_EQ("MASTERLI.TEX", s.MasterListName);
+         EXPECT_EQ("MASTERLI.ZIP", s.MasterArchiveName);
+       }},
+      {7, "files",
+       [](const Settings& s) {
+         EXPECT_EQ("FILES", s.MasterListName);
+         EXPECT_EQ("FILES.ZIP", s.MasterArchiveName);
+       }},
+      {7, " all files . t x t",
+       [](const Settings& s) { EXPECT_EQ("ALLFILES.TXT", s.MasterListName); }},
+      {7, "everyfile",
+       [](const Settings& s) { EXPECT_EQ("EVERYFIL", s.MasterListName); }},
+      {8, "a",
+       [](const Settings& s) {
+         EXPECT_EQ(ArchiverKind::Arj, s.Archiver);
+         EXPECT_EQ("ALLFILES.ARJ", s.MasterArchiveName);
+         EXPECT_EQ("", s.ArchiverOptions);
+         EXPECT_EQ('a', s.ArchiverLetter);
+       }},
+      {8, "zip -ex",
+       [](const Settings& s) {
+         EXPECT_EQ(ArchiverKind::Zip, s.Archiver);
+         EXPECT_EQ(" -ex ", s.ArchiverOptions);
+         EXPECT_EQ('z', s.ArchiverLetter);
+       }},
+      {8, "  ARJ  -m1  -y ; options",
+       [](const Settings& s) {
+         EXPECT_EQ("  -m1  -y ", s.ArchiverOptions);
+         EXPECT_EQ('A', s.ArchiverLetter);
+       }},
+      {8, "Z " + std::string(60, 'o'),
+       [](const Settings& s) {
+         EXPECT_EQ(" " + std::string(39, 'o'), s.ArchiverOptions);
+       }},
       {9, "N", [](const Settings& s) { EXPECT_FALSE(s.WriteHeaders); }},
-      {9, "n whatever", [](const Settings& s) { EXPECT_FALSE(s.WriteHeaders); }},
-      {9, "y 300", [](const Settings& s) { EXPECT_TRUE(s.WriteHeaders); EXPECT_EQ(44, s.HeaderStyle); }},
-      {10, "N 3", [](const Settings& s) { EXPECT_FALSE(s.MakeMessageLists); EXPECT_EQ(3, s.MessageListStyle); }},
-      {10, "Y 258", [](const Settings& s) { EXPECT_TRUE(s.MakeMessageLists); EXPECT_EQ(2, s.MessageListStyle); }},
-      {10, "Y $1F", [](const Settings& s) { EXPECT_EQ(31, s.MessageListStyle); }},
-      {10, "Y -1", [](const Settings& s) { EXPECT_EQ(255, s.MessageListStyle); }},
-      {11, "N 0", [](const Settings& s) { EXPECT_FALSE(s.MakeFileLists); EXPECT_EQ(0, s.FileListStyle); }},
-      {11, "Y 258", [](const Settings& s) { EXPECT_TRUE(s.MakeFileLists); EXPECT_EQ(2, s.FileListStyle); }},
-      {12, "  All the files  ; desc", [](const Settings& s) { EXPECT_EQ("All the files", s.MasterListDescription); }},
-      {13, "1..5 10 20..22", [](const Settings& s) { EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 10, 20, 21, 22}), NamedNumbers(s.ListLevels)); }},
-      {14, "7", [](const Settings& s) { EXPECT_EQ(std::vector<int>{7}, NamedNumbers(s.HeaderSkipAreas)); EXPECT_TRUE(NamedNumbers(s.MasterSkipAreas).empty()); }},
-      {15, "0..2", [](const Settings& s) { EXPECT_EQ((std::vector<int>{1, 2}), NamedNumbers(s.MasterSkipAreas)); }},
-      {16, "Y   Hello", [](const Settings& s) { EXPECT_TRUE(s.ShowHeaderText); EXPECT_EQ("  Hello", s.HeaderText); }},
-      {16, "y " + std::string(80, 'h'), [](const Settings& s) { EXPECT_EQ(std::string(70, 'h'), s.HeaderText); }},
-      {16, "No header text", [](const Settings& s) { EXPECT_FALSE(s.ShowHeaderText); EXPECT_EQ("", s.HeaderText); }},
+      {9, "n whatever",
+       [](const Settings& s) { EXPECT_FALSE(s.WriteHeaders); }},
+      {9, "y 300",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.WriteHeaders);
+         EXPECT_EQ(44, s.HeaderStyle);
+       }},
+      {10, "N 3",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.MakeMessageLists);
+         EXPECT_EQ(3, s.MessageListStyle);
+       }},
+      {10, "Y 258",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.MakeMessageLists);
+         EXPECT_EQ(2, s.MessageListStyle);
+       }},
+      {10, "Y $1F",
+       [](const Settings& s) { EXPECT_EQ(31, s.MessageListStyle); }},
+      {10, "Y -1",
+       [](const Settings& s) { EXPECT_EQ(255, s.MessageListStyle); }},
+      {11, "N 0",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.MakeFileLists);
+         EXPECT_EQ(0, s.FileListStyle);
+       }},
+      {11, "Y 258",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.MakeFileLists);
+         EXPECT_EQ(2, s.FileListStyle);
+       }},
+      {12, "  All the files  ; desc",
+       [](const Settings& s) {
+         EXPECT_EQ("All the files", s.MasterListDescription);
+       }},
+      {13, "1..5 10 20..22",
+       [](const Settings& s) {
+         EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 10, 20, 21, 22}),
+                   NamedNumbers(s.ListLevels));
+       }},
+      {14, "7",
+       [](const Settings& s) {
+         EXPECT_EQ(std::vector<int>{7}, NamedNumbers(s.HeaderSkipAreas));
+         EXPECT_TRUE(NamedNumbers(s.MasterSkipAreas).empty());
+       }},
+      {15, "0..2",
+       [](const Settings& s) {
+         EXPECT_EQ((std::vector<int>{1, 2}), NamedNumbers(s.MasterSkipAreas));
+       }},
+      {16, "Y   Hello",
+       [](const Settings& s) {
+         EXPECT_TRUE(s.ShowHeaderText);
+         EXPECT_EQ("  Hello", s.HeaderText);
+       }},
+      {16, "y " + std::string(80, 'h'),
+       [](const Settings& s) {
+         EXPECT_EQ(std::string(70, 'h'), s.HeaderText);
+       }},
+      {16, "No header text",
+       [](const Settings& s) {
+         EXPECT_FALSE(s.ShowHeaderText);
+         EXPECT_EQ("", s.HeaderText);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line " + std::to_string(c.line) + ": [" + c.text + "]");
@@ -168,7 +288,8 @@ TEST(ReadSettingsTest, RejectedLinesReportTheirOwnMessage) {
       {7, "   ", config, "Error in Line 7"},
       {8, "x", ErrorKind::CompressionError, "Error in Config Line 8x"},
       {8, "", ErrorKind::CompressionError, "Error in Config Line 8"},
-      {8, "  rar  -m ", ErrorKind::CompressionError, "Error in Config Line 8rar  -m"},
+      {8, "  rar  -m ", ErrorKind::CompressionError,
+       "Error in Config Line 8rar  -m"},
       {9, "X", config, "Error in Line 9"},
       {9, "Y", config, "Error in Line 9"},
       {9, "Y x", config, "Error in Line 9"},
@@ -211,7 +332,8 @@ TEST(ReadSettingsTest, FirstFailingCheckInCheckOrderWins) {
     Status status = Read(lines).status;
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(b.message, status.failure().message);
-    lines[static_cast<size_t>(b.line - 1)] = good[static_cast<size_t>(b.line - 1)];
+    lines[static_cast<size_t>(b.line - 1)] =
+        good[static_cast<size_t>(b.line - 1)];
   }
   EXPECT_TRUE(Read(lines).status.ok());
 }
@@ -225,19 +347,20 @@ TEST(ReadSettingsTest, MasterListNamedLikeAFileItWouldDestroy) {
     std::string line7, line8;
     bool refused;
   } cases[] = {
-      {"ALLFILES.ZIP", "Z", true},     {"allfiles.zip", "z -ex", true},
-      {"AllFiles.Arj", "A", true},     {"allfiles.arj", "a", true},
-      {"SFFILES.BBS", "Z", true},      {"sffiles.bak", "A", true},
-      {"sf files . bbs", "a", true},   {"SFFILES.BBSX", "Z", true},
-      {"ALLFILES.ZIP", "A", false},    {"ALLFILES.ARJ", "Z", false},
-      {"SFFILES.TXT", "Z", false},     {"SFFILES", "Z", false},
+      {"ALLFILES.ZIP", "Z", true},   {"allfiles.zip", "z -ex", true},
+      {"AllFiles.Arj", "A", true},   {"allfiles.arj", "a", true},
+      {"SFFILES.BBS", "Z", true},    {"sffiles.bak", "A", true},
+      {"sf files . bbs", "a", true}, {"SFFILES.BBSX", "Z", true},
+      {"ALLFILES.ZIP", "A", false},  {"ALLFILES.ARJ", "Z", false},
+      {"SFFILES.TXT", "Z", false},   {"SFFILES", "Z", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line7 + " / " + c.line8);
     std::vector<std::string> lines = WithLine(7, c.line7);
     lines[7] = c.line8;
     if (c.refused)
-      ExpectFatal(Read(lines).status, ErrorKind::ConfigError, "Error in Line 7");
+      ExpectFatal(Read(lines).status, ErrorKind::ConfigError,
+                  "Error in Line 7");
     else
       EXPECT_TRUE(Read(lines).status.ok());
   }
@@ -258,11 +381,17 @@ TEST(ReadSettingsTest, LinesOfTheFile) {
 
   // Of a long line only the first 255 characters count; without a ';'
   // among them the value is empty, and the rest does not become a line.
-  EXPECT_EQ("", Read(WithLine(12, std::string(300, 'd'))).settings.MasterListDescription);
-  EXPECT_EQ("", Read(WithLine(12, std::string(255, 'd'))).settings.MasterListDescription);
-  EXPECT_EQ(std::string(254, 'd'),
-            Read(WithLine(12, std::string(254, 'd'))).settings.MasterListDescription);
-  EXPECT_EQ("x", Read(WithLine(12, "x;" + std::string(300, 'd'))).settings.MasterListDescription);
+  EXPECT_EQ(
+      "",
+      Read(WithLine(12, std::string(300, 'd'))).settings.MasterListDescription);
+  EXPECT_EQ(
+      "",
+      Read(WithLine(12, std::string(255, 'd'))).settings.MasterListDescription);
+  EXPECT_EQ(
+      std::string(254, 'd'),
+      Read(WithLine(12, std::string(254, 'd'))).settings.MasterListDescription);
+  EXPECT_EQ("x", Read(WithLine(12, "x;" + std::string(300, 'd')))
+                     .settings.MasterListDescription);
   ReadOutcome long_first = Read(WithLine(1, std::string(300, 'b')));
   ASSERT_TRUE(long_first.status.ok());
   EXPECT_EQ("", long_first.settings.BoardName);

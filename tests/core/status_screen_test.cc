@@ -18,7 +18,8 @@ void ExpectCells(const Screen& s, int left, int top, int right, int bottom,
                  uint8_t character, uint8_t attribute) {
   for (int row = top; row <= bottom; ++row)
     for (int col = left; col <= right; ++col) {
-      SCOPED_TRACE("column " + std::to_string(col) + " row " + std::to_string(row));
+      SCOPED_TRACE("column " + std::to_string(col) + " row " +
+                   std::to_string(row));
       ASSERT_EQ(character, s.At(col, row).character);
       ASSERT_EQ(attribute, s.At(col, row).attribute);
     }
@@ -27,7 +28,8 @@ void ExpectCells(const Screen& s, int left, int top, int right, int bottom,
 void ExpectAttribute(const Screen& s, int column, int row, int length,
                      uint8_t attribute) {
   for (int i = 0; i < length; ++i)
-    ASSERT_EQ(attribute, s.At(column + i, row).attribute) << "column " << column + i;
+    ASSERT_EQ(attribute, s.At(column + i, row).attribute)
+        << "column " << column + i;
 }
 
 // A double frame with blanks inside, all in one attribute.
@@ -161,12 +163,12 @@ TEST(ShowErrorTest, MessagesBeyond80AreCut) {
 TEST(ShowErrorTest, OnePlainLinePerReportWithoutTerminal) {
   TestContext t;
   ShowError(t.ctx, ErrorKind::FileError, "Error Reading SFNode.Dat", false);
-  ShowError(t.ctx, ErrorKind::CompressionError, "Error in Config Line 8x", true);
-  EXPECT_EQ(
-      "vantrel: File Error.... Error Reading SFNode.Dat\n"
-      "vantrel: Compression Type Error..... Error in Config Line 8x "
-      "Program Terminated....\n",
-      t.err.str());
+  ShowError(t.ctx, ErrorKind::CompressionError, "Error in Config Line 8x",
+            true);
+  EXPECT_EQ("vantrel: File Error.... Error Reading SFNode.Dat\n"
+            "vantrel: Compression Type Error..... Error in Config Line 8x "
+            "Program Terminated....\n",
+            t.err.str());
 
   TestContext terminal;
   terminal.ctx.console_is_terminal = true;

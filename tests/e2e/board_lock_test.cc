@@ -101,8 +101,9 @@ TEST(BoardLockTest, RunsStartedTogetherTakeTurnsOrStepAside) {
 
   BuiltBoard board(description);
   ASSERT_TRUE(board.built()) << board.error();
-  const std::string busy_line = "another Vantrel run is working on this board: " +
-                                WithoutClosingSlash(board.Host("C:\\SF\\")) + "\n";
+  const std::string busy_line =
+      "another Vantrel run is working on this board: " +
+      WithoutClosingSlash(board.Host("C:\\SF\\")) + "\n";
   int stepped_aside = 0;
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -122,7 +123,8 @@ TEST(BoardLockTest, RunsStartedTogetherTakeTurnsOrStepAside) {
         EXPECT_EQ(single.err, run.err);
       }
     }
-    const std::string listing = board.Read(std::string(kMasterDir) + "SFFILES.BBS");
+    const std::string listing =
+        board.Read(std::string(kMasterDir) + "SFFILES.BBS");
     EXPECT_EQ(1u, LinesBeginningWith(listing, "ALLFILES.TXT ")) << listing;
     EXPECT_EQ(1u, LinesBeginningWith(listing, "ALLFILES.ZIP ")) << listing;
     EXPECT_EQ(expected_names, NamesIn(board.Host(kMasterDir)));

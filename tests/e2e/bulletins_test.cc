@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLevelZero = 1000;   // the list of security level 0, named "0"
+constexpr int kLevelZero = 1000;    // the list of security level 0, named "0"
 constexpr size_t kMessageLine = 9;  // configuration line 10
 constexpr size_t kFileLine = 10;    // configuration line 11
 constexpr const char* kClosingLine = "\x1B[0m ";
@@ -54,7 +54,8 @@ BoardDescription SampleBoard() {
   BoardDescription board;
   std::string error;
   EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board, &error))
+      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
+      &error))
       << error;
   return board;
 }
@@ -73,7 +74,8 @@ BoardDescription SampleBoardWithLines(const std::string& line10,
   return board;
 }
 
-ProgramOutput BuildAndRun(const BoardDescription& board, const std::string& root) {
+ProgramOutput BuildAndRun(const BoardDescription& board,
+                          const std::string& root) {
   std::string error;
   EXPECT_TRUE(BuildBoard(board, root, &error)) << error;
   return RunProgram(VANTREL_BINARY, {root + "/VANTREL.CFG"},
@@ -86,7 +88,8 @@ void ExpectCompleteRun(const ProgramOutput& run) {
   EXPECT_EQ(std::string::npos, run.err.find("runtime error")) << run.err;
 }
 
-std::string TextDirHost(const BoardDescription& board, const std::string& root) {
+std::string TextDirHost(const BoardDescription& board,
+                        const std::string& root) {
   return BoardHostPath(board, root, board.node.text_dir);
 }
 
@@ -102,7 +105,8 @@ std::map<int, ListPair> ReadLists(const std::string& text_dir,
   std::map<int, ListPair> lists;
   for (int level : levels) {
     std::string plain = text_dir + "/" + plain_base + LevelName(level) + ".BBS";
-    std::string colour = text_dir + "/" + colour_base + LevelName(level) + ".CLR";
+    std::string colour =
+        text_dir + "/" + colour_base + LevelName(level) + ".CLR";
     EXPECT_TRUE(fs::is_regular_file(plain)) << plain;
     EXPECT_TRUE(fs::is_regular_file(colour)) << colour;
     lists[level] = {ReadWholeFile(plain), ReadWholeFile(colour)};
@@ -111,10 +115,12 @@ std::map<int, ListPair> ReadLists(const std::string& text_dir,
 }
 
 // The names in `dir` that begin with `prefix`, letter case ignored.
-std::set<std::string> NamesStartingWith(const std::string& dir, std::string prefix) {
+std::set<std::string> NamesStartingWith(const std::string& dir,
+                                        std::string prefix) {
   std::set<std::string> names;
   auto lower = [](std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
   };
   prefix = lower(prefix);
@@ -159,7 +165,9 @@ std::string Trimmed(const std::string& text) {
   return last == std::string::npos ? "" : text.substr(0, last + 1);
 }
 
-int Digits(int number) { return static_cast<int>(std::to_string(number).size()); }
+int Digits(int number) {
+  return static_cast<int>(std::to_string(number).size());
+}
 
 // Screen columns of the header and footer lines and of the rows, and the
 // width of the area field, which a longer area number widens.
@@ -194,7 +202,9 @@ const StyleWidths kFileWidths[] = {
 
 // Header lines, the form-feed line included: seven, five in the colour
 // file of style 4.
-size_t HeaderLines(int style, bool colour) { return colour && style == 4 ? 5 : 7; }
+size_t HeaderLines(int style, bool colour) {
+  return colour && style == 4 ? 5 : 7;
+}
 
 // A list of a selected style: the form-feed line, a header of frame width,
 // one row per expected area in that order, a footer of frame width; no
@@ -275,15 +285,18 @@ ParsedMessageList ParseStyle1MessageList(const std::string& plain) {
     const std::string& line = lines[i];
     if (line[0] == '\xD6') {
       list.has_footer = true;
-      std::string field = i + 1 < lines.size() ? lines[i + 1].substr(1, 75) : "";
+      std::string field =
+          i + 1 < lines.size() ? lines[i + 1].substr(1, 75) : "";
       size_t label = field.find("Total Messages: ");
       EXPECT_NE(std::string::npos, label) << field;
-      if (label != std::string::npos) list.total = NumberIn(field.substr(label + 16));
+      if (label != std::string::npos)
+        list.total = NumberIn(field.substr(label + 16));
       break;
     }
     EXPECT_EQ(76u, line.size()) << line;
     list.rows.push_back({static_cast<int>(NumberIn(line.substr(1, 4))),
-                         Trimmed(line.substr(10, 44)), NumberIn(line.substr(62, 14))});
+                         Trimmed(line.substr(10, 44)),
+                         NumberIn(line.substr(62, 14))});
   }
   return list;
 }
@@ -299,8 +312,8 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
         SampleBoardWithLines("Y " + std::to_string(style_byte), "Y 7");
     ScratchDirectory root;
     ExpectCompleteRun(BuildAndRun(board, root.path()));
-    by_style[style_byte] =
-        ReadLists(TextDirHost(board, root.path()), "MGlst", "MGLst", kSampleLevels);
+    by_style[style_byte] = ReadLists(TextDirHost(board, root.path()), "MGlst",
+                                     "MGLst", kSampleLevels);
   }
 
   const BoardDescription board = SampleBoard();
@@ -318,8 +331,10 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
         continue;
       }
       std::vector<int> areas = AreasOf(expected[level]);
-      ExpectListShape(list.plain, style, false, kMessageWidths[style].plain, areas);
-      ExpectListShape(list.colour, style, true, kMessageWidths[style].colour, areas);
+      ExpectListShape(list.plain, style, false, kMessageWidths[style].plain,
+                      areas);
+      ExpectListShape(list.colour, style, true, kMessageWidths[style].colour,
+                      areas);
     }
   }
 
@@ -357,10 +372,12 @@ TEST(MessageBulletinsTest, OffLeavesConferencesUnreadAndListsUntouched) {
   std::set<std::string> names = NamesStartingWith(text_dir, "mglst");
   ASSERT_EQ(3u, names.size());
   std::map<std::string, std::string> before;
-  for (const std::string& name : names) before[name] = ReadWholeFile(text_dir + "/" + name);
+  for (const std::string& name : names)
+    before[name] = ReadWholeFile(text_dir + "/" + name);
 
   ExpectCompleteRun(RunProgram(VANTREL_BINARY, {root.path() + "/VANTREL.CFG"},
-                               DriveEnvironment(board, root.path()), root.path()));
+                               DriveEnvironment(board, root.path()),
+                               root.path()));
   EXPECT_EQ(names, NamesStartingWith(text_dir, "mglst"));
   for (const auto& [name, content] : before)
     EXPECT_EQ(content, ReadWholeFile(text_dir + "/" + name)) << name;
@@ -373,8 +390,10 @@ TEST(MessageBulletinsTest, MissingConferenceFileEndsTheRunBeforeAnyList) {
   ProgramOutput run = BuildAndRun(board, root.path());
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("Error Reseting SFMConf.Dat")) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("Program Terminated....")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("Error Reseting SFMConf.Dat"))
+      << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("Program Terminated...."))
+      << run.err;
   EXPECT_EQ(std::set<std::string>{},
             NamesStartingWith(TextDirHost(board, root.path()), "mglst"));
 }
@@ -389,12 +408,13 @@ TEST(MessageBulletinsTest, MissingPointerFileLeavesListsWithoutFooter) {
   ScratchDirectory root;
   ProgramOutput run = BuildAndRun(board, root.path());
   EXPECT_EQ(1, run.exit_code);
-  EXPECT_NE(std::string::npos, run.err.find("Error reading SFMSGxx File")) << run.err;
+  EXPECT_NE(std::string::npos, run.err.find("Error reading SFMSGxx File"))
+      << run.err;
 
   std::map<int, std::vector<MessageRow>> expected =
       ExpectedMessageRows(board, kSampleLevels, /*before_area=*/4);
-  std::map<int, ListPair> lists =
-      ReadLists(TextDirHost(board, root.path()), "MGlst", "MGLst", kSampleLevels);
+  std::map<int, ListPair> lists = ReadLists(TextDirHost(board, root.path()),
+                                            "MGlst", "MGLst", kSampleLevels);
   for (int level : kSampleLevels) {
     SCOPED_TRACE("list " + LevelName(level));
     ParsedMessageList parsed = ParseStyle1MessageList(lists[level].plain);
@@ -423,8 +443,9 @@ TEST(BulletinErrorTest, MissingTextDirIsARunTimeError) {
     std::string error;
     ASSERT_TRUE(BuildBoard(board, root.path(), &error)) << error;
     fs::remove_all(TextDirHost(board, root.path()));
-    ProgramOutput run = RunProgram(VANTREL_BINARY, {root.path() + "/VANTREL.CFG"},
-                                   DriveEnvironment(board, root.path()), root.path());
+    ProgramOutput run =
+        RunProgram(VANTREL_BINARY, {root.path() + "/VANTREL.CFG"},
+                   DriveEnvironment(board, root.path()), root.path());
     EXPECT_EQ(3, run.exit_code) << run.err;
     EXPECT_EQ(0u, run.err.find("vantrel: runtime error 3 ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(c.first_list)) << run.err;
@@ -442,7 +463,8 @@ std::string Entry(std::string name, int64_t size) {
   std::string sized = digits.substr(0, digits.size() - 3) + "," +
                       digits.substr(digits.size() - 3);
   name.resize(12, ' ');
-  return name + std::string(9 - sized.size(), ' ') + sized + "  03-01-96  A file";
+  return name + std::string(9 - sized.size(), ' ') + sized +
+         "  03-01-96  A file";
 }
 
 struct AreaCounts {
@@ -473,9 +495,22 @@ FileBoard SampleFileBoard(int style_byte) {
 FileBoard EdgeCaseFileBoard(int style_byte) {
   FileBoard fb;
   BoardDescription& b = fb.board;
-  b.config_lines = {"Level Edge Cases", "Test Sysop", "N", "C:\\SF\\", "N", "N 0",
-                    "ALLFILES.TXT", "Z", "N", "N 1", "Y " + std::to_string(style_byte),
-                    "", "10 20 1000", "9..999", "", "N"};
+  b.config_lines = {"Level Edge Cases",
+                    "Test Sysop",
+                    "N",
+                    "C:\\SF\\",
+                    "N",
+                    "N 0",
+                    "ALLFILES.TXT",
+                    "Z",
+                    "N",
+                    "N 1",
+                    "Y " + std::to_string(style_byte),
+                    "",
+                    "10 20 1000",
+                    "9..999",
+                    "",
+                    "N"};
   b.node.text_dir = "C:\\SF\\TEXT\\";
   b.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   fb.levels = {10, 20, kLevelZero};
@@ -507,7 +542,8 @@ FileBoard EdgeCaseFileBoard(int style_byte) {
     a.has_listing = s.has_listing;
     int64_t bytes = 0;
     for (size_t f = 0; f < s.sizes.size(); ++f) {
-      a.listing_lines.push_back(Entry("F" + std::to_string(f) + ".ZIP", s.sizes[f]));
+      a.listing_lines.push_back(
+          Entry("F" + std::to_string(f) + ".ZIP", s.sizes[f]));
       bytes += s.sizes[f];
     }
     if (!s.sizes.empty())
@@ -522,7 +558,8 @@ FileBoard EdgeCaseFileBoard(int style_byte) {
   last.level = 20;
   last.name = "The Thousandth Area";
   last.directory = "C:\\FILES\\A1000\\";
-  last.listing_lines = {Entry("ONE.TXT", 1), Entry("TWO.TXT", 22), Entry("SIX.TXT", 666)};
+  last.listing_lines = {Entry("ONE.TXT", 1), Entry("TWO.TXT", 22),
+                        Entry("SIX.TXT", 666)};
   b.areas.push_back(last);
   fb.counts[1000] = {3, 689};
   return fb;
@@ -536,7 +573,8 @@ std::map<int, std::vector<int>> ExpectedFileAreas(const FileBoard& fb) {
     areas[level];
     for (size_t i = 0; i < fb.board.areas.size(); ++i) {
       const FileAreaDescription& a = fb.board.areas[i];
-      bool listed = a.has_listing && (!a.listing_source.empty() || !a.listing_lines.empty());
+      bool listed = a.has_listing &&
+                    (!a.listing_source.empty() || !a.listing_lines.empty());
       if (listed && ListTakes(level, a.level, a.exact_level, a.all_levels))
         areas[level].push_back(static_cast<int>(i + 1));
     }
@@ -580,7 +618,8 @@ ParsedFileList ParseStyle1FileList(const std::string& plain) {
   size_t label = files_field.find("Totals: ");
   EXPECT_NE(std::string::npos, label) << totals;
   if (label != std::string::npos)
-    list.totals = {NumberIn(files_field.substr(label + 8)), NumberIn(totals.substr(60, 17))};
+    list.totals = {NumberIn(files_field.substr(label + 8)),
+                   NumberIn(totals.substr(60, 17))};
   return list;
 }
 
@@ -601,8 +640,8 @@ TEST_P(FileBulletinsTest, EveryStyle) {
     FileBoard fb = Board(style_byte);
     ScratchDirectory root;
     ExpectCompleteRun(BuildAndRun(fb.board, root.path()));
-    by_style[style_byte] =
-        ReadLists(TextDirHost(fb.board, root.path()), "Filst", "Filst", fb.levels);
+    by_style[style_byte] = ReadLists(TextDirHost(fb.board, root.path()),
+                                     "Filst", "Filst", fb.levels);
   }
 
   const FileBoard fb = Board(1);
@@ -618,8 +657,10 @@ TEST_P(FileBulletinsTest, EveryStyle) {
         EXPECT_EQ("\x1B[0m \r\n", list.colour);
         continue;
       }
-      ExpectListShape(list.plain, style, false, kFileWidths[style].plain, expected[level]);
-      ExpectListShape(list.colour, style, true, kFileWidths[style].colour, expected[level]);
+      ExpectListShape(list.plain, style, false, kFileWidths[style].plain,
+                      expected[level]);
+      ExpectListShape(list.colour, style, true, kFileWidths[style].colour,
+                      expected[level]);
     }
   }
 
@@ -649,7 +690,8 @@ TEST_P(FileBulletinsTest, EveryStyle) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, FileBulletinsTest, testing::Values("sample", "edge_cases"),
+INSTANTIATE_TEST_SUITE_P(Boards, FileBulletinsTest,
+                         testing::Values("sample", "edge_cases"),
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });

@@ -36,12 +36,12 @@
 #include <set>
 #include <sstream>
 
+#include "core/run_context.h"
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 #include "run/driver.h"
-#include "core/run_context.h"
 #include "support/clock.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"
@@ -102,10 +102,22 @@ std::string ListedFile(int area, int entry) {
 BoardDescription FaultBoard(int conferences, int areas, int big_area = 0,
                             int big_entries = 0) {
   BoardDescription board;
-  board.config_lines = {"Fault Test Board", "Test Sysop", "N", "C:\\SF\\", "N",
-                        "Y " + std::to_string(areas + 1), "ALLFILES.TXT", "Z",
-                        "Y 1", "Y 1", "Y 1", "Every file on the board, one list",
-                        "10 20", "", "", "N"};
+  board.config_lines = {"Fault Test Board",
+                        "Test Sysop",
+                        "N",
+                        "C:\\SF\\",
+                        "N",
+                        "Y " + std::to_string(areas + 1),
+                        "ALLFILES.TXT",
+                        "Z",
+                        "Y 1",
+                        "Y 1",
+                        "Y 1",
+                        "Every file on the board, one list",
+                        "10 20",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = kTextDir;
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   for (int c = 1; c <= conferences; ++c) {
@@ -121,14 +133,16 @@ BoardDescription FaultBoard(int conferences, int areas, int big_area = 0,
     for (int e = 0; e < entries; ++e) {
       const std::string name = ListedFile(a, e);
       lines.push_back(Entry(name, "1," + std::to_string(100 + e % 900),
-                            "03-01-96  File " + std::to_string(e) + " of area " +
-                                std::to_string(a)));
+                            "03-01-96  File " + std::to_string(e) +
+                                " of area " + std::to_string(a)));
     }
-    lines.push_back("\x02" "continued description of the last file");
+    lines.push_back("\x02"
+                    "continued description of the last file");
     board.areas.push_back(Area(AreaKey(a), AreaDir(a), lines));
   }
-  board.areas.push_back(Area("Master Lists", kMasterDir,
-                             {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
+  board.areas.push_back(
+      Area("Master Lists", kMasterDir,
+           {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
   return board;
 }
 
@@ -159,18 +173,21 @@ BoardTree ComparableTree(const std::string& root) {
     archive->second = "archive of " + UnzipOutput({"-Z1", host}) + "holding\n" +
                       UnzipOutput({"-p", host});
   else
-    archive->second = "archive of " + std::to_string(archive->second.size()) + " bytes";
+    archive->second =
+        "archive of " + std::to_string(archive->second.size()) + " bytes";
   return tree;
 }
 
 // A bulletin as the run leaves it after the header and the first `rows` of
 // its rows, which stand one to a line and are found by `keys`, in order.
 std::string BulletinAfterRows(const std::string& bulletin,
-                              const std::vector<std::string>& keys, size_t rows) {
+                              const std::vector<std::string>& keys,
+                              size_t rows) {
   if (rows == 0) {
     size_t first = bulletin.find(keys.at(0));
     size_t line_start = bulletin.rfind("\r\n", first);
-    return bulletin.substr(0, line_start == std::string::npos ? 0 : line_start + 2);
+    return bulletin.substr(
+        0, line_start == std::string::npos ? 0 : line_start + 2);
   }
   size_t at = bulletin.find(keys.at(rows - 1));
   return bulletin.substr(0, bulletin.find("\r\n", at) + 2);
@@ -204,7 +221,8 @@ struct MasterListArea {
 
 std::vector<MasterListArea> MasterListAreas(const std::string& master_list) {
   std::vector<MasterListArea> areas;
-  const std::string kBlockTop = "\r\n\xD5\xCD";  // the empty line, then D5 CD...
+  const std::string kBlockTop =
+      "\r\n\xD5\xCD";  // the empty line, then D5 CD...
   const std::string kBlockBottom = "\r\n\xD4\xCD";
   for (size_t at = master_list.find(kBlockTop); at != std::string::npos;
        at = master_list.find(kBlockTop, at + 1)) {
@@ -254,8 +272,12 @@ class BoardRunTest : public ::testing::Test {
   std::string Path(const std::string& dos_path) const {
     return TreePath(*board_, dos_path);
   }
-  std::string Listing(int area) const { return Path(AreaDir(area) + "SFFILES.BBS"); }
-  std::string Backup(int area) const { return Path(AreaDir(area) + "SFFILES.BAK"); }
+  std::string Listing(int area) const {
+    return Path(AreaDir(area) + "SFFILES.BBS");
+  }
+  std::string Backup(int area) const {
+    return Path(AreaDir(area) + "SFFILES.BAK");
+  }
 
   // The tree of a run that ended in area `failed` (counted from 1) of
   // `areas` with the master list area after them: the areas before it are
@@ -288,15 +310,18 @@ std::string RunTimeError(const std::string& path) {
 // ends.  Three by default, VANTREL_FAULT_SCALE times as many when set.
 std::vector<size_t> RowLimits(const BoardTree& reference,
                               const std::vector<std::string>& files,
-                              const std::vector<std::string>& keys, size_t floor) {
+                              const std::vector<std::string>& keys,
+                              size_t floor) {
   size_t first = floor, last = 0;
   for (const std::string& file : files) {
-    first = std::max(first, BulletinAfterRows(reference.at(file), keys, 0).size());
+    first =
+        std::max(first, BulletinAfterRows(reference.at(file), keys, 0).size());
     last = std::max(last, RowEnd(reference.at(file), keys, keys.size() - 1));
   }
   const size_t count = static_cast<size_t>(3 * FaultScale());
   std::vector<size_t> limits;
-  for (size_t i = 1; i <= count; ++i) limits.push_back(first + (last - first) * i / (count + 1));
+  for (size_t i = 1; i <= count; ++i)
+    limits.push_back(first + (last - first) * i / (count + 1));
   return limits;
 }
 
@@ -351,7 +376,8 @@ void ExpectEndedByBulletin(const BoardRunTest& test, const ProgramOutput& run,
 
 TEST_F(FullDiskTest, MessageBulletinRowEndsTheRunBeforeTheFilePass) {
   Prepare(FaultBoard(30, 3));
-  const std::vector<std::string> files = BulletinFiles(*board_, Family::kMessages);
+  const std::vector<std::string> files =
+      BulletinFiles(*board_, Family::kMessages);
   std::vector<std::string> keys;
   for (int c = 1; c <= 30; ++c) keys.push_back(ConferenceKey(c));
   for (size_t limit : RowLimits(ref_, files, keys, 0)) {
@@ -364,8 +390,10 @@ TEST_F(FullDiskTest, MessageBulletinRowEndsTheRunBeforeTheFilePass) {
       BoardTree now = ReadBoardTree(board_->root());
       for (const std::string& file : files) {
         auto old = original_.find(file);
-        if (old == original_.end()) now.erase(file);
-        else now[file] = old->second;
+        if (old == original_.end())
+          now.erase(file);
+        else
+          now[file] = old->second;
       }
       return now;
     }()));
@@ -406,7 +434,8 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
   std::vector<MasterListArea> areas = MasterListAreas(full_list);
   ASSERT_EQ(31u, areas.size());
   std::vector<std::string> keys;
-  for (int a = 1; a <= 31; ++a) keys.push_back(a <= 30 ? AreaKey(a) : "Master Lists");
+  for (int a = 1; a <= 31; ++a)
+    keys.push_back(a <= 30 ? AreaKey(a) : "Master Lists");
 
   // Block b of 4096 bytes (counted from 0) cannot be written whole: it is
   // written when the list has grown to (b + 1) * 4096 bytes, in the area
@@ -430,8 +459,9 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
     BoardTree expected = TreeEndedInArea(failed, 30);
     expected[master] = full_list.substr(0, limit);
     for (const std::string& path : BulletinFiles(*board_, Family::kFiles))
-      expected[path] = BulletinAfterRows(ref_.at(path), keys,
-                                         static_cast<size_t>(failed - (in_block ? 1 : 0)));
+      expected[path] =
+          BulletinAfterRows(ref_.at(path), keys,
+                            static_cast<size_t>(failed - (in_block ? 1 : 0)));
     EXPECT_TRUE(SameTree(expected, ReadBoardTree(board_->root())));
   }
   // The board above fails in a block and in a line.
@@ -461,16 +491,18 @@ TEST_F(FullDiskTest, BackupEndsTheRunAndKeepsItsListing) {
 TEST_F(FullDiskTest, ListingThatDoesNotFitIsKeptAndTheRunGoesOn) {
   // The big listing is left out of the master list, so that everything
   // else fits below the limit; its backup fits, its new listing does not.
-  BoardDescription description = FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800);
+  BoardDescription description =
+      FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800);
   SetLine(&description, kMasterSkipLine, "2");
   Prepare(description);
   const std::string& big = original_.at(Listing(2));
 
   ProgramOutput run = RunWithLimit(big.size() + 200);
   EXPECT_EQ(101, run.exit_code);
-  EXPECT_EQ("vantrel: File Error.... C:\\FILES\\A02\\SFFILES.BBS Cannot Write\n" +
-                reference_run_.err,
-            run.err);
+  EXPECT_EQ(
+      "vantrel: File Error.... C:\\FILES\\A02\\SFFILES.BBS Cannot Write\n" +
+          reference_run_.err,
+      run.err);
   BoardTree expected = ref_;
   expected[Listing(2)] = big;
   EXPECT_TRUE(SameTree(expected, ComparableTree(board_->root())));
@@ -487,33 +519,36 @@ TEST(FullFileSystemTest, EveryKindOfOutput) {
   struct Case {
     const char* what;
     BoardDescription description;
-    std::string mount_dir;    // DOS path of the directory the tmpfs holds
-    std::string failing;      // DOS path of the file whose write fails
+    std::string mount_dir;  // DOS path of the directory the tmpfs holds
+    std::string failing;    // DOS path of the file whose write fails
     std::function<size_t(const BoardTree&, const BuiltBoard&)> pages_for;
   };
   std::vector<Case> cases;
-  cases.push_back({"message bulletins", FaultBoard(60, 2), kTextDir,
-                   "C:\\SF\\TEXT\\MG",
-                   [&](const BoardTree& ref, const BuiltBoard& b) {
-                     size_t all = 0;
-                     for (const std::string& path : BulletinFiles(b, Family::kMessages))
-                       all += pages(ref.at(path).size());
-                     return all - 2;
-                   }});
+  cases.push_back(
+      {"message bulletins", FaultBoard(60, 2), kTextDir, "C:\\SF\\TEXT\\MG",
+       [&](const BoardTree& ref, const BuiltBoard& b) {
+         size_t all = 0;
+         for (const std::string& path : BulletinFiles(b, Family::kMessages))
+           all += pages(ref.at(path).size());
+         return all - 2;
+       }});
   cases.push_back({"master list", FaultBoard(2, 30), kMasterDir,
                    "C:\\FILES\\MASTER\\ALLFILES.TXT",
                    [&](const BoardTree& ref, const BuiltBoard& b) {
-                     return 1 + pages(ref.at(TreePath(b, std::string(kMasterDir) +
-                                                             "ALLFILES.TXT"))
-                                          .size()) /
-                                    2;
+                     return 1 +
+                            pages(ref.at(TreePath(b, std::string(kMasterDir) +
+                                                         "ALLFILES.TXT"))
+                                      .size()) /
+                                2;
                    }});
-  cases.push_back({"backup", FaultBoard(2, 4, 2, 800), AreaDir(2),
-                   "C:\\FILES\\A02\\SFFILES.BAK",
-                   [&](const BoardTree& ref, const BuiltBoard& b) {
-                     return pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BBS")).size()) +
-                            pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BAK")).size()) / 2;
-                   }});
+  cases.push_back(
+      {"backup", FaultBoard(2, 4, 2, 800), AreaDir(2),
+       "C:\\FILES\\A02\\SFFILES.BAK",
+       [&](const BoardTree& ref, const BuiltBoard& b) {
+         return pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BBS")).size()) +
+                pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BAK")).size()) /
+                    2;
+       }});
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     BuiltBoard reference(c.description);
@@ -523,13 +558,15 @@ TEST(FullFileSystemTest, EveryKindOfOutput) {
     const BoardTree ref = ReadBoardTree(reference.root());
 
     BuiltBoard board(c.description, /*build_now=*/false);
-    SmallFileSystem small_fs(board.Host(c.mount_dir),
-                             std::to_string(c.pages_for(ref, reference) * page));
+    SmallFileSystem small_fs(
+        board.Host(c.mount_dir),
+        std::to_string(c.pages_for(ref, reference) * page));
     if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     ASSERT_TRUE(board.Build()) << board.error();
     ProgramOutput run = board.Run();
     EXPECT_EQ(101, run.exit_code) << run.err;
-    EXPECT_EQ(0u, run.err.find("vantrel: runtime error 101 writing " + c.failing))
+    EXPECT_EQ(0u,
+              run.err.find("vantrel: runtime error 101 writing " + c.failing))
         << run.err;
     EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
 
@@ -559,7 +596,8 @@ TEST(FullFileSystemTest, EveryKindOfOutput) {
   }
 }
 
-// --- Killed at any file operation ---------------------------------------------
+// --- Killed at any file operation
+// ---------------------------------------------
 
 // strace stops the program at a chosen system call: with
 // -e inject=write:signal=SIGKILL:when=N the program is killed as it enters
@@ -570,13 +608,14 @@ const char* kStrace = "/usr/bin/strace";
 // The calls by which the program changes files.  A leading "?" lets strace
 // pass over a name its machine does not have.
 const std::vector<std::string> kChangingCalls = {
-    "write",    "pwrite64", "writev",    "openat",  "open",      "creat",
-    "close",    "fsync",    "fdatasync", "rename",  "renameat",  "renameat2",
-    "fchmod",   "fchown",   "unlink",    "unlinkat", "ftruncate", "mkdir"};
+    "write",  "pwrite64", "writev",    "openat",   "open",      "creat",
+    "close",  "fsync",    "fdatasync", "rename",   "renameat",  "renameat2",
+    "fchmod", "fchown",   "unlink",    "unlinkat", "ftruncate", "mkdir"};
 
 std::string TracedSet(const std::vector<std::string>& names) {
   std::string set;
-  for (const std::string& name : names) set += (set.empty() ? "?" : ",?") + name;
+  for (const std::string& name : names)
+    set += (set.empty() ? "?" : ",?") + name;
   return set;
 }
 
@@ -587,7 +626,8 @@ bool StraceWorks(std::string* why) {
     *why = "strace is not installed (scripts/install-missing.sh)";
     return false;
   }
-  ProgramOutput probe = RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}, {});
+  ProgramOutput probe =
+      RunProgram(kStrace, {"-qq", "-o", "/dev/null", "/bin/true"}, {});
   if (probe.exit_code != 0) {
     *why = "strace cannot trace here: " + probe.err;
     return false;
@@ -611,8 +651,8 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::string line;
   while (std::getline(lines, line)) {
     size_t paren = line.find('(');
-    if (paren == std::string::npos || paren == 0 || !std::isalpha(
-            static_cast<unsigned char>(line[0])))
+    if (paren == std::string::npos || paren == 0 ||
+        !std::isalpha(static_cast<unsigned char>(line[0])))
       continue;  // signals, the exit
     TracedCall call;
     call.name = line.substr(0, paren);
@@ -628,12 +668,15 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
         last_open = open;
         open = line.find('"', close + 1);
       }
-      const size_t dir_end = last_open == std::string::npos ? last_open : line.rfind(">, ", last_open);
-      const size_t dir_start = dir_end == std::string::npos ? dir_end : line.rfind('<', dir_end);
+      const size_t dir_end = last_open == std::string::npos
+                                 ? last_open
+                                 : line.rfind(">, ", last_open);
+      const size_t dir_start =
+          dir_end == std::string::npos ? dir_end : line.rfind('<', dir_end);
       if (dir_start != std::string::npos && call.renamed_to[0] != '/' &&
           dir_end + 3 == last_open)
-        call.renamed_to = line.substr(dir_start + 1, dir_end - dir_start - 1) + "/" +
-                          call.renamed_to;
+        call.renamed_to = line.substr(dir_start + 1, dir_end - dir_start - 1) +
+                          "/" + call.renamed_to;
     }
     calls.push_back(call);
   }
@@ -664,13 +707,15 @@ BoardDescription KillBoard() {
 
 // Runs the program on the board under strace with `strace_options`; the
 // trace goes where they say, never into the program's standard error.
-ProgramOutput RunTraced(const BuiltBoard& board, std::vector<std::string> strace_options) {
+ProgramOutput RunTraced(const BuiltBoard& board,
+                        std::vector<std::string> strace_options) {
   std::vector<std::string> env = board.Environment();
   // LeakSanitizer stops the program with ptrace at its end, which it cannot
   // while strace traces it.
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
   std::vector<std::string> arguments = {"-qq", "-y", "-s", "4096"};
-  arguments.insert(arguments.end(), strace_options.begin(), strace_options.end());
+  arguments.insert(arguments.end(), strace_options.begin(),
+                   strace_options.end());
   arguments.push_back(VANTREL_BINARY);
   for (const std::string& a : board.Arguments()) arguments.push_back(a);
   RunOptions options;
@@ -706,7 +751,8 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   // The download files of area 1 run to megabytes of zeros; only their
   // sizes matter, and reading them around every kill would take most of
   // the test's time.  They are made small (the listing shows the new sizes).
-  for (const auto& entry : fs::directory_iterator(board.Host("C:\\FILES\\DOORS\\"))) {
+  for (const auto& entry :
+       fs::directory_iterator(board.Host("C:\\FILES\\DOORS\\"))) {
     if (entry.path().filename() != "SFFILES.BBS" && entry.file_size() > 4096)
       fs::resize_file(entry.path(), entry.file_size() % 4093);
   }
@@ -720,7 +766,8 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       board, {"-o", trace_path, "-e", "trace=" + TracedSet(kChangingCalls)});
   ASSERT_EQ(0, first.exit_code) << first.err;
   const BoardTree once = ComparableTree(board.root());
-  const std::map<std::string, std::string> new_listings = Listings(board.root());
+  const std::map<std::string, std::string> new_listings =
+      Listings(board.root());
   ProgramOutput second = board.Run();
   ASSERT_EQ(0, second.exit_code) << second.err;
   const BoardTree twice = ComparableTree(board.root());
@@ -732,16 +779,20 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].renamed_to.empty()) continue;
     ASSERT_EQ(0u, calls[i].renamed_to.rfind(board.root() + "/", 0));
-    const std::string renamed = calls[i].renamed_to.substr(board.root().size() + 1);
+    const std::string renamed =
+        calls[i].renamed_to.substr(board.root().size() + 1);
     // The new archive is moved into place too; only listings count here.
     if (new_listings.count(renamed) == 0) continue;
     renames[renamed].push_back(i);
   }
-  const std::string master_listing = TreePath(board, std::string(kMasterDir) + "SFFILES.BBS");
+  const std::string master_listing =
+      TreePath(board, std::string(kMasterDir) + "SFFILES.BBS");
   ASSERT_EQ(3u, renames[master_listing].size());
   for (const auto& [listing, bytes] : new_listings) {
     SCOPED_TRACE(listing);
-    EXPECT_EQ(listing == master_listing ? 3u : original.at(listing) == bytes ? 0u : 1u,
+    EXPECT_EQ(listing == master_listing       ? 3u
+              : original.at(listing) == bytes ? 0u
+                                              : 1u,
               renames[listing].size());
   }
   // After the second replacement of the master-list area's listing, which
@@ -750,7 +801,8 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
 
   // Kill points spread over the whole run: every k-th call, and the calls
   // right before and after each replacement.
-  const size_t wanted = static_cast<size_t>((kSanitized ? 16 : 50) * FaultScale());
+  const size_t wanted =
+      static_cast<size_t>((kSanitized ? 16 : 50) * FaultScale());
   const size_t step = std::max<size_t>(1, calls.size() / wanted);
   std::set<size_t> points;
   for (size_t i = 0; i < calls.size(); i += step) points.insert(i);
@@ -766,13 +818,14 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   for (size_t point : points) {
     const TracedCall& call = calls[point];
     SCOPED_TRACE("killed entering " + call.name + " number " +
-                 std::to_string(call.ordinal) + " (call " + std::to_string(point) +
-                 " of " + std::to_string(calls.size()) + ")");
+                 std::to_string(call.ordinal) + " (call " +
+                 std::to_string(point) + " of " + std::to_string(calls.size()) +
+                 ")");
     ASSERT_TRUE(RestoreBoardTree(board.root(), original, &error)) << error;
     ProgramOutput killed = RunTraced(
         board, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
-                "inject=" + call.name + ":signal=SIGKILL:when=" +
-                    std::to_string(call.ordinal)});
+                "inject=" + call.name +
+                    ":signal=SIGKILL:when=" + std::to_string(call.ordinal)});
     reaper.ReapAll();
     ASSERT_EQ(SIGKILL, killed.signal) << killed.exit_code << " " << killed.err;
 
@@ -802,9 +855,10 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     // what the uninterrupted run writes into it.
     for (const auto& [path, bytes] : ReadBoardTree(board.root())) {
       const std::string name = fs::path(path).filename().string();
-      const bool bulletin = path.rfind("SF/TEXT/", 0) == 0 &&
-                            (name.rfind("MGlst", 0) == 0 || name.rfind("MGLst", 0) == 0 ||
-                             name.rfind("Filst", 0) == 0);
+      const bool bulletin =
+          path.rfind("SF/TEXT/", 0) == 0 &&
+          (name.rfind("MGlst", 0) == 0 || name.rfind("MGLst", 0) == 0 ||
+           name.rfind("Filst", 0) == 0);
       if (!bulletin && path != "FILES/MASTER/ALLFILES.TXT") continue;
       SCOPED_TRACE(path);
       ASSERT_EQ(1u, once.count(path));
@@ -844,12 +898,13 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   const size_t rewritten_body = master_versions[1].find("\r\nNEWFILES.TXT");
   ASSERT_NE(std::string::npos, body);
   ASSERT_NE(std::string::npos, rewritten_body);
-  EXPECT_EQ(final_listing.substr(body, final_listing.size() - body - entries.size()),
-            master_versions[1].substr(rewritten_body));
+  EXPECT_EQ(
+      final_listing.substr(body, final_listing.size() - body - entries.size()),
+      master_versions[1].substr(rewritten_body));
 }
 
-
-// --- The board at work ---------------------------------------------------------
+// --- The board at work
+// ---------------------------------------------------------
 
 // A board for the tests in which the board adds conferences and areas
 // while the run reads: a conference for each of the message counts in
@@ -862,13 +917,16 @@ BoardDescription WorkBoard(const std::vector<int>& messages, int areas) {
   for (size_t c = 0; c < messages.size(); ++c)
     board.conferences[c].message_count = messages[c];
   board.areas.clear();
-  board.areas.push_back(Area("Master Lists", kMasterDir,
-                             {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
+  board.areas.push_back(
+      Area("Master Lists", kMasterDir,
+           {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
   for (int a = 2; a <= areas; ++a) {
-    FileAreaDescription area = Area(AreaKey(a), AreaDir(a),
-                                    {Entry("F" + TwoDigits(a) + ".ZIP", "1,000",
-                                           "03-01-96  The file of area " + TwoDigits(a)),
-                                     "\x02" "and its second line"});
+    FileAreaDescription area =
+        Area(AreaKey(a), AreaDir(a),
+             {Entry("F" + TwoDigits(a) + ".ZIP", "1,000",
+                    "03-01-96  The file of area " + TwoDigits(a)),
+              "\x02"
+              "and its second line"});
     board.areas.push_back(area);
   }
   return board;
@@ -924,15 +982,17 @@ class BoardAtWorkDisk : public DiskInterface {
                                                 int* dos_error) override {
     return real_.CreateReplacement(path, dos_error);
   }
-  bool FileExists(const std::string& path) override { return real_.FileExists(path); }
+  bool FileExists(const std::string& path) override {
+    return real_.FileExists(path);
+  }
   int64_t FileSizeOf(const std::string& path) override {
     return real_.FileSizeOf(path);
   }
   std::string HostPath(const std::string& path) override {
     return real_.HostPath(path);
   }
-  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(const std::string& host_file,
-                                                         int* dos_error) override {
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) override {
     return real_.MakeWorkDirectoryBeside(host_file, dos_error);
   }
   void FilesChangedByOthers() override { real_.FilesChangedByOthers(); }
@@ -956,7 +1016,8 @@ class BoardAtWorkDisk : public DiskInterface {
 };
 
 // Runs the whole job in this process over `disk`, as the binary does.
-int RunInProcess(const BuiltBoard& board, DiskInterface& disk, std::string* err) {
+int RunInProcess(const BuiltBoard& board, DiskInterface& disk,
+                 std::string* err) {
   Screen screen;
   const char* path = std::getenv("PATH");
   RealProcessRunner processes(path ? path : "");
@@ -1005,8 +1066,8 @@ TEST(BoardAtWorkTest, RecordsAddedAndPointersRewrittenWhileTheRunReads) {
     return Quoted(b.Host("C:\\SF\\MSGS\\SFMSG" + TwoDigits(n) + ".PTR"));
   };
   auto size_of = [&](int n) {
-    return std::to_string(
-        fs::file_size(done.Host("C:\\SF\\MSGS\\SFMSG" + TwoDigits(n) + ".PTR")));
+    return std::to_string(fs::file_size(
+        done.Host("C:\\SF\\MSGS\\SFMSG" + TwoDigits(n) + ".PTR")));
   };
   BoardAtWorkDisk disk(DrivesOf(board));
   disk.When("C:\\SF\\MSGS\\SFMSG02.PTR",
@@ -1018,8 +1079,9 @@ TEST(BoardAtWorkTest, RecordsAddedAndPointersRewrittenWhileTheRunReads) {
   disk.When("C:\\SF\\MSGS\\SFMSG03.PTR",
             "truncate -s " + size_of(3) + " " + pointer(board, 3) + "\n");
   disk.When(AreaDir(2) + "SFFILES.BBS",
-            "cp -R " + Quoted(done.Host(AreaDir(4))) + " " + Quoted(done.Host(AreaDir(5))) +
-                " " + Quoted(done.Host(AreaDir(6))) + " " +
+            "cp -R " + Quoted(done.Host(AreaDir(4))) + " " +
+                Quoted(done.Host(AreaDir(5))) + " " +
+                Quoted(done.Host(AreaDir(6))) + " " +
                 Quoted(board.Host("C:\\FILES\\")) + "\n" +
                 AppendRecords(board, done, "C:\\SF\\SFFArea.DAT"));
 
@@ -1031,8 +1093,8 @@ TEST(BoardAtWorkTest, RecordsAddedAndPointersRewrittenWhileTheRunReads) {
   // Everything as on a board that held the new records and pointer files
   // from the start: the added conferences and areas are in the bulletins,
   // the areas' listings have their headers, the master list holds them.
-  EXPECT_TRUE(SameTree(ComparableTree(expected.root()),
-                       ComparableTree(board.root())));
+  EXPECT_TRUE(
+      SameTree(ComparableTree(expected.root()), ComparableTree(board.root())));
 }
 
 // The rows of a style-1 bulletin that hold `key`: the number in front of
@@ -1050,7 +1112,8 @@ int64_t NumberIn(const std::string& text) {
   return digits.empty() ? -1 : std::stoll(digits);
 }
 
-std::vector<BulletinRow> RowsOf(const std::string& bulletin, const std::string& key) {
+std::vector<BulletinRow> RowsOf(const std::string& bulletin,
+                                const std::string& key) {
   std::vector<BulletinRow> rows;
   for (const std::string& line : TextLines(bulletin)) {
     size_t at = line.find(key);
@@ -1111,15 +1174,24 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
   const std::string areas = done.Host("C:\\SF\\SFFArea.DAT");
   const std::string script =
       "c=" + std::to_string(fs::file_size(board.Host("C:\\SF\\SFMConf.DAT"))) +
-      "; a=" + std::to_string(fs::file_size(board.Host("C:\\SF\\SFFArea.DAT"))) +
+      "; a=" +
+      std::to_string(fs::file_size(board.Host("C:\\SF\\SFFArea.DAT"))) +
       "; i=0\n"
       "while [ ! -e STOP ]; do\n"
-      "  if [ $c -lt " + std::to_string(fs::file_size(conferences)) + " ]; then\n"
-      "    dd if=" + Quoted(conferences) + " bs=128 skip=$((c / 128)) count=1 status=none >> SF/SFMConf.DAT\n"
+      "  if [ $c -lt " +
+      std::to_string(fs::file_size(conferences)) +
+      " ]; then\n"
+      "    dd if=" +
+      Quoted(conferences) +
+      " bs=128 skip=$((c / 128)) count=1 status=none >> SF/SFMConf.DAT\n"
       "    c=$((c + 128))\n"
       "  fi\n"
-      "  if [ $a -lt " + std::to_string(fs::file_size(areas)) + " ]; then\n"
-      "    dd if=" + Quoted(areas) + " bs=256 skip=$((a / 256)) count=1 status=none >> SF/SFFArea.DAT\n"
+      "  if [ $a -lt " +
+      std::to_string(fs::file_size(areas)) +
+      " ]; then\n"
+      "    dd if=" +
+      Quoted(areas) +
+      " bs=256 skip=$((a / 256)) count=1 status=none >> SF/SFFArea.DAT\n"
       "    a=$((a + 256))\n"
       "  fi\n"
       "  n=$((i % 8 + 1))\n"
@@ -1131,15 +1203,15 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
       "  i=$((i + 1))\n"
       "done\n";
 
-  const auto duration =
-      std::chrono::milliseconds(2000) * FaultScale();
+  const auto duration = std::chrono::milliseconds(2000) * FaultScale();
   const auto start = std::chrono::steady_clock::now();
   int rounds = 0, rounds_with_additions = 0;
   std::string error;
   while (rounds == 0 || std::chrono::steady_clock::now() - start < duration) {
     SCOPED_TRACE("round " + std::to_string(++rounds));
     ASSERT_TRUE(RestoreBoardTree(board.root(), original, &error)) << error;
-    RunningProgram mutator("/bin/sh", {"-c", script}, {}, RunOptions{board.root(), -1, -1});
+    RunningProgram mutator("/bin/sh", {"-c", script}, {},
+                           RunOptions{board.root(), -1, -1});
     ASSERT_TRUE(mutator.started());
     ProgramOutput run = board.Run();
     std::ofstream(board.root() + "/STOP") << "";
@@ -1165,7 +1237,8 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
       for (size_t r = 0; r < rows.size(); ++r) {
         EXPECT_EQ(static_cast<int>(r + 1), rows[r].number);
         ASSERT_EQ(1u, rows[r].after.size());
-        EXPECT_EQ(1, std::count(record_counts.begin(), record_counts.end(), rows[r].after[0]))
+        EXPECT_EQ(1, std::count(record_counts.begin(), record_counts.end(),
+                                rows[r].after[0]))
             << rows[r].after[0];
         total += rows[r].after[0];
       }
@@ -1174,7 +1247,8 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
 
     // The areas 1 to a, their listings rewritten, the others' as they were.
     // (The key's "0" keeps the header's "File Area Description" out.)
-    std::vector<BulletinRow> rows = RowsOf(now.at("SF/TEXT/Filst10.BBS"), "File Area 0");
+    std::vector<BulletinRow> rows =
+        RowsOf(now.at("SF/TEXT/Filst10.BBS"), "File Area 0");
     const size_t visited = rows.size() + 1;  // and the master list's area
     ASSERT_GE(visited, 3u);
     ASSERT_LE(visited, 8u);
@@ -1188,19 +1262,21 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
     for (int a = 2; a <= 8; ++a) {
       const std::string listing = "FILES/A" + TwoDigits(a) + "/SFFILES.BBS";
       SCOPED_TRACE(listing);
-      EXPECT_TRUE(SameBytes(static_cast<size_t>(a) <= visited ? complete.at(listing)
-                                                              : original.at(listing),
+      EXPECT_TRUE(SameBytes(static_cast<size_t>(a) <= visited
+                                ? complete.at(listing)
+                                : original.at(listing),
                             now.at(listing)));
     }
-    EXPECT_EQ(visited, MasterListAreas(now.at("FILES/MASTER/ALLFILES.TXT")).size());
+    EXPECT_EQ(visited,
+              MasterListAreas(now.at("FILES/MASTER/ALLFILES.TXT")).size());
     if (listed_conferences > 3 || visited > 3) ++rounds_with_additions;
   }
   // The records the board adds are seen by the run that is going on.
   EXPECT_GT(rounds_with_additions, 0) << rounds << " rounds";
 }
 
-
-// --- Files the program may not read or write -----------------------------------
+// --- Files the program may not read or write
+// -----------------------------------
 
 // The user the tests run the program as: "nobody", who owns the board but
 // none of what the tests take away from it.
@@ -1209,7 +1285,8 @@ constexpr int kNobody = 65534;
 void GiveTo(const std::string& root, int user) {
   ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    ::lchown(entry.path().c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
+    ::lchown(entry.path().c_str(), static_cast<uid_t>(user),
+             static_cast<gid_t>(user));
 }
 
 // Why another user could not run the program on a board below `root`
@@ -1271,7 +1348,9 @@ class PermissionTest : public BoardRunTest {
     return board_->Run(false, options);
   }
 
-  std::string Host(const std::string& dos_path) const { return board_->Host(dos_path); }
+  std::string Host(const std::string& dos_path) const {
+    return board_->Host(dos_path);
+  }
 };
 
 // A listing the program cannot read is reported as not found, like a
@@ -1280,10 +1359,12 @@ class PermissionTest : public BoardRunTest {
 // from an older backup beside it: the listing would lose whatever it holds
 // beyond that backup.
 TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to another user";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to hand the board to another user";
   const std::string kListing = "C:\\FILES\\A02\\SFFILES.BBS";
   const std::string kBackup = "C:\\FILES\\A02\\SFFILES.BAK";
-  const std::string kOldBackup = Crlf({Entry(ListedFile(2, 0), "0,999", "02-01-96  From an older run")});
+  const std::string kOldBackup =
+      Crlf({Entry(ListedFile(2, 0), "0,999", "02-01-96  From an older run")});
   struct Case {
     const char* what;
     bool as_nobody;
@@ -1295,7 +1376,9 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
       {"listing without read permission beside an older backup", true, true,
        [&](PermissionTest& t) { ::chmod(t.Host(kListing).c_str(), 0); }},
       {"area directory without any permission", true, false,
-       [&](PermissionTest& t) { ::chmod(t.Host("C:\\FILES\\A02\\").c_str(), 0); }},
+       [&](PermissionTest& t) {
+         ::chmod(t.Host("C:\\FILES\\A02\\").c_str(), 0);
+       }},
       {"listing that is a directory", false, false,
        [&](PermissionTest& t) {
          fs::remove(t.Host(kListing));
@@ -1326,9 +1409,12 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
 
     EXPECT_EQ(0, run.exit_code) << run.err;
     // A directory is not read, and the sysop is told what it is.
-    const std::string why =
-        c.as_nobody ? "" : "vantrel: " + kListing + " is a directory, not a file: not read\n";
-    EXPECT_EQ(why + NotFound(kListing) + CannotOpen(c.old_backup ? kListing : kBackup) +
+    const std::string why = c.as_nobody
+                                ? ""
+                                : "vantrel: " + kListing +
+                                      " is a directory, not a file: not read\n";
+    EXPECT_EQ(why + NotFound(kListing) +
+                  CannotOpen(c.old_backup ? kListing : kBackup) +
                   reference_run_.err,
               run.err);
     BoardTree expected = like_missing;
@@ -1349,7 +1435,8 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
 // gets nothing further (no row, no block in the master list), while the
 // run goes on and ends as a complete run.
 TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to another user";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to hand the board to another user";
   Prepare(PermissionBoard());
   if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
     GTEST_SKIP() << why;
@@ -1367,7 +1454,8 @@ TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   ::chmod(listing.c_str(), 0444);
   ProgramOutput run = RunAsNobody();
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(CannotOpen(AreaDir(3) + "SFFILES.BBS") + reference_run_.err, run.err);
+  EXPECT_EQ(CannotOpen(AreaDir(3) + "SFFILES.BBS") + reference_run_.err,
+            run.err);
   const BoardTree tree = ComparableTree(board_->root());
   EXPECT_TRUE(SameTree(expected, tree));
   EXPECT_EQ(ref_.at(Listing(1)), tree.at(Listing(1)));
@@ -1382,9 +1470,11 @@ TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
 // fatal box of a backup that cannot be created; whatever it had written
 // before stays, and no listing changes after that.
 TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the board to another user";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to hand the board to another user";
   std::vector<std::string> area_keys;
-  for (int a = 1; a <= 4; ++a) area_keys.push_back(a <= 3 ? AreaKey(a) : "Master Lists");
+  for (int a = 1; a <= 4; ++a)
+    area_keys.push_back(a <= 3 ? AreaKey(a) : "Master Lists");
   const std::string kOldBulletin = "an old bulletin\r\n";
   struct Case {
     const char* what;
@@ -1403,9 +1493,11 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
          t.board_->Write("C:\\SF\\TEXT\\Filst10.CLR", kOldBulletin);
          ::chmod(t.Host("C:\\SF\\TEXT\\Filst10.CLR").c_str(), 0444);
        },
-       5, "vantrel: runtime error 5 creating C:\\SF\\TEXT\\Filst10.CLR: access denied\n",
+       5,
+       "vantrel: runtime error 5 creating C:\\SF\\TEXT\\Filst10.CLR: access denied\n",
        [&](PermissionTest& t, BoardTree* expected) {
-         for (const std::string& path : BulletinFiles(*t.board_, Family::kMessages))
+         for (const std::string& path :
+              BulletinFiles(*t.board_, Family::kMessages))
            (*expected)[path] = t.ref_.at(path);
          const std::string plain = t.Path("C:\\SF\\TEXT\\Filst10.BBS");
          (*expected)[plain] = BulletinAfterRows(t.ref_.at(plain), area_keys, 0);
@@ -1415,9 +1507,11 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
        [](PermissionTest& t) { ::chmod(t.Host(kMasterDir).c_str(), 0555); }, 5,
        "vantrel: runtime error 5 creating C:\\FILES\\MASTER\\ALLFILES.TXT: access denied\n",
        [&](PermissionTest& t, BoardTree* expected) {
-         for (const std::string& path : BulletinFiles(*t.board_, Family::kMessages))
+         for (const std::string& path :
+              BulletinFiles(*t.board_, Family::kMessages))
            (*expected)[path] = t.ref_.at(path);
-         for (const std::string& path : BulletinFiles(*t.board_, Family::kFiles))
+         for (const std::string& path :
+              BulletinFiles(*t.board_, Family::kFiles))
            (*expected)[path] = BulletinAfterRows(t.ref_.at(path), area_keys, 0);
        }},
       {"area directory without write permission",
@@ -1427,7 +1521,8 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
        [&](PermissionTest& t, BoardTree* expected) {
          *expected = t.TreeEndedInArea(2, 3);
          expected->erase(t.Backup(2));
-         for (const std::string& path : BulletinFiles(*t.board_, Family::kFiles))
+         for (const std::string& path :
+              BulletinFiles(*t.board_, Family::kFiles))
            (*expected)[path] = BulletinAfterRows(t.ref_.at(path), area_keys, 1);
          (*expected)[t.Path(std::string(kMasterDir) + "ALLFILES.TXT")] = "";
        }},

@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 // everything else off.
 BoardDescription SmallBoard() {
   BoardDescription board;
-  board.config_lines = {"Test Board", "Test Sysop", "N",   "C:\\SF\\",
-                        "N",          "N 0",        "ALLFILES.TXT", "Z",
-                        "N",          "N 1",        "N 1", "",
-                        "",           "",           "",    "N"};
+  board.config_lines = {
+      "Test Board", "Test Sysop", "N",   "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
+      "Z",          "N",          "N 1", "N 1",      "",  "",    "",
+      "",           "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   ConferenceDescription conference;
@@ -40,7 +40,8 @@ BoardDescription SmallBoard() {
 
 ProgramOutput RunOnBoard(const BoardDescription& board, const std::string& root,
                          const std::vector<std::string>& arguments) {
-  return RunProgram(VANTREL_BINARY, arguments, DriveEnvironment(board, root), root);
+  return RunProgram(VANTREL_BINARY, arguments, DriveEnvironment(board, root),
+                    root);
 }
 
 size_t LineCount(const std::string& text) {
@@ -62,7 +63,8 @@ TEST(CommandLineTest, NoArgumentsEndsWithOneErrorLine) {
   ProgramOutput run = RunProgram(VANTREL_BINARY, {}, {});
   EXPECT_EQ(1, run.exit_code);
   EXPECT_EQ(1u, LineCount(run.err)) << run.err;
-  EXPECT_NE(std::string::npos, run.err.find("No Config File Specified on CmdLine"));
+  EXPECT_NE(std::string::npos,
+            run.err.find("No Config File Specified on CmdLine"));
   EXPECT_NE(std::string::npos, run.err.find("Program Terminated...."));
   EXPECT_EQ("", run.out);
 }
@@ -81,14 +83,15 @@ TEST(FatalErrorTest, EndsWithItsMessageAndLeavesTheBoardAlone) {
       {"line 6 without a number",
        [](BoardDescription* b) { b->config_lines[5] = "Y"; }, "VANTREL.CFG",
        "Error in line 6"},
-      {"missing SFNode.Dat", [](BoardDescription* b) { b->node.present = false; },
-       "VANTREL.CFG", "Error Resetting SFNode.Dat"},
+      {"missing SFNode.Dat",
+       [](BoardDescription* b) { b->node.present = false; }, "VANTREL.CFG",
+       "Error Resetting SFNode.Dat"},
   };
   // A master list named like its archive, or like the listing it is
   // entered in or its backup, would destroy that file.
   const char* const kLine7Cases[][2] = {
-      {"ALLFILES.ZIP", "Z"}, {"allfiles.zip", "z"}, {"AllFiles.Arj", "A"},
-      {"allfiles.arj", "a -jm"}, {"SFFILES.BBS", "Z"}, {"sffiles.bak", "A"},
+      {"ALLFILES.ZIP", "Z"},     {"allfiles.zip", "z"}, {"AllFiles.Arj", "A"},
+      {"allfiles.arj", "a -jm"}, {"SFFILES.BBS", "Z"},  {"sffiles.bak", "A"},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const auto& names : kLine7Cases) {
@@ -110,11 +113,13 @@ TEST(FatalErrorTest, EndsWithItsMessageAndLeavesTheBoardAlone) {
     ASSERT_TRUE(BuildBoard(board, root.path(), &error)) << error;
     std::vector<std::string> before = TreeListing(root.path());
 
-    ProgramOutput run = RunOnBoard(board, root.path(), {root.path() + "/" + c.config});
+    ProgramOutput run =
+        RunOnBoard(board, root.path(), {root.path() + "/" + c.config});
     EXPECT_EQ(1, run.exit_code);
     EXPECT_EQ(1u, LineCount(run.err)) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(c.message)) << run.err;
-    EXPECT_NE(std::string::npos, run.err.find("Program Terminated....")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Program Terminated...."))
+        << run.err;
     EXPECT_EQ(before, TreeListing(root.path()));
   }
 }
@@ -123,7 +128,8 @@ BoardDescription SampleBoard() {
   BoardDescription board;
   std::string error;
   EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board, &error))
+      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
+      &error))
       << error;
   return board;
 }
@@ -139,7 +145,8 @@ TEST(SampleBoardTest, RunsToTheEnd) {
   ScratchDirectory root;
   std::string error;
   ASSERT_TRUE(BuildBoard(board, root.path(), &error)) << error;
-  ExpectCompleteRun(RunOnBoard(board, root.path(), {root.path() + "/VANTREL.CFG"}));
+  ExpectCompleteRun(
+      RunOnBoard(board, root.path(), {root.path() + "/VANTREL.CFG"}));
 }
 
 // examples/vantrel.cfg, the annotated configuration, says the same as the
@@ -151,9 +158,11 @@ TEST(SampleBoardTest, AnnotatedConfigurationGivesTheSameRun) {
   ASSERT_TRUE(BuildBoard(board, plain.path(), &error)) << error;
   ASSERT_TRUE(BuildBoard(board, annotated.path(), &error)) << error;
   fs::copy_file(std::string(VANTREL_SOURCE_DIR) + "/examples/vantrel.cfg",
-                annotated.path() + "/VANTREL.CFG", fs::copy_options::overwrite_existing);
+                annotated.path() + "/VANTREL.CFG",
+                fs::copy_options::overwrite_existing);
 
-  ExpectCompleteRun(RunOnBoard(board, plain.path(), {plain.path() + "/VANTREL.CFG"}));
+  ExpectCompleteRun(
+      RunOnBoard(board, plain.path(), {plain.path() + "/VANTREL.CFG"}));
   ExpectCompleteRun(
       RunOnBoard(board, annotated.path(), {annotated.path() + "/VANTREL.CFG"}));
   std::vector<std::string> plain_tree = TreeListing(plain.path());

@@ -36,7 +36,9 @@ constexpr int kOther = 65534;
 constexpr int kMember = 4242;
 constexpr int kTimeLimit = 60;
 
-std::string AreaDir(int n) { return "C:\\FILES\\A0" + std::to_string(n) + "\\"; }
+std::string AreaDir(int n) {
+  return "C:\\FILES\\A0" + std::to_string(n) + "\\";
+}
 std::string ListingOf(int n) { return AreaDir(n) + "SFFILES.BBS"; }
 constexpr const char* kMasterListing = "C:\\FILES\\MASTER\\SFFILES.BBS";
 
@@ -48,9 +50,22 @@ constexpr const char* kSecret =
 // Three areas and the master list's, every output switched on.
 BoardDescription HostileBoard() {
   BoardDescription board;
-  board.config_lines = {"Hostile Test Board", "Test Sysop", "N", "C:\\SF\\", "Y",
-                        "Y 4", "ALLFILES.TXT", "Z", "Y 1", "Y 1", "Y 1",
-                        "Every file on the board, one list", "10 20", "", "", "N"};
+  board.config_lines = {"Hostile Test Board",
+                        "Test Sysop",
+                        "N",
+                        "C:\\SF\\",
+                        "Y",
+                        "Y 4",
+                        "ALLFILES.TXT",
+                        "Z",
+                        "Y 1",
+                        "Y 1",
+                        "Y 1",
+                        "Every file on the board, one list",
+                        "10 20",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   ConferenceDescription conference;
@@ -58,13 +73,16 @@ BoardDescription HostileBoard() {
   board.conferences.push_back(conference);
   for (int a = 1; a <= 3; ++a) {
     const std::string n = std::to_string(a);
-    board.areas.push_back(Area("File Area " + n, AreaDir(a),
-                               {Entry("A" + n + "_ONE.ZIP", "1,100", "03-01-96  One of area " + n),
-                                Entry("A" + n + "_TWO.ZIP", "2,200", "03-01-96  Two of area " + n),
-                                "\x02" "a second line"}));
+    board.areas.push_back(Area(
+        "File Area " + n, AreaDir(a),
+        {Entry("A" + n + "_ONE.ZIP", "1,100", "03-01-96  One of area " + n),
+         Entry("A" + n + "_TWO.ZIP", "2,200", "03-01-96  Two of area " + n),
+         "\x02"
+         "a second line"}));
   }
-  board.areas.push_back(Area("Master Lists", "C:\\FILES\\MASTER\\",
-                             {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
+  board.areas.push_back(
+      Area("Master Lists", "C:\\FILES\\MASTER\\",
+           {Entry("README.TXT", "0,100", "03-01-96  Read me")}));
   return board;
 }
 
@@ -88,8 +106,10 @@ std::string Differences(const std::map<std::string, std::string>& expected,
   std::string out;
   for (const auto& [path, bytes] : expected) {
     auto it = actual.find(path);
-    if (it == actual.end()) out += "missing: " + path + "\n";
-    else if (it->second != bytes) out += "differs: " + path + "\n";
+    if (it == actual.end())
+      out += "missing: " + path + "\n";
+    else if (it->second != bytes)
+      out += "differs: " + path + "\n";
   }
   for (const auto& [path, bytes] : actual)
     if (!expected.count(path)) out += "extra: " + path + "\n";
@@ -103,8 +123,8 @@ std::string CannotOpen(const std::string& path) {
   return "vantrel: File Error.... " + path + " Cannot Open\n";
 }
 std::string NotFollowed(const std::string& path) {
-  return "vantrel: " + path + " is a link owned by user " + std::to_string(kOther) +
-         ", not by root: not followed\n";
+  return "vantrel: " + path + " is a link owned by user " +
+         std::to_string(kOther) + ", not by root: not followed\n";
 }
 std::string NotRead(const std::string& path, const std::string& what) {
   return "vantrel: " + path + " is " + what + ", not a file: not read\n";
@@ -123,7 +143,8 @@ bool IsPipe(const std::string& host) {
 // empty when it could.
 std::string WhyOthersCannotRun(const std::string& root) {
   for (const std::string& path : {std::string(VANTREL_BINARY), root}) {
-    for (fs::path dir = fs::path(path).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
+         dir = dir.parent_path()) {
       struct stat st;
       if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
         return dir.string() + " is closed to other users";
@@ -147,21 +168,25 @@ class HostileBoardTest : public testing::Test {
   }
   void Prepare(const BoardDescription& board) { Prepare(board, board); }
 
-  static ProgramOutput Run(const BuiltBoard& board, RunOptions options = RunOptions()) {
+  static ProgramOutput Run(const BuiltBoard& board,
+                           RunOptions options = RunOptions()) {
     options.time_limit_seconds = kTimeLimit;
     ProgramOutput run = board.Run(false, options);
     EXPECT_FALSE(run.timed_out) << "the run waited for ever";
     return run;
   }
 
-  std::string Host(const std::string& dos_path) const { return board_->Host(dos_path); }
+  std::string Host(const std::string& dos_path) const {
+    return board_->Host(dos_path);
+  }
 
   // Root's file, outside the board, with a link to it owned by another
   // account at `dos_path`.
   void PlantLink(const std::string& dos_path) {
     std::ofstream(secret_.path() + "/SECRET", std::ios::binary) << kSecret;
     fs::remove(Host(dos_path));
-    ASSERT_EQ(0, ::symlink((secret_.path() + "/SECRET").c_str(), Host(dos_path).c_str()));
+    ASSERT_EQ(0, ::symlink((secret_.path() + "/SECRET").c_str(),
+                           Host(dos_path).c_str()));
     ASSERT_EQ(0, ::lchown(Host(dos_path).c_str(), kOther, kOther));
   }
   void PlantPipe(const std::string& dos_path) {
@@ -187,7 +212,8 @@ class HostileBoardTest : public testing::Test {
 // SFFILES.BAK, a link or a pipe changes nothing: the leftover goes, the
 // backup is made anew in its place, and the run is the reference run.
 TEST_F(HostileBoardTest, PlantedTemporaryNameOrBackupChangesNothing) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's files";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to plant another account's files";
   const std::string kOldTemporary = AreaDir(2) + ".SFFILES.BBS.vantrel-new";
   const std::string kBackup = AreaDir(2) + "SFFILES.BAK";
   struct Case {
@@ -203,8 +229,10 @@ TEST_F(HostileBoardTest, PlantedTemporaryNameOrBackupChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(HostileBoard());
-    if (c.link) PlantLink(c.dos_path);
-    else PlantPipe(c.dos_path);
+    if (c.link)
+      PlantLink(c.dos_path);
+    else
+      PlantPipe(c.dos_path);
     ProgramOutput run = Run(*board_);
     EXPECT_EQ(0, run.exit_code) << run.err;
     EXPECT_EQ(reference_run_.err, run.err);
@@ -219,14 +247,17 @@ TEST_F(HostileBoardTest, PlantedTemporaryNameOrBackupChangesNothing) {
 // further, as if its listing were missing; the link or pipe stays.  The
 // master-list area's listing as such a link gets no entries.
 TEST_F(HostileBoardTest, PlantedListingIsNeitherReadNorReplaced) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's files";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to plant another account's files";
   BoardDescription without_listing = HostileBoard();
   without_listing.areas[1].has_listing = false;
   for (bool link : {true, false}) {
     SCOPED_TRACE(link ? "link" : "pipe");
     Prepare(HostileBoard(), without_listing);
-    if (link) PlantLink(ListingOf(2));
-    else PlantPipe(ListingOf(2));
+    if (link)
+      PlantLink(ListingOf(2));
+    else
+      PlantPipe(ListingOf(2));
     ProgramOutput run = Run(*board_);
     EXPECT_EQ(0, run.exit_code) << run.err;
     // A missing listing beside no backup gives the backup's " Cannot
@@ -237,7 +268,8 @@ TEST_F(HostileBoardTest, PlantedListingIsNeitherReadNorReplaced) {
       ASSERT_NE(std::string::npos, expected_err.find(backup));
       expected_err.erase(expected_err.find(backup), backup.size());
     }
-    expected_err.insert(0, link ? NotFollowed(ListingOf(2)) : NotRead(ListingOf(2), "a named pipe"));
+    expected_err.insert(0, link ? NotFollowed(ListingOf(2))
+                                : NotRead(ListingOf(2), "a named pipe"));
     EXPECT_EQ(expected_err, run.err);
     EXPECT_EQ("", Differences(Tree(reference_->root()), Tree(board_->root())));
     EXPECT_TRUE(link ? IsLink(Host(ListingOf(2))) : IsPipe(Host(ListingOf(2))));
@@ -248,9 +280,11 @@ TEST_F(HostileBoardTest, PlantedListingIsNeitherReadNorReplaced) {
   PlantLink(kMasterListing);
   ProgramOutput run = Run(*board_);
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(0u, run.err.find(NotFollowed(kMasterListing) + NotFound(kMasterListing)))
+  EXPECT_EQ(
+      0u, run.err.find(NotFollowed(kMasterListing) + NotFound(kMasterListing)))
       << run.err;
-  const std::string end = NotFollowed(kMasterListing) + CannotOpen(kMasterListing);
+  const std::string end =
+      NotFollowed(kMasterListing) + CannotOpen(kMasterListing);
   ASSERT_GE(run.err.size(), end.size());
   EXPECT_EQ(end, run.err.substr(run.err.size() - end.size())) << run.err;
   EXPECT_TRUE(IsLink(Host(kMasterListing)));
@@ -285,9 +319,11 @@ TEST_F(HostileBoardTest, OwnLinkAsTheListingIsFollowedAndKept) {
 // written in place, which the run says once), and the bytes are those of
 // any other run.
 TEST_F(HostileBoardTest, GroupMembersRunKeepsOwnerAndGroup) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as a member of another's group";
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to run as a member of another's group";
   Prepare(HostileBoard());
-  if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+    GTEST_SKIP() << why;
   ::chown(board_->root().c_str(), kOther, kOther);
   ::chmod(board_->root().c_str(), 0775);
   for (const auto& entry : fs::recursive_directory_iterator(board_->root())) {
@@ -299,11 +335,12 @@ TEST_F(HostileBoardTest, GroupMembersRunKeepsOwnerAndGroup) {
   options.groups = {kOther};
   ProgramOutput run = Run(*board_, options);
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ("vantrel: " + ListingOf(1) +
-                " is written in place to keep its owner and group, which this run "
-                "cannot give a new file (and so is every such listing of this run)\n" +
-                reference_run_.err,
-            run.err);
+  EXPECT_EQ(
+      "vantrel: " + ListingOf(1) +
+          " is written in place to keep its owner and group, which this run "
+          "cannot give a new file (and so is every such listing of this run)\n" +
+          reference_run_.err,
+      run.err);
   EXPECT_EQ("", Differences(Tree(reference_->root()), Tree(board_->root())));
   for (const std::string& listing : {ListingOf(1), ListingOf(2), ListingOf(3),
                                      std::string(kMasterListing)}) {
@@ -348,11 +385,14 @@ TEST_F(HostileBoardTest, DosPathsStayOnTheirDrive) {
     const std::string plain_gone = std::string(c.plain) + "GONE\\";
     for (size_t at = expected_err.find(plain_gone); at != std::string::npos;
          at = expected_err.find(plain_gone, at + 1))
-      expected_err.replace(at, plain_gone.size(), std::string(c.stored) + "GONE \\");
+      expected_err.replace(at, plain_gone.size(),
+                           std::string(c.stored) + "GONE \\");
     EXPECT_EQ(expected_err, run.err);
-    EXPECT_NE(std::string::npos, run.err.find(NotFound(std::string(c.stored) + "GONE \\SFFILES.BBS")));
+    EXPECT_NE(std::string::npos, run.err.find(NotFound(std::string(c.stored) +
+                                                       "GONE \\SFFILES.BBS")));
     // The area records hold the paths as stored; all else is the same.
-    std::map<std::string, std::string> expected = Tree(reference_->root()), got = Tree(board_->root());
+    std::map<std::string, std::string> expected = Tree(reference_->root()),
+                                       got = Tree(board_->root());
     expected.erase("SF/SFFArea.DAT");
     got.erase("SF/SFFArea.DAT");
     EXPECT_EQ("", Differences(expected, got));
@@ -378,14 +418,17 @@ TEST_F(HostileBoardTest, CdRomAreaWithoutItsLocalListingTakesNoOtherBackup) {
   fs::remove(Host(kLocal2));
   ProgramOutput run = Run(*board_);
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(NotFound(kLocal2) + CannotOpen("C:\\SF\\TEXT\\SFFILES.BAK") + reference_run_.err,
+  EXPECT_EQ(NotFound(kLocal2) + CannotOpen("C:\\SF\\TEXT\\SFFILES.BAK") +
+                reference_run_.err,
             run.err);
   EXPECT_FALSE(fs::exists(Host(kLocal2)));
   // Area 1's entries, counted in the master list: once.
-  const std::string master_list = board_->Read("C:\\FILES\\MASTER\\ALLFILES.TXT");
+  const std::string master_list =
+      board_->Read("C:\\FILES\\MASTER\\ALLFILES.TXT");
   EXPECT_EQ(1u, Occurrences(master_list, "A1_ONE.ZIP"));
   EXPECT_EQ(0u, Occurrences(master_list, "A2_ONE.ZIP"));
-  EXPECT_EQ(reference_->Read("C:\\SF\\TEXT\\SFFILES.1"), board_->Read("C:\\SF\\TEXT\\SFFILES.1"));
+  EXPECT_EQ(reference_->Read("C:\\SF\\TEXT\\SFFILES.1"),
+            board_->Read("C:\\SF\\TEXT\\SFFILES.1"));
 }
 
 }  // namespace

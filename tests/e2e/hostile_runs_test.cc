@@ -152,11 +152,10 @@ class Child {
                      const std::string& terminal_name) {
     switch (sink) {
       case Sink::kFile:
-        return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      case Sink::kClosed:
-        return -1;
-      case Sink::kFull:
-        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                      0644);
+      case Sink::kClosed: return -1;
+      case Sink::kFull: return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
       case Sink::kClosedPipe: {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
@@ -173,22 +172,28 @@ class Child {
     std::string terminal_name;
     if (launch.out == Sink::kTerminal || launch.err == Sink::kTerminal) {
       terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (terminal_ < 0 || ::grantpt(terminal_) != 0 || ::unlockpt(terminal_) != 0)
+      if (terminal_ < 0 || ::grantpt(terminal_) != 0 ||
+          ::unlockpt(terminal_) != 0)
         return;
       terminal_name = ::ptsname(terminal_);
       ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK);
     }
-    const int out = SinkDescriptor(launch.out, capture_.path() + "/stdout", terminal_name);
-    const int err = SinkDescriptor(launch.err, capture_.path() + "/stderr", terminal_name);
+    const int out =
+        SinkDescriptor(launch.out, capture_.path() + "/stdout", terminal_name);
+    const int err =
+        SinkDescriptor(launch.err, capture_.path() + "/stderr", terminal_name);
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : launch.arguments)
+      argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
-    for (const std::string& e : launch.environment) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : launch.environment)
+      envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    const char* dir = launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
+    const char* dir =
+        launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
     const uid_t uid = static_cast<uid_t>(launch.user_id);
 
     pid_t pid = ::fork();
@@ -206,8 +211,8 @@ class Child {
         }
       }
       if (dir && ::chdir(dir) != 0) ::_exit(126);
-      if (launch.user_id >= 0 &&
-          (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0))
+      if (launch.user_id >= 0 && (::setgroups(0, nullptr) != 0 ||
+                                  ::setgid(uid) != 0 || ::setuid(uid) != 0))
         ::_exit(126);
       ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
@@ -230,7 +235,8 @@ ProgramOutput RunToTheEnd(const Launch& launch) {
   Child child(launch);
   EXPECT_TRUE(child.started());
   ProgramOutput output = child.Wait();
-  EXPECT_FALSE(child.timed_out()) << launch.program << " ran past its time limit";
+  EXPECT_FALSE(child.timed_out())
+      << launch.program << " ran past its time limit";
   return output;
 }
 
@@ -240,13 +246,15 @@ bool IsRoot() { return ::geteuid() == 0; }
 void GiveTo(const std::string& root, int user) {
   ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
   for (const auto& entry : fs::recursive_directory_iterator(root))
-    ::lchown(entry.path().c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
+    ::lchown(entry.path().c_str(), static_cast<uid_t>(user),
+             static_cast<gid_t>(user));
 }
 
 // Why another user could not reach `path` (a directory on the way is
 // closed to others); empty when it could.
 std::string WhyOthersCannotReach(const std::string& path) {
-  for (fs::path dir = fs::path(path).parent_path(); !dir.empty(); dir = dir.parent_path()) {
+  for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
+       dir = dir.parent_path()) {
     struct stat st;
     if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
       return dir.string() + " is closed to other users";
@@ -267,7 +275,8 @@ std::vector<std::string> NotOwnedBy(const std::string& root, uid_t user) {
   return others;
 }
 
-void WriteScript(const std::string& path, const std::string& body, mode_t mode = 0755) {
+void WriteScript(const std::string& path, const std::string& body,
+                 mode_t mode = 0755) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   ::chmod(path.c_str(), mode);
 }
@@ -277,22 +286,36 @@ void WriteScript(const std::string& path, const std::string& body, mode_t mode =
 // early in the file areas.
 BoardDescription WorkingBoard() {
   BoardDescription board;
-  board.config_lines = {"Test Board", "Test Sysop", "Y",   "C:\\SF\\",
-                        "N",          "Y 2",        "ALLFILES.TXT", "Z",
-                        "Y 1",        "Y 1",        "Y 1", "Every file on the board",
-                        "10",         "",           "",    "N"};
+  board.config_lines = {"Test Board",
+                        "Test Sysop",
+                        "Y",
+                        "C:\\SF\\",
+                        "N",
+                        "Y 2",
+                        "ALLFILES.TXT",
+                        "Z",
+                        "Y 1",
+                        "Y 1",
+                        "Y 1",
+                        "Every file on the board",
+                        "10",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   ConferenceDescription conference;
   conference.description = "Main Board";
   conference.message_count = 3;
   board.conferences.push_back(conference);
-  FileAreaDescription uploads = Area("Uploads", "C:\\FILES\\UPLOADS\\",
-                                     {"NEW.ZIP        0,004  03-01-96  A new file",
-                                      "OLD.ZIP        0,009  03-01-96  An old file"});
+  FileAreaDescription uploads =
+      Area("Uploads", "C:\\FILES\\UPLOADS\\",
+           {"NEW.ZIP        0,004  03-01-96  A new file",
+            "OLD.ZIP        0,009  03-01-96  An old file"});
   uploads.files = {{"NEW.ZIP", 40}, {"OLD.ZIP", 90}};
-  FileAreaDescription master = Area("Master Lists", "C:\\FILES\\MASTER\\",
-                                    {"NEWFILES.TXT   0,100  03-04-96  New this week"});
+  FileAreaDescription master =
+      Area("Master Lists", "C:\\FILES\\MASTER\\",
+           {"NEWFILES.TXT   0,100  03-04-96  New this week"});
   master.files = {{"NEWFILES.TXT", 100}};
   FileAreaDescription missing = Area("Missing", "C:\\FILES\\MISSING\\");
   missing.has_listing = false;
@@ -301,7 +324,8 @@ BoardDescription WorkingBoard() {
 }
 
 // The board's run: its configuration, its drives, in its root.
-Launch BoardLaunch(const BuiltBoard& board, std::vector<std::string> path = {}) {
+Launch BoardLaunch(const BuiltBoard& board,
+                   std::vector<std::string> path = {}) {
   Launch launch;
   launch.arguments = board.Arguments();
   launch.environment = board.Environment();
@@ -337,23 +361,26 @@ TEST(RootRunTest, WorksAsTheBoardsOwner) {
     ASSERT_TRUE(board.built()) << board.error();
     if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
       GTEST_SKIP() << why;
-    PlantArchiver(board, "PATH=/usr/bin:/bin\n{ id -u; id -g; id -G; } >RAN-AS.TXT\n");
+    PlantArchiver(board,
+                  "PATH=/usr/bin:/bin\n{ id -u; id -g; id -G; } >RAN-AS.TXT\n");
     GiveTo(board.root(), c.owner);
 
     ProgramOutput run = RunToTheEnd(BoardLaunch(board, {"PATH=/usr/bin:/bin"}));
     ASSERT_EQ(0, run.exit_code) << run.err;
-    EXPECT_EQ("vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BBS Not Found\n"
-              "vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BAK Cannot Open\n"
-              "vantrel: archiver PKZIP.EXE (./PKZIP.EXE) exited with status 0\n",
-              run.err);
+    EXPECT_EQ(
+        "vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BBS Not Found\n"
+        "vantrel: File Error.... C:\\FILES\\MISSING\\SFFILES.BAK Cannot Open\n"
+        "vantrel: archiver PKZIP.EXE (./PKZIP.EXE) exited with status 0\n",
+        run.err);
     const std::string id = std::to_string(c.owner) + "\n";
     EXPECT_EQ(id + id + id, ReadWholeFile(board.root() + "/RAN-AS.TXT"));
     // What the run wrote is there, and nothing of the board is root's.
-    for (const char* written : {"C:\\SF\\TEXT\\MGlst10.BBS", "C:\\SF\\TEXT\\Filst10.CLR",
-                                "C:\\FILES\\UPLOADS\\SFFILES.BAK",
-                                "C:\\FILES\\MASTER\\ALLFILES.TXT"})
+    for (const char* written :
+         {"C:\\SF\\TEXT\\MGlst10.BBS", "C:\\SF\\TEXT\\Filst10.CLR",
+          "C:\\FILES\\UPLOADS\\SFFILES.BAK", "C:\\FILES\\MASTER\\ALLFILES.TXT"})
       EXPECT_TRUE(fs::exists(board.Host(written))) << written;
-    EXPECT_EQ(std::vector<std::string>{}, NotOwnedBy(board.root(), static_cast<uid_t>(c.owner)));
+    EXPECT_EQ(std::vector<std::string>{},
+              NotOwnedBy(board.root(), static_cast<uid_t>(c.owner)));
   }
 }
 
@@ -375,8 +402,9 @@ TEST(RootRunTest, AnotherAccountsLinkAtTheBoardsNameGivesThatAccountsRights) {
 
   ProgramOutput run = RunToTheEnd(BoardLaunch(board));
   EXPECT_EQ(5, run.exit_code) << run.err;
-  EXPECT_EQ("vantrel: runtime error 5 creating C:\\SF\\TEXT\\MGlst10.BBS: access denied\n",
-            run.err);
+  EXPECT_EQ(
+      "vantrel: runtime error 5 creating C:\\SF\\TEXT\\MGlst10.BBS: access denied\n",
+      run.err);
   EXPECT_EQ("", TreeDifferences(before, ReadBoardTree(board.root())));
 }
 
@@ -398,11 +426,13 @@ TEST(RootRunTest, FailedSwitchEndsTheRunBeforeTheBoard) {
 
   Launch launch = BoardLaunch(board);
   launch.program = setpriv;
-  launch.arguments.insert(launch.arguments.begin(),
-                          {"--bounding-set", "-setuid,-setgid", VANTREL_BINARY});
+  launch.arguments.insert(
+      launch.arguments.begin(),
+      {"--bounding-set", "-setuid,-setgid", VANTREL_BINARY});
   ProgramOutput run = RunToTheEnd(launch);
   EXPECT_EQ(77, run.exit_code) << run.err;
-  EXPECT_EQ("vantrel: cannot switch to user 65534, the owner of " + board.Host("C:\\SF\\") +
+  EXPECT_EQ("vantrel: cannot switch to user 65534, the owner of " +
+                board.Host("C:\\SF\\") +
                 ": initgroups: Operation not permitted\n",
             run.err);
   EXPECT_EQ("", TreeDifferences(before, ReadBoardTree(board.root())));
@@ -412,10 +442,12 @@ TEST(RootRunTest, FailedSwitchEndsTheRunBeforeTheBoard) {
 // self-check when another user runs it; that is no damage, and the run
 // goes on.
 TEST(SelfCheckTest, ExecuteOnlyBinaryRunsForOtherUsers) {
-  if (!IsRoot()) GTEST_SKIP() << "needs root to run the program as another user";
+  if (!IsRoot())
+    GTEST_SKIP() << "needs root to run the program as another user";
   ScratchDirectory install;
   ::chmod(install.path().c_str(), 0755);
-  if (std::string why = WhyOthersCannotReach(install.path() + "/x"); !why.empty())
+  if (std::string why = WhyOthersCannotReach(install.path() + "/x");
+      !why.empty())
     GTEST_SKIP() << why;
   const std::string binary = install.path() + "/vantrel";
   fs::copy_file(VANTREL_BINARY, binary);
@@ -448,7 +480,8 @@ TEST(ClosedPipeTest, EveryOutputIsCompleteWhenStandardErrorIsClosed) {
 
   ProgramOutput complete = RunToTheEnd(BoardLaunch(reference));
   ASSERT_EQ(0, complete.exit_code) << complete.err;
-  ASSERT_NE(std::string::npos, complete.err.find("archiver PKZIP.EXE")) << complete.err;
+  ASSERT_NE(std::string::npos, complete.err.find("archiver PKZIP.EXE"))
+      << complete.err;
 
   Launch launch = BoardLaunch(board);
   launch.out = Sink::kClosedPipe;
@@ -456,7 +489,8 @@ TEST(ClosedPipeTest, EveryOutputIsCompleteWhenStandardErrorIsClosed) {
   ProgramOutput run = RunToTheEnd(launch);
   EXPECT_EQ(0, run.exit_code);
   EXPECT_EQ(0, run.signal);
-  EXPECT_EQ("", TreeDifferences(ReadBoardTree(reference.root()), ReadBoardTree(board.root())));
+  EXPECT_EQ("", TreeDifferences(ReadBoardTree(reference.root()),
+                                ReadBoardTree(board.root())));
   EXPECT_NE(std::string::npos,
             board.Read("C:\\FILES\\MASTER\\SFFILES.BBS").find("ALLFILES.TXT "));
 }
@@ -479,7 +513,8 @@ TEST(StopSignalTest, StopWhileTheArchiverRuns) {
       {"SIGTERM", SIGTERM, 143, "vantrel: stopped by SIGTERM\n", false},
       {"SIGINT", SIGINT, 130, "vantrel: stopped by SIGINT\n", false},
       {"SIGHUP", SIGHUP, 129, "vantrel: stopped by SIGHUP\n", false},
-      {"SIGTERM, archiver ignores it", SIGTERM, 143, "vantrel: stopped by SIGTERM\n", true},
+      {"SIGTERM, archiver ignores it", SIGTERM, 143,
+       "vantrel: stopped by SIGTERM\n", true},
   };
   BuiltBoard reference(WorkingBoard());
   ASSERT_TRUE(reference.built());
@@ -493,17 +528,19 @@ TEST(StopSignalTest, StopWhileTheArchiverRuns) {
     ASSERT_TRUE(board.built());
     const std::string started = board.root() + "/STARTED";
     // The archiver notes its pid (exec keeps it for sleep) and blocks.
-    PlantArchiver(board, std::string("PATH=/usr/bin:/bin\n") +
-                             (c.archiver_ignores_it ? "trap '' TERM INT HUP\n" : "") +
-                             "echo $$ >STARTED.NEW && mv STARTED.NEW STARTED\n"
-                             "exec /bin/sleep 20\n");
+    PlantArchiver(board,
+                  std::string("PATH=/usr/bin:/bin\n") +
+                      (c.archiver_ignores_it ? "trap '' TERM INT HUP\n" : "") +
+                      "echo $$ >STARTED.NEW && mv STARTED.NEW STARTED\n"
+                      "exec /bin/sleep 20\n");
     Launch launch = BoardLaunch(board);
     launch.out = Sink::kTerminal;
     Child child(launch);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.PumpUntil([&] { return fs::exists(started); }))
         << "the archiver did not start";
-    const pid_t archiver = static_cast<pid_t>(std::stoi(ReadWholeFile(started)));
+    const pid_t archiver =
+        static_cast<pid_t>(std::stoi(ReadWholeFile(started)));
     const auto signalled = Clock::now();
     child.Kill(c.signal_number);
     ProgramOutput run = child.Wait(std::chrono::seconds(30));
@@ -512,7 +549,8 @@ TEST(StopSignalTest, StopWhileTheArchiverRuns) {
 
     EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
     EXPECT_EQ(c.line, run.err);
-    EXPECT_TRUE(::kill(archiver, 0) != 0 && errno == ESRCH) << "the archiver still runs";
+    EXPECT_TRUE(::kill(archiver, 0) != 0 && errno == ESRCH)
+        << "the archiver still runs";
     EXPECT_LT(took, std::chrono::seconds(c.archiver_ignores_it ? 15 : 4));
     if (c.archiver_ignores_it) {
       EXPECT_GE(took, std::chrono::seconds(4));
@@ -530,10 +568,12 @@ TEST(StopSignalTest, StopWhileTheArchiverRuns) {
     const BoardTree tree = ReadBoardTree(board.root());
     const std::string uploads = "FILES/UPLOADS/SFFILES.BBS";
     EXPECT_EQ(complete.at(uploads), tree.at(uploads));
-    EXPECT_EQ(std::string::npos, tree.at("FILES/MASTER/SFFILES.BBS").find("ALLFILES.TXT "));
+    EXPECT_EQ(std::string::npos,
+              tree.at("FILES/MASTER/SFFILES.BBS").find("ALLFILES.TXT "));
     for (const auto& [path, bytes_of_file] : tree)
       if (path != "STARTED") {
-        EXPECT_TRUE(complete.count(path)) << path << " is not left by a complete run";
+        EXPECT_TRUE(complete.count(path))
+            << path << " is not left by a complete run";
       }
   }
 }
@@ -555,11 +595,13 @@ TEST(ArchiverSearchTest, OnlyProgramsThatCanRunAreTaken) {
   for (size_t start = 0; start <= default_path.size() && default_zip.empty();) {
     size_t colon = default_path.find(':', start);
     if (colon == std::string::npos) colon = default_path.size();
-    const std::string candidate = default_path.substr(start, colon - start) + "/zip";
+    const std::string candidate =
+        default_path.substr(start, colon - start) + "/zip";
     if (::access(candidate.c_str(), X_OK) == 0) default_zip = candidate;
     start = colon + 1;
   }
-  if (default_zip.empty()) GTEST_SKIP() << "zip is not installed on the default path";
+  if (default_zip.empty())
+    GTEST_SKIP() << "zip is not installed on the default path";
 
   struct Case {
     const char* what;
@@ -586,8 +628,8 @@ TEST(ArchiverSearchTest, OnlyProgramsThatCanRunAreTaken) {
     ProgramOutput run = RunToTheEnd(BoardLaunch(board, path));
     ASSERT_EQ(0, run.exit_code) << run.err;
     const std::string zip = c.path_set ? good + "/zip" : default_zip;
-    EXPECT_NE(std::string::npos,
-              run.err.find("vantrel: archiver zip (" + zip + ") exited with status 0\n"))
+    EXPECT_NE(std::string::npos, run.err.find("vantrel: archiver zip (" + zip +
+                                              ") exited with status 0\n"))
         << run.err;
     EXPECT_TRUE(fs::exists(board.Host("C:\\FILES\\MASTER\\ALLFILES.ZIP")));
     EXPECT_FALSE(fs::exists(board.root() + "/WRONG-ZIP-RAN"));
@@ -603,10 +645,14 @@ TEST(CommandLineOutputTest, HelpAndVersionReportAFailedWrite) {
     Sink out;
     const char* line;
   } cases[] = {
-      {"--version", Sink::kFull, "vantrel: cannot write to standard output: No space left on device\n"},
-      {"--help", Sink::kFull, "vantrel: cannot write to standard output: No space left on device\n"},
-      {"--version", Sink::kClosed, "vantrel: cannot write to standard output: Bad file descriptor\n"},
-      {"--help", Sink::kClosedPipe, "vantrel: cannot write to standard output: Broken pipe\n"},
+      {"--version", Sink::kFull,
+       "vantrel: cannot write to standard output: No space left on device\n"},
+      {"--help", Sink::kFull,
+       "vantrel: cannot write to standard output: No space left on device\n"},
+      {"--version", Sink::kClosed,
+       "vantrel: cannot write to standard output: Bad file descriptor\n"},
+      {"--help", Sink::kClosedPipe,
+       "vantrel: cannot write to standard output: Broken pipe\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);

@@ -51,14 +51,22 @@ struct KeptCase {
 // entries are made whether or not the host has an archiver.
 BoardDescription KeptBoard(const KeptCase& c) {
   BoardDescription board;
-  board.config_lines = {"Kept Listings Board", "Test Sysop",
-                        c.drop_missing ? "Y Y" : "Y", "C:\\SF\\",
-                        "N", c.master_area ? "Y 1" : "Y 2",
-                        "FILES", "Z",
-                        "Y 1", "N 1",
-                        "N 1", "Every file on the board",
-                        "", c.master_area ? "1" : "",
-                        "", "N"};
+  board.config_lines = {"Kept Listings Board",
+                        "Test Sysop",
+                        c.drop_missing ? "Y Y" : "Y",
+                        "C:\\SF\\",
+                        "N",
+                        c.master_area ? "Y 1" : "Y 2",
+                        "FILES",
+                        "Z",
+                        "Y 1",
+                        "N 1",
+                        "N 1",
+                        "Every file on the board",
+                        "",
+                        c.master_area ? "1" : "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   ConferenceDescription conference;
@@ -146,13 +154,17 @@ std::vector<KeptCase> Cases() {
        .bytes_counted = "6,912"},
       {.name = "cr_alone_and_a_continuation_after_lf",
        .listing = "ONE.ZIP         0,001  03-01-96  First\r"
-                  "\x02" "its second line\n"
+                  "\x02"
+                  "its second line\n"
                   "TWO.ZIP         0,003  03-01-96  Second",
        .files = {{"ONE.ZIP", 10}, {"TWO.ZIP", 20}},
-       .body = {"ONE.ZIP         0,010  03-01-96  First", "\x02" "its second line",
+       .body = {"ONE.ZIP         0,010  03-01-96  First",
+                "\x02"
+                "its second line",
                 "TWO.ZIP         0,020  03-01-96  Second"},
        .backup = "ONE.ZIP         0,001  03-01-96  First\r\n"
-                 "\x02" "its second line\r\n"
+                 "\x02"
+                 "its second line\r\n"
                  "TWO.ZIP         0,003  03-01-96  Second\r\n",
        .master_lines = {"ONE.ZIP         0,010  03-01-96  First",
                         kIndent + "its second line",
@@ -167,8 +179,9 @@ std::vector<KeptCase> Cases() {
                 "NEW.ZIP         0,200  03-01-96  Appended by a script"},
        .backup = "OLD.ZIP         0,001  01-01-96  Before the mark\r\n"
                  "NEW.ZIP         0,001  03-01-96  Appended by a script\r\n",
-       .master_lines = {"OLD.ZIP         0,100  01-01-96  Before the mark",
-                        "NEW.ZIP         0,200  03-01-96  Appended by a script"},
+       .master_lines =
+           {"OLD.ZIP         0,100  01-01-96  Before the mark",
+            "NEW.ZIP         0,200  03-01-96  Appended by a script"},
        .files_counted = 2,
        .bytes_counted = "300"},
       {.name = "end_mark_inside_a_line",
@@ -194,12 +207,14 @@ std::vector<KeptCase> Cases() {
        .files_counted = 1,
        .bytes_counted = "7"},
       {.name = "byte_order_mark",
-       .listing = "\xEF\xBB\xBF" "ONE.ZIP         0,001  03-01-96  First\r\n"
+       .listing = "\xEF\xBB\xBF"
+                  "ONE.ZIP         0,001  03-01-96  First\r\n"
                   "TWO.ZIP         0,001  03-01-96  Second\r\n",
        .files = {{"ONE.ZIP", 100}, {"TWO.ZIP", 200}},
        .body = {"ONE.ZIP         0,100  03-01-96  First",
                 "TWO.ZIP         0,200  03-01-96  Second"},
-       .backup = "\xEF\xBB\xBF" "ONE.ZIP         0,001  03-01-96  First\r\n"
+       .backup = "\xEF\xBB\xBF"
+                 "ONE.ZIP         0,001  03-01-96  First\r\n"
                  "TWO.ZIP         0,001  03-01-96  Second\r\n",
        .master_lines = {"ONE.ZIP         0,100  03-01-96  First",
                         "TWO.ZIP         0,200  03-01-96  Second"},
@@ -309,23 +324,26 @@ void CheckCase(const KeptCase& c) {
     EXPECT_TRUE(SameBytes(Crlf(lines), first));
     const size_t header = HeaderLines(lines);
     EXPECT_EQ(7u, header);  // style 1 without header text
-    EXPECT_EQ(c.body, std::vector<std::string>(lines.begin() + header, lines.end()));
+    EXPECT_EQ(c.body,
+              std::vector<std::string>(lines.begin() + header, lines.end()));
     ASSERT_TRUE(c.backup);
     EXPECT_TRUE(SameBytes(*c.backup, board.Read(backup_path)));
-    EXPECT_NE(std::string::npos,
-              first.find("Total Files: " + std::to_string(c.files_counted) + " "));
+    EXPECT_NE(
+        std::string::npos,
+        first.find("Total Files: " + std::to_string(c.files_counted) + " "));
   }
 
   const std::string master_dir = c.master_area ? kCaseDir : kOtherDir;
   MasterBlock block = CaseBlock(board.Read(master_dir + "FILES"));
   EXPECT_EQ(c.master_lines, block.lines);
-  EXPECT_EQ(0u, block.totals.find("\xB3 Total Bytes: " +
-                                  std::string(c.bytes_counted) + " "))
+  EXPECT_EQ(0u, block.totals.find(
+                    "\xB3 Total Bytes: " + std::string(c.bytes_counted) + " "))
       << block.totals;
   EXPECT_NE(std::string::npos,
-            block.totals.find("Total Files: " +
-                              std::string(4 - std::to_string(c.files_counted).size(), ' ') +
-                              std::to_string(c.files_counted) + "   \xB3"))
+            block.totals.find(
+                "Total Files: " +
+                std::string(4 - std::to_string(c.files_counted).size(), ' ') +
+                std::to_string(c.files_counted) + "   \xB3"))
       << block.totals;
 
   ExpectRunWithoutErrors(board.Run());

@@ -43,10 +43,22 @@ enum ConfigLine {
 // list switched off: only the listings are written.
 BoardDescription ListingBoard() {
   BoardDescription board;
-  board.config_lines = {"Listing Test Board", "Test Sysop", "N",   "C:\\SF\\",
-                        "N",                  "N 0",        "ALLFILES.TXT", "Z",
-                        "Y 1",                "N 1",        "N 1", "",
-                        "",                   "",           "",    "N"};
+  board.config_lines = {"Listing Test Board",
+                        "Test Sysop",
+                        "N",
+                        "C:\\SF\\",
+                        "N",
+                        "N 0",
+                        "ALLFILES.TXT",
+                        "Z",
+                        "Y 1",
+                        "N 1",
+                        "N 1",
+                        "",
+                        "",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   ConferenceDescription conference;
@@ -138,7 +150,8 @@ TEST(ListingRerunTest, SampleBoardSecondRunChangesNoListing) {
     else
       EXPECT_TRUE(SameBytes(bytes, after_second[path]));
   }
-  EXPECT_TRUE(SameBytes(untouched, board.Read("C:\\FILES\\CLIPART\\SFFILES.BBS")));
+  EXPECT_TRUE(
+      SameBytes(untouched, board.Read("C:\\FILES\\CLIPART\\SFFILES.BBS")));
   EXPECT_EQ(cd_own, board.Read("D:\\ETEXT91\\SFFILES.BBS"));
 }
 
@@ -153,16 +166,19 @@ struct StyleBoardListing {
 StyleBoardListing StyleBoardLines() {
   std::string long_rest = "03-05-96  A long description";
   for (int i = 0; i < 12; ++i)
-    long_rest += "\x02 continued line " + std::to_string(i) + std::string(20, '.');
+    long_rest +=
+        "\x02 continued line " + std::to_string(i) + std::string(20, '.');
   StyleBoardListing l;
   l.lines = {
       " ------------------ an older header of another tool -----------------",
       "[ Uploads are checked ]",
       "",
       Entry("GROWN.ZIP", "1,000", "03-01-96  Grown on the disk"),
-      "\x02" "second line of GROWN.ZIP",
+      "\x02"
+      "second line of GROWN.ZIP",
       Entry("MISSING.ZIP", "2,000", "03-01-96  Gone from the disk"),
-      "\x02" "goes with MISSING.ZIP",
+      "\x02"
+      "goes with MISSING.ZIP",
       Entry("Mixed.Zip", "9,999", "03-02-96  Stored in lower case"),
       "NOCHECK.ZIP   OFFLINE  03-03-96  Kept without a look at the disk",
       Entry("SUBDIR.ZIP", "0,123", "03-04-96  A directory of that name"),
@@ -170,7 +186,8 @@ StyleBoardListing StyleBoardLines() {
   };
   l.body = {
       Entry("GROWN.ZIP", "2,048", "03-01-96  Grown on the disk"),
-      "\x02" "second line of GROWN.ZIP",
+      "\x02"
+      "second line of GROWN.ZIP",
       Entry("MIXED.ZIP", "0,005", "03-02-96  Stored in lower case"),
       "NOCHECK.ZIP   OFFLINE  03-03-96  Kept without a look at the disk",
       Entry("SUBDIR.ZIP", "0,123", "03-04-96  A directory of that name"),
@@ -197,13 +214,15 @@ BoardDescription StyleBoard(const std::string& style, bool header_text) {
       "Shareware CD-ROM", "D:\\SHARE\\",
       {"", "  The disc's own title line",
        Entry("ONCD.ZIP", "4,000", "01-01-95  On the disc, never looked up"),
-       "\x02" "kept: nothing on a CD-ROM is dropped",
+       "\x02"
+       "kept: nothing on a CD-ROM is dropped",
        Entry("ALSO.ZIP", "12", "01-01-95  Size not in the comma form")});
   cd.on_cd_rom = true;
   board.areas.push_back(cd);
 
   board.areas.push_back(Area("Empty Area", "C:\\FILES\\EMPTY\\"));
-  board.extra_files.push_back({"C:\\FILES\\ONE\\SUBDIR.ZIP\\INSIDE.TXT", "x", false});
+  board.extra_files.push_back(
+      {"C:\\FILES\\ONE\\SUBDIR.ZIP\\INSIDE.TXT", "x", false});
   return board;
 }
 
@@ -213,13 +232,14 @@ TEST(ListingRerunTest, EveryHeaderStyleIsReplacedNotRepeated) {
   const struct {
     const char* style;
     size_t lines;
-  } styles[] = {{"1", 7}, {"2", 7}, {"3", 6}, {"4", 10},
+  } styles[] = {{"1", 7}, {"2", 7}, {"3", 6},  {"4", 10},
                 {"5", 9}, {"6", 7}, {"7", 13}, {"9", 13}};
   const StyleBoardListing expected = StyleBoardLines();
   for (const auto& s : styles) {
     for (bool header_text : {false, true}) {
-      SCOPED_TRACE(std::string("style ") + s.style +
-                   (header_text ? " with header text" : " without header text"));
+      SCOPED_TRACE(
+          std::string("style ") + s.style +
+          (header_text ? " with header text" : " without header text"));
       BuiltBoard board(StyleBoard(s.style, header_text));
       ASSERT_TRUE(board.built()) << board.error();
       ExpectCleanRun(board.Run());
@@ -232,24 +252,29 @@ TEST(ListingRerunTest, EveryHeaderStyleIsReplacedNotRepeated) {
       std::vector<std::string> lines = TextLines(checked);
       ASSERT_EQ(header_lines, HeaderLineCount(checked));
       EXPECT_EQ(1u, Occurrences(checked, kCredit));
-      EXPECT_EQ(expected.body,
-                std::vector<std::string>(lines.begin() + header_lines, lines.end()));
+      EXPECT_EQ(expected.body, std::vector<std::string>(
+                                   lines.begin() + header_lines, lines.end()));
       // A directory's listed size counts, never -1; style 3 shows no totals.
       if (std::string(s.style) != "3") {
         EXPECT_NE(std::string::npos, checked.find(" Total Files: 4 "));
         EXPECT_NE(std::string::npos, checked.find("Total Bytes: 2,253"));
       }
-      EXPECT_EQ(header_text ? 1u : 0u,
-                Occurrences(checked, "Every file here was checked by the sysop"));
+      EXPECT_EQ(
+          header_text ? 1u : 0u,
+          Occurrences(checked, "Every file here was checked by the sysop"));
 
       std::string cd = board.Read("C:\\SF\\TEXT\\SFFILES.2");
       std::vector<std::string> cd_lines = TextLines(cd);
       ASSERT_EQ(header_lines, HeaderLineCount(cd));
-      EXPECT_EQ((std::vector<std::string>{
-                    Entry("ONCD.ZIP", "4,000", "01-01-95  On the disc, never looked up"),
-                    "\x02" "kept: nothing on a CD-ROM is dropped",
-                    Entry("ALSO.ZIP", "12", "01-01-95  Size not in the comma form")}),
-                std::vector<std::string>(cd_lines.begin() + header_lines, cd_lines.end()));
+      EXPECT_EQ(
+          (std::vector<std::string>{
+              Entry("ONCD.ZIP", "4,000",
+                    "01-01-95  On the disc, never looked up"),
+              "\x02"
+              "kept: nothing on a CD-ROM is dropped",
+              Entry("ALSO.ZIP", "12", "01-01-95  Size not in the comma form")}),
+          std::vector<std::string>(cd_lines.begin() + header_lines,
+                                   cd_lines.end()));
       // An empty listing gets no header.
       EXPECT_EQ("", board.Read("C:\\FILES\\EMPTY\\SFFILES.BBS"));
     }
@@ -302,7 +327,8 @@ TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
     size_t entries = 0;
     for (const std::string& line : lines) {
       if (IsEntry(line)) ++entries;
-      if (IsEntry(line) || (!line.empty() && line[0] == '\x02')) kept.push_back(line);
+      if (IsEntry(line) || (!line.empty() && line[0] == '\x02'))
+        kept.push_back(line);
     }
     EXPECT_GT(entries, 0u);
     if (sources[i].filename() == "files_bbs-aminet_cd_10-1996.bbs") {
@@ -324,8 +350,9 @@ TEST(RealListingTest, ScannedBackedUpAndRewrittenWhole) {
   ExpectCleanRun(board.Run());
   for (size_t i = 0; i < sources.size(); ++i) {
     SCOPED_TRACE(sources[i].filename().string());
-    EXPECT_TRUE(SameBytes(rewritten[i],
-                          board.Read(description.areas[i].directory + "SFFILES.BBS")));
+    EXPECT_TRUE(
+        SameBytes(rewritten[i],
+                  board.Read(description.areas[i].directory + "SFFILES.BBS")));
   }
 }
 
@@ -336,7 +363,8 @@ std::vector<std::string> NumberedEntries(const std::string& prefix, int count) {
   char name[16];
   for (int i = 0; i < count; ++i) {
     std::snprintf(name, sizeof(name), "%s%04d.ZIP", prefix.c_str(), i);
-    lines.push_back(Entry(name, "1,024", "03-01-96  Entry number " + std::to_string(i)));
+    lines.push_back(
+        Entry(name, "1,024", "03-01-96  Entry number " + std::to_string(i)));
   }
   return lines;
 }
@@ -345,9 +373,12 @@ std::vector<std::string> NumberedEntries(const std::string& prefix, int count) {
 // With headers on each new listing is its old bytes plus the header.
 BoardDescription ThreeAreaBoard(int big_entries) {
   BoardDescription board = ListingBoard();
-  board.areas.push_back(Area("First Area", "C:\\FILES\\FIRST\\", NumberedEntries("F", 3)));
-  board.areas.push_back(Area("Big Area", "C:\\FILES\\BIG\\", NumberedEntries("B", big_entries)));
-  board.areas.push_back(Area("Small Area", "C:\\FILES\\SMALL\\", NumberedEntries("S", 3)));
+  board.areas.push_back(
+      Area("First Area", "C:\\FILES\\FIRST\\", NumberedEntries("F", 3)));
+  board.areas.push_back(
+      Area("Big Area", "C:\\FILES\\BIG\\", NumberedEntries("B", big_entries)));
+  board.areas.push_back(
+      Area("Small Area", "C:\\FILES\\SMALL\\", NumberedEntries("S", 3)));
   return board;
 }
 
@@ -366,9 +397,11 @@ void ExpectBigAreaKeptSmallAreaRewritten(const BuiltBoard& board,
       << run.err;
   EXPECT_EQ(std::string::npos, run.err.find("Program Terminated")) << run.err;
   // Nothing of the failed attempt is left beside the listing.
-  std::vector<std::string> big_dir = TreeListing(board.Host("C:\\FILES\\BIG\\"));
-  EXPECT_EQ((std::vector<std::string>{"SFFILES.BAK " + std::to_string(big_before.size()),
-                                      "SFFILES.BBS " + std::to_string(big_before.size())}),
+  std::vector<std::string> big_dir =
+      TreeListing(board.Host("C:\\FILES\\BIG\\"));
+  EXPECT_EQ((std::vector<std::string>{
+                "SFFILES.BAK " + std::to_string(big_before.size()),
+                "SFFILES.BBS " + std::to_string(big_before.size())}),
             big_dir);
 
   for (const FileAreaDescription& area : board.description().areas) {
@@ -396,8 +429,9 @@ TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
   options.file_size_limit = static_cast<int64_t>(big.size()) + 200;
   ProgramOutput run = board.Run(false, options);
   ExpectBigAreaKeptSmallAreaRewritten(board, run, big);
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-            fs::status(small_path).permissions());
+  EXPECT_EQ(
+      fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+      fs::status(small_path).permissions());
 }
 
 TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
@@ -438,10 +472,12 @@ BoardDescription LargeListingBoard() {
     char name[16];
     for (int i = 0; area.listing_lines.size() < kLargeListingLines; ++i) {
       std::snprintf(name, sizeof(name), "F%04d.ZIP", i % 700);
-      area.listing_lines.push_back(
-          Entry(name, "1,000", "03-01-96  Line " + std::to_string(i) + " of area " +
-                                   std::to_string(a)));
-      if (i % 4 == 0) area.listing_lines.push_back("\x02" "more about it");
+      area.listing_lines.push_back(Entry(name, "1,000",
+                                         "03-01-96  Line " + std::to_string(i) +
+                                             " of area " + std::to_string(a)));
+      if (i % 4 == 0)
+        area.listing_lines.push_back("\x02"
+                                     "more about it");
     }
     for (int i = 0; i < 600; ++i) {
       std::snprintf(name, sizeof(name), "F%04d.ZIP", i);
@@ -468,7 +504,8 @@ TEST(KilledRunTest, EveryListingIsOldOrNewWhateverTheMoment) {
   fs::copy(reference.root(), board.root(), fs::copy_options::recursive, ec);
   ASSERT_FALSE(ec) << ec.message();
   std::vector<std::string> original, rewritten;
-  for (const std::string& path : paths) original.push_back(reference.Read(path));
+  for (const std::string& path : paths)
+    original.push_back(reference.Read(path));
   auto start = std::chrono::steady_clock::now();
   ExpectCleanRun(reference.Run());
   const auto run_time = std::chrono::steady_clock::now() - start;
@@ -494,7 +531,8 @@ TEST(KilledRunTest, EveryListingIsOldOrNewWhateverTheMoment) {
   int killed = 0, old_seen = 0, new_seen = 0;
   for (int slice : slices) {
     if (std::chrono::steady_clock::now() - loop_start > budget) break;
-    for (size_t k = 0; k < paths.size(); ++k) board.Write(paths[k], original[k]);
+    for (size_t k = 0; k < paths.size(); ++k)
+      board.Write(paths[k], original[k]);
     const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
         run_time * (1.15 * (slice + within_slice(random)) / kSlices));
     SCOPED_TRACE("killed after " + std::to_string(delay.count()) + " us");
@@ -505,8 +543,10 @@ TEST(KilledRunTest, EveryListingIsOldOrNewWhateverTheMoment) {
     std::this_thread::sleep_for(delay);
     child.Kill(SIGKILL);
     ProgramOutput run = child.Wait();
-    if (run.signal == SIGKILL) ++killed;
-    else EXPECT_EQ(0, run.exit_code) << run.err;
+    if (run.signal == SIGKILL)
+      ++killed;
+    else
+      EXPECT_EQ(0, run.exit_code) << run.err;
 
     for (size_t k = 0; k < paths.size(); ++k) {
       SCOPED_TRACE(paths[k]);
@@ -531,11 +571,13 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
       " The disc's title",
       Entry("ONE.ZIP", "1,000", "01-01-95  First file on the disc"),
       Entry("TWO.ZIP", "2,000", "01-01-95  Second file on the disc"),
-      "\x02" "a second line on the disc",
+      "\x02"
+      "a second line on the disc",
       Entry("NEW.ZIP", "4,000", "01-02-95  Added by the disc's new edition"),
   };
   const std::vector<std::string> local = {
-      Entry("ONE.ZIP", "1,000", "01-01-95  First file, as the sysop described it"),
+      Entry("ONE.ZIP", "1,000",
+            "01-01-95  First file, as the sysop described it"),
       Entry("TWO.ZIP", "2,000", "01-01-95  Second file"),
   };
   BoardDescription description = ListingBoard();
@@ -553,7 +595,8 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
 
   auto header = [&](const std::string& listing) {
     std::vector<std::string> lines = TextLines(listing);
-    return Crlf(std::vector<std::string>(lines.begin(), lines.begin() + kHeader));
+    return Crlf(
+        std::vector<std::string>(lines.begin(), lines.begin() + kHeader));
   };
   auto body = [&](const std::string& listing) {
     std::vector<std::string> lines = TextLines(listing);
@@ -601,7 +644,8 @@ TEST(CdRomListingTest, RefreshedFromTheDiscOnlyWhenAsked) {
 TEST(UnmappedDriveTest, EachDriveNamedOnceWithItsVariable) {
   BoardDescription description = ListingBoard();
   SetLine(&description, kCdRomLine, "Y");
-  const std::vector<std::string> lines = {Entry("ONE.ZIP", "1,000", "01-01-95  A file")};
+  const std::vector<std::string> lines = {
+      Entry("ONE.ZIP", "1,000", "01-01-95  A file")};
   description.areas.push_back(Area("Mapped", "C:\\FILES\\MAPPED\\", lines));
   description.areas.push_back(Area("Lost One", "Q:\\FILES\\", lines));
   description.areas.push_back(Area("Lost Two", "Q:\\MORE\\", lines));
@@ -617,28 +661,31 @@ TEST(UnmappedDriveTest, EachDriveNamedOnceWithItsVariable) {
            "vantrel: File Error.... " + dir + "SFFILES.BAK Cannot Open\n";
   };
   auto named = [](char drive) {
-    return std::string("vantrel: drive ") + drive + ": is not mapped: set VANTREL_DRIVE_" +
-           drive + " to its host directory\n";
+    return std::string("vantrel: drive ") + drive +
+           ": is not mapped: set VANTREL_DRIVE_" + drive +
+           " to its host directory\n";
   };
   auto after_first_line = [](const std::string& text, const std::string& line) {
     size_t end = text.find('\n') + 1;
     return text.substr(0, end) + line + text.substr(end);
   };
-  const std::string areas = after_first_line(reports("Q:\\FILES\\"), named('Q')) +
-                            reports("Q:\\MORE\\") +
-                            after_first_line(reports("r:\\X\\"), named('R'));
+  const std::string areas =
+      after_first_line(reports("Q:\\FILES\\"), named('Q')) +
+      reports("Q:\\MORE\\") + after_first_line(reports("r:\\X\\"), named('R'));
 
   ProgramOutput run = board.Run();
   EXPECT_EQ(0, run.exit_code) << run.err;
   EXPECT_EQ(areas, run.err);
-  EXPECT_EQ(1u, Occurrences(board.Read("C:\\FILES\\MAPPED\\SFFILES.BBS"), kCredit));
+  EXPECT_EQ(1u,
+            Occurrences(board.Read("C:\\FILES\\MAPPED\\SFFILES.BBS"), kCredit));
 
   ProgramOutput update = board.Run(/*update_from_cd_rom=*/true);
   EXPECT_EQ(3, update.exit_code) << update.err;
-  EXPECT_EQ(areas +
-                "vantrel: runtime error 3 opening D:\\DISC\\SFFILES.BBS: path not found\n" +
-                named('D'),
-            update.err);
+  EXPECT_EQ(
+      areas +
+          "vantrel: runtime error 3 opening D:\\DISC\\SFFILES.BBS: path not found\n" +
+          named('D'),
+      update.err);
 }
 
 // --- Names that reach outside the area -------------------------------------
@@ -657,11 +704,14 @@ TEST(ListedNameTest, PathsDrivesAndWildcardsNameNoFile) {
       "SUB\\IN.ZIP     0,005  03-01-96  Down into a subdirectory",
       "SUB/IN.ZIP     0,005  03-01-96  Down, the other separator",
   };
-  const std::string keep = Entry("KEEP.ZIP", "0,010", "03-01-96  The one real entry");
+  const std::string keep =
+      Entry("KEEP.ZIP", "0,010", "03-01-96  The one real entry");
   std::vector<std::string> lines = {keep};
   for (const std::string& line : outside) {
     lines.push_back(line);
-    lines.push_back("\x02" "continues " + line.substr(0, 6));
+    lines.push_back("\x02"
+                    "continues " +
+                    line.substr(0, 6));
   }
 
   for (bool headers : {false, true}) {
@@ -677,9 +727,9 @@ TEST(ListedNameTest, PathsDrivesAndWildcardsNameNoFile) {
     const fs::path dir = board.Host("C:\\FILES\\AREA\\");
     const fs::path root = board.root();
     for (const fs::path& file :
-         {root / "FILES" / "SECRET.TXT", root / "FILES" / "SECRET.TX", root / "X",
-          dir / "*.*", dir / "A?.ZIP", dir / "AB.ZIP", dir / "C:" / "X",
-          dir / "SUB" / "IN.ZIP"}) {
+         {root / "FILES" / "SECRET.TXT", root / "FILES" / "SECRET.TX",
+          root / "X", dir / "*.*", dir / "A?.ZIP", dir / "AB.ZIP",
+          dir / "C:" / "X", dir / "SUB" / "IN.ZIP"}) {
       fs::create_directories(file.parent_path());
       std::ofstream(file) << "12345";
     }

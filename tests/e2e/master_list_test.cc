@@ -30,18 +30,31 @@ const char kDescription[] = "Every file on this board";
 BoardDescription MasterBoard(const std::string& archiver_line,
                              const std::string& archive = "ALLFILES.ZIP") {
   BoardDescription board;
-  board.config_lines = {"Test Board", "Test Sysop",   "N",           "C:\\SF\\",
-                        "N",          "Y 2",          "ALLFILES.TXT", archiver_line,
-                        "Y 1",        "N 1",          "N 1",         kDescription,
-                        "",           "",             "",            "N"};
+  board.config_lines = {"Test Board",
+                        "Test Sysop",
+                        "N",
+                        "C:\\SF\\",
+                        "N",
+                        "Y 2",
+                        "ALLFILES.TXT",
+                        archiver_line,
+                        "Y 1",
+                        "N 1",
+                        "N 1",
+                        kDescription,
+                        "",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   FileAreaDescription uploads;
   uploads.name = "Uploads";
   uploads.directory = "C:\\FILES\\UPLOADS\\";
-  uploads.listing_lines = {
-      "NEW.ZIP         1,234  03-01-96  A new file\x02" "with a second line\x02" "and a third",
-      "TOOLS.ARJ      56,789  03-02-96  Some tools"};
+  uploads.listing_lines = {"NEW.ZIP         1,234  03-01-96  A new file\x02"
+                           "with a second line\x02"
+                           "and a third",
+                           "TOOLS.ARJ      56,789  03-02-96  Some tools"};
   uploads.files = {{"NEW.ZIP", 1234}, {"TOOLS.ARJ", 56789}};
   FileAreaDescription master;
   master.name = "Master Lists";
@@ -78,7 +91,8 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 std::string ListingSize(int64_t size) {
   std::string digits = std::to_string(size);
   if (digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
-  return digits.substr(0, digits.size() - 3) + "," + digits.substr(digits.size() - 3);
+  return digits.substr(0, digits.size() - 3) + "," +
+         digits.substr(digits.size() - 3);
 }
 
 std::string Grouped(int64_t value) {
@@ -102,7 +116,8 @@ std::string TodayText() {
 
 // The entry line the listing gets for a file: name in columns 1-13, size
 // right-aligned in 14-21, date in 24-31, description from 34.
-std::string EntryLine(const std::string& name, int64_t size, const std::string& date) {
+std::string EntryLine(const std::string& name, int64_t size,
+                      const std::string& date) {
   std::string line = name;
   line.resize(13, ' ');
   std::string size_text = ListingSize(size);
@@ -144,7 +159,8 @@ class BoardRun {
   // Makes Debian's `tool` reachable on the controlled PATH.
   bool ProvideHostTool(const std::string& tool) {
     std::string path = HostTool(tool);
-    EXPECT_FALSE(path.empty()) << tool << " is not installed (scripts/install-missing.sh)";
+    EXPECT_FALSE(path.empty())
+        << tool << " is not installed (scripts/install-missing.sh)";
     if (path.empty()) return false;
     fs::create_symlink(path, bin_dir() + "/" + tool);
     return true;
@@ -160,7 +176,8 @@ class BoardRun {
   ProgramOutput Run() {
     std::vector<std::string> env = DriveEnvironment(board_, root_.path());
     env.push_back("PATH=" + bin_dir());
-    return RunProgram(VANTREL_BINARY, {root_.path() + "/VANTREL.CFG"}, env, root_.path());
+    return RunProgram(VANTREL_BINARY, {root_.path() + "/VANTREL.CFG"}, env,
+                      root_.path());
   }
 
  private:
@@ -170,7 +187,8 @@ class BoardRun {
 };
 
 // Runs a host tool outside the program, for checking its results.
-ProgramOutput Tool(const std::string& tool, const std::vector<std::string>& args,
+ProgramOutput Tool(const std::string& tool,
+                   const std::vector<std::string>& args,
                    const std::string& dir = "") {
   return RunProgram(HostTool(tool), args, {}, dir);
 }
@@ -198,85 +216,98 @@ TEST(MasterListRunTest, HostArchiverPacksTheListAndBothAreEntered) {
     const char* line8;
     const char* archive;
     const char* packer;
-    const char* checker;  // tests and extracts
+    const char* checker;            // tests and extracts
     std::vector<std::string> pack;  // packs a file under its bare name
     std::vector<std::string> test;
     std::vector<std::string> extract;
   } cases[] = {
       {"Z", "ALLFILES.ZIP", "zip", "unzip", {"-q", "-j"}, {"-t"}, {"-q"}},
-      {"A", "ALLFILES.ARJ", "arj", "arj", {"a", "-e", "-y"}, {"t"}, {"e", "-y"}},
+      {"A",
+       "ALLFILES.ARJ",
+       "arj",
+       "arj",
+       {"a", "-e", "-y"},
+       {"t"},
+       {"e", "-y"}},
   };
   for (const Case& c : cases)
-  for (OldArchive old : {OldArchive::kHoldingAnotherFile, OldArchive::kDamaged,
-                         OldArchive::kEmpty}) {
-    SCOPED_TRACE(std::string(c.packer) + " over old archive kind " +
-                 std::to_string(static_cast<int>(old)));
-    BoardRun board(MasterBoard(c.line8, c.archive));
-    ASSERT_TRUE(board.built());
-    ASSERT_TRUE(board.ProvideHostTool(c.packer));
-    const std::string archive = board.master_file(c.archive);
-    if (old == OldArchive::kHoldingAnotherFile) {
-      const std::string old_file = board.root() + "/OLD.TXT";
-      std::ofstream(old_file) << "an older list\r\n";
-      std::vector<std::string> pack = c.pack;
-      pack.insert(pack.end(), {archive, old_file});
-      ASSERT_EQ(0, Tool(c.packer, pack).exit_code);
-    } else {
-      // Cut off by a full disk, say: the tools refuse to update it.
-      std::ofstream(archive, std::ios::binary)
-          << (old == OldArchive::kDamaged ? "PK\x03\x04 cut off here" : "");
+    for (OldArchive old : {OldArchive::kHoldingAnotherFile,
+                           OldArchive::kDamaged, OldArchive::kEmpty}) {
+      SCOPED_TRACE(std::string(c.packer) + " over old archive kind " +
+                   std::to_string(static_cast<int>(old)));
+      BoardRun board(MasterBoard(c.line8, c.archive));
+      ASSERT_TRUE(board.built());
+      ASSERT_TRUE(board.ProvideHostTool(c.packer));
+      const std::string archive = board.master_file(c.archive);
+      if (old == OldArchive::kHoldingAnotherFile) {
+        const std::string old_file = board.root() + "/OLD.TXT";
+        std::ofstream(old_file) << "an older list\r\n";
+        std::vector<std::string> pack = c.pack;
+        pack.insert(pack.end(), {archive, old_file});
+        ASSERT_EQ(0, Tool(c.packer, pack).exit_code);
+      } else {
+        // Cut off by a full disk, say: the tools refuse to update it.
+        std::ofstream(archive, std::ios::binary)
+            << (old == OldArchive::kDamaged ? "PK\x03\x04 cut off here" : "");
+      }
+      const std::vector<std::string> names_before = NamesIn(board.master_dir());
+
+      const std::string before = TodayText();
+      ProgramOutput run = board.Run();
+      const std::string after = TodayText();
+      ASSERT_EQ(0, run.exit_code) << run.err;
+      EXPECT_EQ("vantrel: archiver " + std::string(c.packer) + " (" +
+                    board.bin_dir() + "/" + c.packer +
+                    ") exited with status 0\n",
+                run.err);
+
+      const std::string list = ReadWholeFile(board.master_file("ALLFILES.TXT"));
+      ASSERT_FALSE(list.empty());
+      std::vector<std::string> test = c.test;
+      test.push_back(archive);
+      ProgramOutput tested = Tool(c.checker, test);
+      EXPECT_EQ(0, tested.exit_code) << tested.out << tested.err;
+
+      ScratchDirectory extracted;
+      std::vector<std::string> extract = c.extract;
+      extract.push_back(archive);
+      ProgramOutput unpacked = Tool(c.checker, extract, extracted.path());
+      ASSERT_EQ(0, unpacked.exit_code) << unpacked.out << unpacked.err;
+      EXPECT_EQ(std::vector<std::string>{"ALLFILES.TXT " +
+                                         std::to_string(list.size())},
+                TreeListing(extracted.path()));
+      EXPECT_EQ(list, ReadWholeFile(extracted.path() + "/ALLFILES.TXT"));
+
+      const int64_t list_size = static_cast<int64_t>(list.size());
+      const int64_t archive_size = static_cast<int64_t>(fs::file_size(archive));
+      const std::string listing_text =
+          ReadWholeFile(board.master_file("SFFILES.BBS"));
+      std::vector<std::string> listing = SplitLines(listing_text);
+      // A run across midnight may have taken either date.
+      const std::string date =
+          HasLine(listing, EntryLine("ALLFILES.TXT", list_size, before))
+              ? before
+              : after;
+      ASSERT_GE(listing.size(), 3u);
+      EXPECT_EQ((std::vector<std::string>{
+                    "NEWFILES.TXT    4,096  03-04-96  Files new this week",
+                    EntryLine("ALLFILES.TXT", list_size, date),
+                    EntryLine(c.archive, archive_size, date),
+                }),
+                std::vector<std::string>(listing.end() - 3, listing.end()));
+      EXPECT_NE(std::string::npos, listing_text.find(" Total Files: 3 "))
+          << listing_text;
+      EXPECT_NE(
+          std::string::npos,
+          listing_text.find(
+              "Total Bytes: " + Grouped(4096 + list_size + archive_size) + " "))
+          << listing_text;
+      // The list, the archive and the listing's backup; nothing else.
+      std::vector<std::string> names = names_before;
+      names.insert(names.end(), {"ALLFILES.TXT", "SFFILES.BAK"});
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, NamesIn(board.master_dir()));
     }
-    const std::vector<std::string> names_before = NamesIn(board.master_dir());
-
-    const std::string before = TodayText();
-    ProgramOutput run = board.Run();
-    const std::string after = TodayText();
-    ASSERT_EQ(0, run.exit_code) << run.err;
-    EXPECT_EQ("vantrel: archiver " + std::string(c.packer) + " (" + board.bin_dir() + "/" +
-                  c.packer + ") exited with status 0\n",
-              run.err);
-
-    const std::string list = ReadWholeFile(board.master_file("ALLFILES.TXT"));
-    ASSERT_FALSE(list.empty());
-    std::vector<std::string> test = c.test;
-    test.push_back(archive);
-    ProgramOutput tested = Tool(c.checker, test);
-    EXPECT_EQ(0, tested.exit_code) << tested.out << tested.err;
-
-    ScratchDirectory extracted;
-    std::vector<std::string> extract = c.extract;
-    extract.push_back(archive);
-    ProgramOutput unpacked = Tool(c.checker, extract, extracted.path());
-    ASSERT_EQ(0, unpacked.exit_code) << unpacked.out << unpacked.err;
-    EXPECT_EQ(std::vector<std::string>{"ALLFILES.TXT " + std::to_string(list.size())},
-              TreeListing(extracted.path()));
-    EXPECT_EQ(list, ReadWholeFile(extracted.path() + "/ALLFILES.TXT"));
-
-    const int64_t list_size = static_cast<int64_t>(list.size());
-    const int64_t archive_size = static_cast<int64_t>(fs::file_size(archive));
-    const std::string listing_text = ReadWholeFile(board.master_file("SFFILES.BBS"));
-    std::vector<std::string> listing = SplitLines(listing_text);
-    // A run across midnight may have taken either date.
-    const std::string date =
-        HasLine(listing, EntryLine("ALLFILES.TXT", list_size, before)) ? before : after;
-    ASSERT_GE(listing.size(), 3u);
-    EXPECT_EQ((std::vector<std::string>{
-                  "NEWFILES.TXT    4,096  03-04-96  Files new this week",
-                  EntryLine("ALLFILES.TXT", list_size, date),
-                  EntryLine(c.archive, archive_size, date),
-              }),
-              std::vector<std::string>(listing.end() - 3, listing.end()));
-    EXPECT_NE(std::string::npos, listing_text.find(" Total Files: 3 ")) << listing_text;
-    EXPECT_NE(std::string::npos,
-              listing_text.find("Total Bytes: " + Grouped(4096 + list_size + archive_size) +
-                                " "))
-        << listing_text;
-    // The list, the archive and the listing's backup; nothing else.
-    std::vector<std::string> names = names_before;
-    names.insert(names.end(), {"ALLFILES.TXT", "SFFILES.BAK"});
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, NamesIn(board.master_dir()));
-  }
 }
 
 // A host archiver that fails (a stub called zip that writes part of an
@@ -291,31 +322,37 @@ TEST(MasterListRunTest, FailingHostArchiverLeavesTheOldArchiveUnentered) {
   board.ProvideScript("zip", "printf 'PK partial' >\"$4\"\nexit 3\n");
   const std::string archive = board.master_file("ALLFILES.ZIP");
   std::ofstream(archive, std::ios::binary) << "PK\x03\x04 an old archive";
-  const std::string leftover = board.master_file(".ALLFILES.ZIP.vantrel-Q1w2E3");
+  const std::string leftover =
+      board.master_file(".ALLFILES.ZIP.vantrel-Q1w2E3");
   fs::create_directories(leftover + "/deeper");
   std::ofstream(leftover + "/ALLFILES.ZIP") << "from a killed run";
   std::vector<std::string> names = NamesIn(board.master_dir());
-  names.erase(std::find(names.begin(), names.end(), ".ALLFILES.ZIP.vantrel-Q1w2E3"));
+  names.erase(
+      std::find(names.begin(), names.end(), ".ALLFILES.ZIP.vantrel-Q1w2E3"));
 
   ProgramOutput run = board.Run();
   EXPECT_EQ(101, run.exit_code);
-  EXPECT_EQ("vantrel: archiver zip (" + board.bin_dir() +
-                "/zip) exited with status 3\n"
-                "vantrel: Compression Type Error..... C:\\FILES\\MASTER\\ALLFILES.ZIP Not Made\n",
-            run.err);
+  EXPECT_EQ(
+      "vantrel: archiver zip (" + board.bin_dir() +
+          "/zip) exited with status 3\n"
+          "vantrel: Compression Type Error..... C:\\FILES\\MASTER\\ALLFILES.ZIP Not Made\n",
+      run.err);
   EXPECT_EQ("PK\x03\x04 an old archive", ReadWholeFile(archive));
   names.insert(names.end(), {"ALLFILES.TXT", "SFFILES.BAK"});
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, NamesIn(board.master_dir()));
 
-  const std::string listing_text = ReadWholeFile(board.master_file("SFFILES.BBS"));
+  const std::string listing_text =
+      ReadWholeFile(board.master_file("SFFILES.BBS"));
   std::vector<std::string> listing = SplitLines(listing_text);
   ASSERT_GE(listing.size(), 2u);
   EXPECT_EQ("NEWFILES.TXT    4,096  03-04-96  Files new this week",
             listing[listing.size() - 2]);
   EXPECT_EQ(0u, listing.back().rfind("ALLFILES.TXT ", 0)) << listing.back();
-  EXPECT_EQ(std::string::npos, listing_text.find("ALLFILES.ZIP")) << listing_text;
-  EXPECT_NE(std::string::npos, listing_text.find(" Total Files: 2 ")) << listing_text;
+  EXPECT_EQ(std::string::npos, listing_text.find("ALLFILES.ZIP"))
+      << listing_text;
+  EXPECT_NE(std::string::npos, listing_text.find(" Total Files: 2 "))
+      << listing_text;
 }
 
 // A PKZIP.EXE or ARJ.EXE on PATH (any letter case) is run rather than the
@@ -329,12 +366,18 @@ TEST(MasterListRunTest, DosArchiverOnPathGetsTheTailSplitAtBlanks) {
     int status;
     std::vector<std::string> arguments;
   } cases[] = {
-      {"Z -ex -k", "PKZIP.EXE", "pkzip.exe", 0,
-       {"C:\\FILES\\MASTER\\ALLFILES.ZIP", "-ex", "-k", "C:\\FILES\\MASTER\\ALLFILES.TXT",
-        "<E:\\COMMENT.FIL"}},
-      {"a -jm", "ARJ.EXE", "Arj.Exe", 3,
-       {"a", "C:\\FILES\\MASTER\\ALLFILES.ARJ", "-jm", "C:\\FILES\\MASTER\\ALLFILES.TXT",
-        "<E:\\COMMENT.FIL"}},
+      {"Z -ex -k",
+       "PKZIP.EXE",
+       "pkzip.exe",
+       0,
+       {"C:\\FILES\\MASTER\\ALLFILES.ZIP", "-ex", "-k",
+        "C:\\FILES\\MASTER\\ALLFILES.TXT", "<E:\\COMMENT.FIL"}},
+      {"a -jm",
+       "ARJ.EXE",
+       "Arj.Exe",
+       3,
+       {"a", "C:\\FILES\\MASTER\\ALLFILES.ARJ", "-jm",
+        "C:\\FILES\\MASTER\\ALLFILES.TXT", "<E:\\COMMENT.FIL"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -343,16 +386,18 @@ TEST(MasterListRunTest, DosArchiverOnPathGetsTheTailSplitAtBlanks) {
     ASSERT_TRUE(board.ProvideHostTool("zip"));
     ASSERT_TRUE(board.ProvideHostTool("arj"));
     const std::string record = board.root() + "/argv.txt";
-    board.ProvideScript(c.script, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
-                                      record + "'\nexit " + std::to_string(c.status) + "\n");
+    board.ProvideScript(
+        c.script, "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >'" +
+                      record + "'\nexit " + std::to_string(c.status) + "\n");
 
     ProgramOutput run = board.Run();
     ASSERT_EQ(0, run.exit_code) << run.err;
     std::string expected;
     for (const std::string& a : c.arguments) expected += a + "\n";
     EXPECT_EQ(expected, ReadWholeFile(record));
-    EXPECT_EQ("vantrel: archiver " + std::string(c.program) + " (" + board.bin_dir() + "/" +
-                  c.script + ") exited with status " + std::to_string(c.status) + "\n",
+    EXPECT_EQ("vantrel: archiver " + std::string(c.program) + " (" +
+                  board.bin_dir() + "/" + c.script + ") exited with status " +
+                  std::to_string(c.status) + "\n",
               run.err);
 
     std::vector<std::string> listing =
@@ -395,7 +440,8 @@ TEST(MasterListRunTest, WithoutHeadersTheListHasNoAreaBlocks) {
   std::vector<std::string> lines = SplitLines(list);
   ASSERT_EQ(12u, lines.size()) << list;
   auto centred = [](const std::string& line) {
-    size_t first = line.find_first_not_of('-'), last = line.find_last_not_of('-');
+    size_t first = line.find_first_not_of('-'),
+           last = line.find_last_not_of('-');
     return line.size() == 77 && first != std::string::npos && first > 0 &&
                    last + 1 < line.size()
                ? line.substr(first, last - first + 1)

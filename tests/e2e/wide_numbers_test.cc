@@ -27,10 +27,22 @@ constexpr int64_t kHugeFileSize = 8'000'000'000;  // 150 of them: 1.2 TB
 BoardDescription WideNumbersBoard(int style) {
   const std::string s = std::to_string(style);
   BoardDescription board;
-  board.config_lines = {"Wide Numbers Board", "Test Sysop", "Y", "C:\\SF\\",
-                        "N", "N 0", "ALLFILES.TXT", "Z",
-                        "Y " + s, "Y " + s, "Y " + s, "",
-                        "10", "", "", "N"};
+  board.config_lines = {"Wide Numbers Board",
+                        "Test Sysop",
+                        "Y",
+                        "C:\\SF\\",
+                        "N",
+                        "N 0",
+                        "ALLFILES.TXT",
+                        "Z",
+                        "Y " + s,
+                        "Y " + s,
+                        "Y " + s,
+                        "",
+                        "10",
+                        "",
+                        "",
+                        "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
 
@@ -60,8 +72,8 @@ BoardDescription WideNumbersBoard(int style) {
 // What a run writes that shows the numbers: both bulletins of level 10 of
 // each kind and both listings.
 std::vector<std::string> OutputPaths() {
-  return {"C:\\SF\\TEXT\\MGlst10.BBS", "C:\\SF\\TEXT\\MGLst10.CLR",
-          "C:\\SF\\TEXT\\Filst10.BBS", "C:\\SF\\TEXT\\Filst10.CLR",
+  return {"C:\\SF\\TEXT\\MGlst10.BBS",   "C:\\SF\\TEXT\\MGLst10.CLR",
+          "C:\\SF\\TEXT\\Filst10.BBS",   "C:\\SF\\TEXT\\Filst10.CLR",
           "C:\\FILES\\ISO\\SFFILES.BBS", "C:\\FILES\\UTIL\\SFFILES.BBS"};
 }
 
@@ -72,7 +84,8 @@ TEST(WideNumbersTest, BulletinsAndHeadersShowWholeNumbersApart) {
     ASSERT_TRUE(board.built()) << board.error();
     ExpectCleanRun(board.Run());
     std::vector<std::string> first;
-    for (const std::string& path : OutputPaths()) first.push_back(board.Read(path));
+    for (const std::string& path : OutputPaths())
+      first.push_back(board.Read(path));
 
     for (size_t colour : {0u, 1u}) {
       SCOPED_TRACE(colour ? "colour" : "plain");

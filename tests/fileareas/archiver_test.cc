@@ -180,14 +180,17 @@ TEST_F(ArchiverTest, HostArchiversMakeTheArchiveAnewBesideTheOldOne) {
   EXPECT_EQ(ArchiveOutcome::kMade, Run('Z'));
   ASSERT_EQ(1u, processes.calls.size());
   EXPECT_EQ("/usr/bin/zip", processes.calls[0].program);
-  EXPECT_EQ((Args{"-j", "-q", "-X", work + "ALLFILES.ZIP", work + "ALLFILES.TXT"}),
-            processes.calls[0].arguments);
+  EXPECT_EQ(
+      (Args{"-j", "-q", "-X", work + "ALLFILES.ZIP", work + "ALLFILES.TXT"}),
+      processes.calls[0].arguments);
   EXPECT_EQ(std::vector<std::string>{"/srv/bbs/master/ALLFILES.ZIP"},
             disk.work.made_beside);
-  EXPECT_EQ((std::vector<Args>{{"/srv/bbs/master/ALLFILES.TXT", "ALLFILES.TXT"}}),
-            disk.work.brought);
-  EXPECT_EQ((std::vector<Args>{{"ALLFILES.ZIP", "/srv/bbs/master/ALLFILES.ZIP"}}),
-            disk.work.moved);
+  EXPECT_EQ(
+      (std::vector<Args>{{"/srv/bbs/master/ALLFILES.TXT", "ALLFILES.TXT"}}),
+      disk.work.brought);
+  EXPECT_EQ(
+      (std::vector<Args>{{"ALLFILES.ZIP", "/srv/bbs/master/ALLFILES.ZIP"}}),
+      disk.work.moved);
   EXPECT_EQ(1, disk.work.removed);
   EXPECT_EQ("vantrel: archiver zip (/usr/bin/zip) exited with status 0\n",
             err.str());
@@ -197,8 +200,9 @@ TEST_F(ArchiverTest, HostArchiversMakeTheArchiveAnewBesideTheOldOne) {
   EXPECT_EQ(ArchiveOutcome::kMade, Run('a'));
   ASSERT_EQ(1u, processes.calls.size());
   EXPECT_EQ("/usr/bin/arj", processes.calls[0].program);
-  EXPECT_EQ((Args{"a", "-e", "-y", work + "ALLFILES.ARJ", work + "ALLFILES.TXT"}),
-            processes.calls[0].arguments);
+  EXPECT_EQ(
+      (Args{"a", "-e", "-y", work + "ALLFILES.ARJ", work + "ALLFILES.TXT"}),
+      processes.calls[0].arguments);
   EXPECT_EQ((Args{"ALLFILES.ARJ", "/srv/bbs/master/ALLFILES.ARJ"}),
             disk.work.moved.back());
   EXPECT_EQ(2, disk.work.removed);
@@ -253,8 +257,9 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
   // A path the host cannot map is not handed to the host's archiver.
   err.str("");
   processes.programs = {{"zip", "/usr/bin/zip"}};
-  EXPECT_EQ(ArchiveOutcome::kNotMade,
-            RunArchiver(ctx, 'Z', "tail", "X:\\ALLFILES.ZIP", "X:\\ALLFILES.TXT"));
+  EXPECT_EQ(
+      ArchiveOutcome::kNotMade,
+      RunArchiver(ctx, 'Z', "tail", "X:\\ALLFILES.ZIP", "X:\\ALLFILES.TXT"));
   EXPECT_TRUE(processes.calls.empty());
   EXPECT_NE(std::string::npos, err.str().find("has no host path"));
 
@@ -272,10 +277,12 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
 // reaches the host's tools as a path, never as an option.
 TEST_F(ArchiverTest, PathBeginningWithDashIsNoOption) {
   processes.programs = {{"zip", "/usr/bin/zip"}};
-  EXPECT_EQ(ArchiveOutcome::kMade,
-            RunArchiver(ctx, 'Z', "tail", "-M\\ALLFILES.ZIP", "-M\\ALLFILES.TXT"));
+  EXPECT_EQ(
+      ArchiveOutcome::kMade,
+      RunArchiver(ctx, 'Z', "tail", "-M\\ALLFILES.ZIP", "-M\\ALLFILES.TXT"));
   ASSERT_EQ(1u, processes.calls.size());
-  EXPECT_EQ((Args{"-j", "-q", "-X", "./-M/.work/ALLFILES.ZIP", "./-M/.work/ALLFILES.TXT"}),
+  EXPECT_EQ((Args{"-j", "-q", "-X", "./-M/.work/ALLFILES.ZIP",
+                  "./-M/.work/ALLFILES.TXT"}),
             processes.calls[0].arguments);
 }
 

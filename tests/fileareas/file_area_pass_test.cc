@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <csignal>
 
+#include "core/settings.h"
 #include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
-#include "core/settings.h"
 
 namespace vantrel {
 namespace {
@@ -27,8 +27,7 @@ std::string AreaRecord(const std::string& name, const std::string& dir,
 
 TEST(FileAreaPassTest, SelectionRule) {
   struct Case {
-    bool header_skip, cd_rom, process_cd_rom, file_lists, master,
-        master_skip;
+    bool header_skip, cd_rom, process_cd_rom, file_lists, master, master_skip;
     bool selected;
   } cases[] = {
       {false, false, false, false, false, false, true},
@@ -133,8 +132,9 @@ TEST_F(PassTest, WalksEveryAreaAndEndsWithThanks) {
   // With CD-ROM areas processed, its listing SFFILES.2 in TextDir is.
   t.ctx.settings.ProcessCdRomAreas = true;
   ASSERT_TRUE(RunFileAreaPass(t.ctx).ok());
-  EXPECT_NE(std::string::npos, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.2")
-                                   .find("File Area 2 - Disc"));
+  EXPECT_NE(
+      std::string::npos,
+      t.disk.Contents("C:\\SF\\TEXT\\SFFILES.2").find("File Area 2 - Disc"));
   EXPECT_TRUE(t.disk.HasFile("C:\\SF\\TEXT\\SFFILES.BAK"));
 }
 
@@ -143,8 +143,9 @@ TEST_F(PassTest, OneRecordFileVisitsOneArea) {
   t.disk.AddFile("C:\\GAMES\\SFFILES.BBS", "ONE.ZIP\r\n");
   // A second record read would fail and end the run.
   ASSERT_TRUE(RunFileAreaPass(t.ctx).ok());
-  EXPECT_NE(std::string::npos,
-            t.disk.Contents("C:\\GAMES\\SFFILES.BBS").find("File Area 1 - Games"));
+  EXPECT_NE(
+      std::string::npos,
+      t.disk.Contents("C:\\GAMES\\SFFILES.BBS").find("File Area 1 - Games"));
   EXPECT_EQ("Thank You", StatusLine().substr(0, 9));
 }
 
@@ -179,7 +180,8 @@ class GrowingDisk : public MemoryDisk {
                                             int* dos_error) override {
     if (path == "C:\\ONE\\SFFILES.BBS" && !grown) {
       grown = true;
-      AddFile(kAreasFile, Contents(kAreasFile) + AreaRecord("Two", "C:\\TWO\\"));
+      AddFile(kAreasFile,
+              Contents(kAreasFile) + AreaRecord("Two", "C:\\TWO\\"));
     }
     return MemoryDisk::OpenForReading(path, dos_error);
   }
@@ -212,7 +214,8 @@ TEST_F(PassTest, StopSignalEndsThePassWhereEveryListingIsWhole) {
   s.MasterListArea = 2;
   s.ArchiverLetter = 'Z';
   t.processes.programs = {{"PKZIP.EXE", "/dos/pkzip"}};
-  t.disk.AddFile(kAreasFile, AreaRecord("One", "C:\\ONE\\") + AreaRecord("Two", "C:\\TWO\\"));
+  t.disk.AddFile(kAreasFile, AreaRecord("One", "C:\\ONE\\") +
+                                 AreaRecord("Two", "C:\\TWO\\"));
   const std::string one = "ONE.ZIP         1,000  03-05-96  a file\r\n";
   const std::string two = "TWO.ZIP         2,000  03-05-96  another\r\n";
   t.disk.AddFile("C:\\ONE\\SFFILES.BBS", one);
@@ -246,7 +249,8 @@ TEST_F(PassTest, StopSignalEndsThePassWhereEveryListingIsWhole) {
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(129, status.failure().exit_code);
   EXPECT_EQ(1u, t.processes.calls.size());
-  EXPECT_EQ(std::string::npos, t.disk.Contents("C:\\TWO\\SFFILES.BBS").find("MASTER.TXT"));
+  EXPECT_EQ(std::string::npos,
+            t.disk.Contents("C:\\TWO\\SFFILES.BBS").find("MASTER.TXT"));
   EXPECT_NE("Thank You", StatusLine().substr(0, 9));
 }
 

@@ -37,7 +37,6 @@ const char* PartName(Part part) {
   return "";
 }
 
-
 std::vector<std::string> Render(const TemplateLines& lines,
                                 const TemplateValues& values) {
   std::vector<std::string> out;
@@ -50,7 +49,9 @@ TemplateValues OrdinaryValues() {
   TemplateValues v;
   v.Set("name", "Board").SetNumber("level", "10");
   v.SetNumber("area", "1").Set("desc", "Files").SetNumber("files", "3");
-  v.SetNumber("bytes", "1,234").SetNumber("totalFiles", "3").SetNumber("totalBytes", "1,234");
+  v.SetNumber("bytes", "1,234")
+      .SetNumber("totalFiles", "3")
+      .SetNumber("totalBytes", "1,234");
   return v;
 }
 
@@ -119,9 +120,9 @@ TEST(FileListStylesTest, LinesAreWellFormedAndTakeTheirWidths) {
   };
   TemplateValues values = OrdinaryValues();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style
-                                    << (c.colour ? " colour " : " plain ")
-                                    << PartName(c.part));
+    SCOPED_TRACE(testing::Message()
+                 << "style " << c.style << (c.colour ? " colour " : " plain ")
+                 << PartName(c.part));
     const TemplateLines& lines = PartOf(c.style, c.colour, c.part);
     ASSERT_FALSE(lines.empty());
     for (std::string_view line : lines)
@@ -189,8 +190,8 @@ TEST(FileListStylesTest, RowFieldsStandInTheirColumns) {
       {7, true, {9, 4}, {14, 40}, {54, 4}, {58, 13}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style
-                                    << (c.colour ? " colour" : " plain"));
+    SCOPED_TRACE(testing::Message()
+                 << "style " << c.style << (c.colour ? " colour" : " plain"));
     auto width = [](const Field& f) { return static_cast<size_t>(f.width); };
     TemplateValues v;
     v.Set("area", std::string(width(c.area), '1'));
@@ -237,8 +238,8 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
       {7, true, {9, 62}, {0, 0}, {35, 19}, {54, 17}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style
-                                    << (c.colour ? " colour" : " plain"));
+    SCOPED_TRACE(testing::Message()
+                 << "style " << c.style << (c.colour ? " colour" : " plain"));
     const FileListLines& lines = LinesOf(c.style, c.colour);
     TemplateValues v;
     v.Set("name", std::string(static_cast<size_t>(c.name.width), 'N'));
@@ -276,18 +277,22 @@ TEST(FileListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
     for (bool colour : {false, true}) {
       const FileListLines& lines = LinesOf(style, colour);
       for (int digits = 1; digits <= 16; ++digits) {
-        SCOPED_TRACE(testing::Message() << "style " << style
-                                        << (colour ? " colour, " : " plain, ")
-                                        << digits << " digits");
-        const std::string area = RepeatedDigits(std::min(digits, 6), '1', false);
-        const std::string files = RepeatedDigits(std::min(digits, 12), '2', false);
+        SCOPED_TRACE(testing::Message()
+                     << "style " << style << (colour ? " colour, " : " plain, ")
+                     << digits << " digits");
+        const std::string area =
+            RepeatedDigits(std::min(digits, 6), '1', false);
+        const std::string files =
+            RepeatedDigits(std::min(digits, 12), '2', false);
         const std::string bytes = RepeatedDigits(digits, '4', true);
-        const std::string total_files = RepeatedDigits(std::min(digits, 12), '6', true);
+        const std::string total_files =
+            RepeatedDigits(std::min(digits, 12), '6', true);
         const std::string total_bytes = RepeatedDigits(digits, '7', true);
         TemplateValues v = OrdinaryValues();
         v.SetNumber("area", area).Set("desc", std::string(40, 'x'));
         v.SetNumber("files", files).SetNumber("bytes", bytes);
-        v.SetNumber("totalFiles", total_files).SetNumber("totalBytes", total_bytes);
+        v.SetNumber("totalFiles", total_files)
+            .SetNumber("totalBytes", total_bytes);
         const std::string row = RenderTemplateLine(lines.row[0], v);
         EXPECT_TRUE(ShowsApart(row, area));
         EXPECT_TRUE(ShowsApart(row, files));

@@ -106,8 +106,9 @@ TEST(FileListsTest, InclusionRule) {
     TestContext t;
     PrepareBoard(t, 1, {10, 20, kLevelZeroList});
     FileListTotals totals;
-    WriteLists(t, totals, {{Area(7, "Probe Area", c.level, c.exact, c.all),
-                            Counts(3, 4500)}});
+    WriteLists(
+        t, totals,
+        {{Area(7, "Probe Area", c.level, c.exact, c.all), Counts(3, 4500)}});
     const std::pair<const char*, bool> lists[] = {
         {"10", c.in10}, {"20", c.in20}, {"0", c.in0}};
     for (const auto& [level_text, expected] : lists) {
@@ -149,8 +150,8 @@ TEST(FileListsTest, TotalsAreTheSumsOfTheRows) {
     size_t rows;
     int64_t files, bytes;
   };
-  for (const Expected& e : {Expected{"10", 10, 3, 8, 2001000},
-                            Expected{"20", 20, 3, 7, 251000}}) {
+  for (const Expected& e :
+       {Expected{"10", 10, 3, 8, 2001000}, Expected{"20", 20, 3, 7, 251000}}) {
     SCOPED_TRACE(e.level_text);
     std::vector<std::string> lines = Lines(Plain(t, e.level_text));
     ASSERT_EQ(7 + e.rows + 3, lines.size());
@@ -184,8 +185,8 @@ TEST(FileListsTest, StyleOneGoldenLines) {
   EXPECT_EQ("    3     Games" + std::string(41, ' ') + "  12" + "  " +
                 "      1,234,567",
             lines[7]);
-  EXPECT_EQ("\xBA" + std::string(49, ' ') + "Totals: 12" +
-                std::string(8, ' ') + "1,234,567 \xBA",
+  EXPECT_EQ("\xBA" + std::string(49, ' ') + "Totals: 12" + std::string(8, ' ') +
+                "1,234,567 \xBA",
             lines[9]);
 
   std::vector<std::string> colour = Lines(Colour(t, "10"));
@@ -203,8 +204,8 @@ TEST(FileListsTest, LevelWithoutAreasGetsHeaderAndZeroTotals) {
   WriteLists(t, totals, {{Area(1, "Ordinary", 0), Counts(9, 900)}});
   std::vector<std::string> lines = Lines(Plain(t, "0"));
   ASSERT_EQ(10u, lines.size());
-  EXPECT_EQ("\xBA" + std::string(50, ' ') + "Totals: 0" +
-                std::string(16, ' ') + "0 \xBA",
+  EXPECT_EQ("\xBA" + std::string(50, ' ') + "Totals: 0" + std::string(16, ' ') +
+                "0 \xBA",
             lines[8]);
   EXPECT_EQ(lines[5].substr(49, 4), "0   ");
   std::vector<std::string> colour = Lines(Colour(t, "0"));
@@ -301,8 +302,8 @@ TEST(FileListsTest, RowFieldsWithLongValues) {
     FileListTotals totals;
     ASSERT_TRUE(CreateFileLists(t.ctx).ok());
     BulletinRows rows(t.disk);
-    ASSERT_TRUE(AddAreaToFileLists(t.ctx, rows, totals,
-                                   Area(c.area, c.name, 1), Counts(1, c.bytes))
+    ASSERT_TRUE(AddAreaToFileLists(t.ctx, rows, totals, Area(c.area, c.name, 1),
+                                   Counts(1, c.bytes))
                     .ok());
     ASSERT_TRUE(rows.appends.Flush().ok());
     std::vector<std::string> lines = Lines(Plain(t, "10"));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "fixtures/number_checks.h"
 #include "core/settings.h"
+#include "fixtures/number_checks.h"
 #include "support/format.h"
 
 namespace vantrel {
@@ -67,12 +67,14 @@ TEST_F(HeaderTest, LineCountsAndWidths) {
       {7, {78, 79, 79, 79, 79, 79, 78, 78, 78, 78, 78, 79, 79, 79}, 2},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> with_text = Lines(static_cast<uint8_t>(c.style), true);
+    std::vector<std::string> with_text =
+        Lines(static_cast<uint8_t>(c.style), true);
     ASSERT_EQ(c.widths.size(), with_text.size()) << "style " << c.style;
     for (size_t i = 0; i < with_text.size(); ++i)
       EXPECT_EQ(c.widths[i], with_text[i].size())
           << "style " << c.style << " line " << i + 1;
-    std::vector<std::string> without = Lines(static_cast<uint8_t>(c.style), false);
+    std::vector<std::string> without =
+        Lines(static_cast<uint8_t>(c.style), false);
     with_text.erase(with_text.begin() + static_cast<long>(c.text_line));
     EXPECT_EQ(with_text, without) << "style " << c.style;
   }
@@ -95,17 +97,16 @@ TEST_F(HeaderTest, StyleOneLines) {
   std::vector<std::string> lines = Lines(1, true);
   ASSERT_EQ(8u, lines.size());
   EXPECT_EQ("\xC9" + std::string(77, '\xCD') + "\xBB", lines[0]);
-  EXPECT_EQ("\xBA " + std::string(33, ' ') + "The Board" + std::string(34, ' ') +
-                "\xBA",
+  EXPECT_EQ("\xBA " + std::string(33, ' ') + "The Board" +
+                std::string(34, ' ') + "\xBA",
             lines[1]);
   EXPECT_NE(std::string::npos, lines[2].find("File Area 12 - Games"));
-  EXPECT_EQ("\xBA Total Files: 3" + std::string(21, ' ') + std::string(18, ' ') +
-                "Total Bytes: 1,234,567 \xBA",
+  EXPECT_EQ("\xBA Total Files: 3" + std::string(21, ' ') +
+                std::string(18, ' ') + "Total Bytes: 1,234,567 \xBA",
             lines[4]);
-  EXPECT_EQ(
-      "\xBA Filename        Size    Date     File Description        "
-      "(Vantrel Ver 1.14a)\xBA",
-      lines[6]);
+  EXPECT_EQ("\xBA Filename        Size    Date     File Description        "
+            "(Vantrel Ver 1.14a)\xBA",
+            lines[6]);
 }
 
 TEST_F(HeaderTest, ZeroTotals) {
@@ -141,9 +142,9 @@ TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
         << n;
   }
   settings.BoardName = "";
-  EXPECT_EQ(std::string(36, ' ') + "\xDA\xC4\xC4\xC4\xC4\xBF" +
-                std::string(37, ' '),
-            Lines(3, false)[0]);
+  EXPECT_EQ(
+      std::string(36, ' ') + "\xDA\xC4\xC4\xC4\xC4\xBF" + std::string(37, ' '),
+      Lines(3, false)[0]);
 }
 
 // The header is read back with the listing at the next run; an area name
@@ -173,18 +174,21 @@ TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
 // show whole and apart from the text before them.
 TEST_F(HeaderTest, NumbersShowWholeAndApartAtEveryLength) {
   for (int digits = 1; digits <= 18; ++digits) {
-    area.number = static_cast<int>(std::stoll(RepeatedDigits(std::min(digits, 9), '1', false)));
+    area.number = static_cast<int>(
+        std::stoll(RepeatedDigits(std::min(digits, 9), '1', false)));
     counts.fileCount = std::stoll(RepeatedDigits(digits, '2', false));
     counts.byteTotal = std::stoll(RepeatedDigits(digits, '4', false));
     for (uint8_t style = 1; style <= 7; ++style) {
-      SCOPED_TRACE(testing::Message() << "style " << int(style) << ", "
-                                      << digits << " digits");
+      SCOPED_TRACE(testing::Message()
+                   << "style " << int(style) << ", " << digits << " digits");
       settings.HeaderStyle = style;
       const std::string text = AreaHeaderText(settings, area, counts);
       EXPECT_TRUE(ShowsApart(text, NumberText(area.number)));
       if (style == 3) continue;  // no totals
-      EXPECT_TRUE(ShowsApart(text, "Total Files: " + NumberText(counts.fileCount)));
-      EXPECT_TRUE(ShowsApart(text, "Total Bytes: " + GroupedNumber(counts.byteTotal)));
+      EXPECT_TRUE(
+          ShowsApart(text, "Total Files: " + NumberText(counts.fileCount)));
+      EXPECT_TRUE(
+          ShowsApart(text, "Total Bytes: " + GroupedNumber(counts.byteTotal)));
     }
   }
 }

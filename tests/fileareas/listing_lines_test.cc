@@ -10,11 +10,11 @@ namespace {
 TEST(ListingLinesTest, EntryStartCharacters) {
   std::string starts;
   for (int b = 0; b < 256; ++b)
-    if (IsEntryStartChar(static_cast<char>(b))) starts.push_back(static_cast<char>(b));
-  EXPECT_EQ(
-      "!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-      "^_`abcdefghijklmnopqrstuvwxyz{}~",
-      starts);
+    if (IsEntryStartChar(static_cast<char>(b)))
+      starts.push_back(static_cast<char>(b));
+  EXPECT_EQ("!#$%&'()-0123456789@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+            "^_`abcdefghijklmnopqrstuvwxyz{}~",
+            starts);
 }
 
 TEST(ListingLinesTest, EntryLines) {
@@ -22,10 +22,10 @@ TEST(ListingLinesTest, EntryLines) {
     const char* line;
     bool entry;
   } cases[] = {
-      {"FILE.ZIP", true},  {"_A", true},        {"~A", true},
-      {"9LIVES", true},    {"", false},         {" FILE.ZIP", false},
-      {".PROFILE", false}, {"[0] x", false},    {"\x02more", false},
-      {"\xBA box", false}, {"\x1F  ", false},   {"*", false},
+      {"FILE.ZIP", true},  {"_A", true},      {"~A", true},
+      {"9LIVES", true},    {"", false},       {" FILE.ZIP", false},
+      {".PROFILE", false}, {"[0] x", false},  {"\x02more", false},
+      {"\xBA box", false}, {"\x1F  ", false}, {"*", false},
   };
   for (const Case& c : cases) EXPECT_EQ(c.entry, IsEntryLine(c.line)) << c.line;
 }
@@ -42,11 +42,11 @@ TEST(ListingLinesTest, ListedSize) {
       {"FILE.ZIP      +12,345", 12345},
       {"FILE.ZIP     -  0,001", std::nullopt},  // blank after the sign
       {"FILE.ZIP       -0,001", -1},
-      {"FILE.ZIP        1,23 ", std::nullopt},    // trailing blank
+      {"FILE.ZIP        1,23 ", std::nullopt},  // trailing blank
       {"FILE.ZIP         ,   ", std::nullopt},  // no digits
       {"FILE.ZIP      12k,345", std::nullopt},
-      {"FILE.ZIP", std::nullopt},               // no characters at all
-      {"FILE.ZIP       12", 12},                // what the line has
+      {"FILE.ZIP", std::nullopt},  // no characters at all
+      {"FILE.ZIP       12", 12},   // what the line has
       {"FILE.ZIP        1,2", 12},
       // Wider than the nine columns: from column 13, followed by two
       // blanks or the end of the line.
@@ -59,9 +59,9 @@ TEST(ListingLinesTest, ListedSize) {
       // Not in that form: the nine columns are read, as they always were.
       {"DISC.ISO    10000000,000 03-05-96", std::nullopt},  // one blank
       {"DISC.ISO    10000000,000x", std::nullopt},
-      {"DISC.ISO    1000000000,00  x", 0},  // not ,ddd at its end
-      {"DISC.ISO     10000000,000  x", 1000000},  // not from column 13
-      {"DISC.ISO    ,10000000,000  x", 1000000},  // no digit first
+      {"DISC.ISO    1000000000,00  x", 0},            // not ,ddd at its end
+      {"DISC.ISO     10000000,000  x", 1000000},      // not from column 13
+      {"DISC.ISO    ,10000000,000  x", 1000000},      // no digit first
       {"DISC.ISO    1,000  03-05-96", std::nullopt},  // not wider
       // Wider than nine columns even where columns 14 to 21 are digits.
       {"DISC.ISO    100000000000,000  x", 100000000000000},
@@ -72,14 +72,16 @@ TEST(ListingLinesTest, ListedSize) {
 }
 
 TEST(ListingLinesTest, WideSizeTellsWhereTheDateBegins) {
-  std::optional<WideSize> wide = WideListedSize("BIG.ISO     10000000,000  02-02-96  x");
+  std::optional<WideSize> wide =
+      WideListedSize("BIG.ISO     10000000,000  02-02-96  x");
   ASSERT_TRUE(wide);
   EXPECT_EQ(26u, wide->rest);
   wide = WideListedSize("BIG.ISO     10000000,000");
   ASSERT_TRUE(wide);
   EXPECT_EQ(24u, wide->rest);
   // A wide size beyond the tested 255 bytes is not read.
-  EXPECT_FALSE(WideListedSize("BIG.ISO     1" + std::string(300, '0') + ",000"));
+  EXPECT_FALSE(
+      WideListedSize("BIG.ISO     1" + std::string(300, '0') + ",000"));
 }
 
 TEST(ListingLinesTest, MasterListEntriesByTheirWholeName) {

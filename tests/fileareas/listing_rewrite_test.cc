@@ -93,19 +93,20 @@ struct RewriteTest : public ::testing::Test {
 };
 
 TEST_F(RewriteTest, OldHeaderAndStrayLinesMakeWayForOneHeader) {
-  t.disk.AddFile(kListing,
-                 Crlf({"\xD5\xCD\xCD old header of another style",
-                       "\xB3 Total Files: 1",
-                       "",
-                       "  a line beginning with a blank",
-                       "[0] a counter",
-                       "ONE.ZIP         1,000  03-05-96  The one file",
-                       "\x02" "                                its second line"}));
+  t.disk.AddFile(
+      kListing,
+      Crlf({"\xD5\xCD\xCD old header of another style", "\xB3 Total Files: 1",
+            "", "  a line beginning with a blank", "[0] a counter",
+            "ONE.ZIP         1,000  03-05-96  The one file",
+            "\x02"
+            "                                its second line"}));
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(1, pass.counts.fileCount);
-  EXPECT_EQ(Header() + Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
-                             "\x02" "                                its second line"}),
-            t.disk.Contents(kListing));
+  EXPECT_EQ(
+      Header() + Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
+                       "\x02"
+                       "                                its second line"}),
+      t.disk.Contents(kListing));
 }
 
 // A file that grows between the scan and the rewrite (an upload arriving)
@@ -136,7 +137,8 @@ TEST_F(RewriteTest, ListingAgreesWithItsHeaderWhileAFileGrows) {
 TEST_F(RewriteTest, RerunGivesOneHeaderAndTheSameListing) {
   const std::string listing =
       Crlf({"ONE.ZIP         1,000  03-05-96  The one file",
-            "\x02" "                                its second line",
+            "\x02"
+            "                                its second line",
             "two.zip         0,999  03-05-96  Its size is refreshed",
             "GONE.ZIP        2,000  03-05-96  Missing, kept"});
   t.disk.AddFile("C:\\FILES\\TWO.ZIP", "12345");
@@ -202,7 +204,8 @@ TEST_F(RewriteTest, ByteOrderMarkOnlyWhereTheListingHasOne) {
        "ONE.ZIP\r\nTWO.ZIP\r\n", 2},
       {"\x1A" + bom + "ONE.ZIP\r\nTWO.ZIP\n", bom + "ONE.ZIP\r\nTWO.ZIP\r\n",
        bom + "ONE.ZIP\r\nTWO.ZIP\r\n", 1},
-      {bom + bom + "ONE.ZIP\r\n", bom + bom + "ONE.ZIP\r\n", bom + "ONE.ZIP\r\n", 0},
+      {bom + bom + "ONE.ZIP\r\n", bom + bom + "ONE.ZIP\r\n",
+       bom + "ONE.ZIP\r\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.listing);
@@ -223,40 +226,52 @@ TEST_F(RewriteTest, FileCheckRules) {
   t.disk.AddDirectory("C:\\FILES\\SUBDIR");
   t.disk.AddFile("C:\\FILES\\SUB\\A.ZIP", "x");
   const std::string o15 = LeftJustify("MISSING.ZIP", 14) + "O in column 15";
-  const std::string listing = Crlf({
-      "GONE.ZIP        2,000  03-05-96  missing",
-      "\x02" "                                gone's second line",
-      "\x02" "                                gone's third line",
-      "here.zip        0,999  03-05-96  on the disk",
-      "\x02" "                                here's second line",
-      "",
-      "\x02" "                                after an emptied line",
-      "SUB\\A.ZIP       0,001  03-05-96  in a subdirectory",
-      "\x02" "                                its second line",
-      o15,
-      "\x02" "                                its second line",
-      "SUBDIR          0,007  03-05-96  a directory of that name",
-      "here.zip"});
+  const std::string listing =
+      Crlf({"GONE.ZIP        2,000  03-05-96  missing",
+            "\x02"
+            "                                gone's second line",
+            "\x02"
+            "                                gone's third line",
+            "here.zip        0,999  03-05-96  on the disk",
+            "\x02"
+            "                                here's second line",
+            "",
+            "\x02"
+            "                                after an emptied line",
+            "SUB\\A.ZIP       0,001  03-05-96  in a subdirectory",
+            "\x02"
+            "                                its second line",
+            o15,
+            "\x02"
+            "                                its second line",
+            "SUBDIR          0,007  03-05-96  a directory of that name",
+            "here.zip"});
   struct Case {
     bool drop;
     std::string expected;
   } cases[] = {
       // A line kept for its "O" goes through no file check, so the chain
       // of the dropped entry before it goes on after it.
-      {true, Crlf({"HERE.ZIP        0,005  03-05-96  on the disk",
-                   "\x02" "                                here's second line",
-                   o15,
-                   "SUBDIR          0,007  03-05-96  a directory of that name",
-                   "HERE.ZIP        0,005  "})},
+      {true,
+       Crlf({"HERE.ZIP        0,005  03-05-96  on the disk",
+             "\x02"
+             "                                here's second line",
+             o15, "SUBDIR          0,007  03-05-96  a directory of that name",
+             "HERE.ZIP        0,005  "})},
       {false, Crlf({"GONE.ZIP        2,000  03-05-96  missing",
-                    "\x02" "                                gone's second line",
-                    "\x02" "                                gone's third line",
+                    "\x02"
+                    "                                gone's second line",
+                    "\x02"
+                    "                                gone's third line",
                     "HERE.ZIP        0,005  03-05-96  on the disk",
-                    "\x02" "                                here's second line",
+                    "\x02"
+                    "                                here's second line",
                     "SUB\\A.ZIP       0,001  03-05-96  in a subdirectory",
-                    "\x02" "                                its second line",
+                    "\x02"
+                    "                                its second line",
                     o15,
-                    "\x02" "                                its second line",
+                    "\x02"
+                    "                                its second line",
                     "SUBDIR          0,007  03-05-96  a directory of that name",
                     "HERE.ZIP        0,005  "})},
   };
@@ -322,7 +337,8 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
       SCOPED_TRACE(from.line + " -> " + std::to_string(to.size));
       LargeFileDisk disk;
       TestContext t;
-      RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+      RunContext ctx{{},          {},      t.screen, disk,
+                     t.processes, t.clock, t.err,    false};
       FileAreaPass pass;
       pass.area.number = 1;
       pass.area.listingDir = kDir;
@@ -355,7 +371,8 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   pass.area.listingName = "SFFILES.BBS";
   disk.AddFile("C:\\FILES\\DISC.ISO", "");
   disk.disc_size = 10000000000;
-  disk.AddFile(kListing, "DISC.ISO        0,001     03-05-96  A disc image\r\n");
+  disk.AddFile(kListing,
+               "DISC.ISO        0,001     03-05-96  A disc image\r\n");
   EXPECT_EQ(cases[3].line + "\r\n", run(disk, pass, ctx));
 }
 
@@ -365,8 +382,9 @@ TEST(RewriteLargeFileTest, ListedTotalsBeyond64BitsStayAtTheLargest) {
   CurrentArea area;
   area.listingDir = kDir;
   area.listingName = "SFFILES.BBS";
-  t.disk.AddFile(kListing, Crlf({"A.ISO       9223372036854775,807  03-05-96",
-                                 "B.ISO       9223372036854775,807  03-05-96"}));
+  t.disk.AddFile(kListing,
+                 Crlf({"A.ISO       9223372036854775,807  03-05-96",
+                       "B.ISO       9223372036854775,807  03-05-96"}));
   ListingCounts counts;
   ASSERT_TRUE(ScanListing(t.ctx, area, &counts).ok());
   EXPECT_EQ(2, counts.fileCount);
@@ -455,16 +473,17 @@ TEST_F(RewriteTest, ListingNotRewrittenIsOnlyRead) {
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(listing, t.disk.Contents(kListing));
   EXPECT_FALSE(t.disk.HasFile(kBackup));
-  EXPECT_EQ(std::vector<std::string>(
-                {"", "ONE.ZIP         1,000  03-05-96  a file"}),
-            hand_overs.master_lines);
+  EXPECT_EQ(
+      std::vector<std::string>({"", "ONE.ZIP         1,000  03-05-96  a file"}),
+      hand_overs.master_lines);
   EXPECT_EQ("File Area: Games", StatusLine().substr(0, 16));
 }
 
 TEST_F(RewriteTest, MissingListingRebuiltFromOlderBackup) {
   t.disk.AddFile(kBackup, Crlf({"OLD.ZIP         1,000  03-05-96  a file"}));
   ASSERT_TRUE(Run().ok());
-  EXPECT_NE(std::string::npos, t.err.str().find(std::string(kListing) + " Not Found"));
+  EXPECT_NE(std::string::npos,
+            t.err.str().find(std::string(kListing) + " Not Found"));
   EXPECT_EQ(0, pass.counts.fileCount);
   EXPECT_EQ(Header() + Crlf({"OLD.ZIP         1,000  03-05-96  a file"}),
             t.disk.Contents(kListing));
@@ -498,8 +517,9 @@ TEST_F(RewriteTest, ProtectedListingIsKeptAndReported) {
   t.ctx.settings.MakeMasterList = true;
   t.ctx.settings.MakeFileLists = true;
   ASSERT_TRUE(Run().ok());
-  EXPECT_EQ("vantrel: File Error.... " + std::string(kListing) + " Cannot Open\n",
-            t.err.str());
+  EXPECT_EQ(
+      "vantrel: File Error.... " + std::string(kListing) + " Cannot Open\n",
+      t.err.str());
   EXPECT_EQ(old, t.disk.Contents(kListing));
   EXPECT_EQ(old, t.disk.Contents(kBackup));
   EXPECT_TRUE(hand_overs.calls.empty());
@@ -512,8 +532,10 @@ TEST_F(RewriteTest, ProtectedListingIsKeptAndReported) {
 // beside it, which would lose what it holds now, nor from the CD-ROM's
 // listing, since nothing of it was backed up.  The area gets nothing more.
 TEST(UnreadableListingTest, NeverReplaced) {
-  const std::string listing = Crlf({"NOW.ZIP         1,000  03-05-96  the listing now"});
-  const std::string older = Crlf({"OLD.ZIP         1,000  01-05-96  an older backup"});
+  const std::string listing =
+      Crlf({"NOW.ZIP         1,000  03-05-96  the listing now"});
+  const std::string older =
+      Crlf({"OLD.ZIP         1,000  01-05-96  an older backup"});
   struct Case {
     const char* what;
     bool on_cd_rom;
@@ -571,7 +593,8 @@ TEST_F(RewriteTest, FullDiskKeepsTheOldListing) {
   EXPECT_NE(std::string::npos,
             t.err.str().find(std::string(kListing) + " Cannot Write"));
   EXPECT_EQ(std::string::npos, t.err.str().find("Terminated"));
-  EXPECT_EQ(2u, hand_overs.master_lines.size());  // the master list still has them
+  EXPECT_EQ(2u,
+            hand_overs.master_lines.size());  // the master list still has them
 }
 
 TEST_F(RewriteTest, FatalErrorMidAreaKeepsTheOldListing) {
@@ -594,8 +617,10 @@ struct CdRomCase {
 
 TEST_F(RewriteTest, CdRomListings) {
   const std::string local = Crlf({"OLD.ZIP         1,000  03-05-96  local copy",
-                                  "\x02" "                                kept"});
-  const std::string on_cd = Crlf({"NEW.ZIP         2,000  03-05-96  board's copy"});
+                                  "\x02"
+                                  "                                kept"});
+  const std::string on_cd =
+      Crlf({"NEW.ZIP         2,000  03-05-96  board's copy"});
   pass.area.record.onCdRom = true;
   pass.area.listingDir = "C:\\SF\\TEXT\\";
   pass.area.listingName = "SFFILES.7";
@@ -703,8 +728,8 @@ TEST_F(RewriteTest, RealListings) {
     std::string listing = t.disk.Contents(kListing);
     size_t at = 0;
     int entries = 0;
-    for (size_t start = 0, end; (end = backup.find("\r\n", start)) !=
-                                std::string::npos;
+    for (size_t start = 0, end;
+         (end = backup.find("\r\n", start)) != std::string::npos;
          start = end + 2) {
       std::string line = backup.substr(start, end - start);
       if (!IsEntryLine(line)) continue;
@@ -716,7 +741,8 @@ TEST_F(RewriteTest, RealListings) {
     EXPECT_GT(entries, 0);
     // Every line, kept or not, reached the master list.
     size_t backup_lines = 0;
-    for (size_t p = 0; (p = backup.find("\r\n", p)) != std::string::npos; p += 2)
+    for (size_t p = 0; (p = backup.find("\r\n", p)) != std::string::npos;
+         p += 2)
       ++backup_lines;
     EXPECT_EQ(backup_lines, hand_overs.master_lines.size());
     EXPECT_EQ(entries, pass.counts.fileCount);

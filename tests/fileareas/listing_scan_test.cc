@@ -33,7 +33,8 @@ struct ScanTest : public ::testing::Test {
 const char kMixedListing[] =
     "\xC9\xCD\xCD header\r\n"
     "PRESENT.ZIP     0,100  03-05-96  on the disk, 5 bytes\r\n"
-    "\x02" "continued\r\n"
+    "\x02"
+    "continued\r\n"
     "MISSING.ZIP     2,000  03-05-96  missing, comma in column 18\r\n"
     "A,B.ZIP         1,000  03-05-96  missing, first comma in column 2\r\n"
     "SUBDIR          0,007  03-05-96  a directory of that name\r\n"
@@ -64,7 +65,8 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
              "\x02.ZIP\r\n  X.ZIP\r\n";
   for (int i = 0; i < 2500; ++i)
     listing += "F" + std::to_string(i) + ".ZIP    1,000  03-05-96  x\r\n";
-  listing += "LAST.ZIP\x1A" "AFTER.ZIP\r\n\x1A\r\n";
+  listing += "LAST.ZIP\x1A"
+             "AFTER.ZIP\r\n\x1A\r\n";
   AskedNamesDisk disk;
   disk.AddFile(kListing, listing);
   Screen screen;
@@ -117,8 +119,7 @@ TEST_F(ScanTest, CountingRules) {
     area.record.onCdRom = c.cd_rom;
     ListingCounts counts = Scan();
     ASSERT_TRUE(status.ok());
-    EXPECT_EQ(c.files, counts.fileCount)
-        << c.verify << c.drop << c.cd_rom;
+    EXPECT_EQ(c.files, counts.fileCount) << c.verify << c.drop << c.cd_rom;
     EXPECT_EQ(c.bytes, counts.byteTotal) << c.verify << c.drop << c.cd_rom;
   }
 }
@@ -126,10 +127,13 @@ TEST_F(ScanTest, CountingRules) {
 TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
   std::string long_line = "LONG.ZIP        0,001  " + std::string(600, 'd') +
                           "\x02" + std::string(300, 'e');
-  t.disk.AddFile(kListing,
-                 "\xEF\xBB\xBF" "A.ZIP           0,001\r\n" + long_line +
-                     "\r\nlf\nonly\r\rlast"
-                     "\x1A" "behind a mark\r\n\x1A" + std::string("\0\r\n", 3));
+  t.disk.AddFile(kListing, "\xEF\xBB\xBF"
+                           "A.ZIP           0,001\r\n" +
+                               long_line +
+                               "\r\nlf\nonly\r\rlast"
+                               "\x1A"
+                               "behind a mark\r\n\x1A" +
+                               std::string("\0\r\n", 3));
   t.ctx.settings.VerifyFiles = true;
   t.ctx.settings.DropMissingFiles = true;  // dropped lines are backed up too
   ListingCounts counts = Scan();
@@ -137,8 +141,9 @@ TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
   EXPECT_EQ(0, counts.fileCount);
   // The byte-order mark first, as read; every line ended CR LF; the marks
   // dropped and the padding behind the last one left out.
-  EXPECT_EQ("\xEF\xBB\xBF" "A.ZIP           0,001\r\n" + long_line +
-                "\r\nlf\r\nonly\r\n\r\nlast\r\nbehind a mark\r\n",
+  EXPECT_EQ("\xEF\xBB\xBF"
+            "A.ZIP           0,001\r\n" +
+                long_line + "\r\nlf\r\nonly\r\n\r\nlast\r\nbehind a mark\r\n",
             t.disk.Contents(kBackup));
 }
 
@@ -146,10 +151,8 @@ TEST_F(ScanTest, ListingsNotRewrittenGetNoBackup) {
   struct Case {
     bool header_skip, cd_rom, process_cd_rom, backup;
   } cases[] = {
-      {false, false, false, true},
-      {true, false, false, false},
-      {false, true, false, false},
-      {false, true, true, true},
+      {false, false, false, true}, {true, false, false, false},
+      {false, true, false, false}, {false, true, true, true},
       {true, true, true, false},
   };
   for (const Case& c : cases) {

@@ -129,8 +129,8 @@ TEST_F(MasterListTest, UnfoldsJoinedDescriptionLines) {
        "A.ZIP  first\r\n" + kIndent + "second\r\n" + kIndent + "third\r\n"},
       {"\x02only continued", kIndent + "only continued\r\n"},
       {"B.ZIP  ends\x02", "B.ZIP  ends\r\n" + kIndent + "\r\n"},
-      {"C.ZIP\x02\x02last", "C.ZIP\r\n" + kIndent + "\r\n" + kIndent +
-                                "last\r\n"},
+      {"C.ZIP\x02\x02last",
+       "C.ZIP\r\n" + kIndent + "\r\n" + kIndent + "last\r\n"},
       // Nothing of a long description is lost.
       {long_entry + "\x02" + std::string(300, 'y'),
        long_entry + "\r\n" + kIndent + std::string(300, 'y') + "\r\n"},
@@ -187,9 +187,9 @@ TEST_F(MasterListTest, MissingMasterListAreaIsFatal) {
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(Failure::Type::kErrorBox, s.failure().type);
     EXPECT_EQ(ErrorKind::ConfigError, s.failure().kind);
-    EXPECT_EQ("File Area " + std::to_string(number) +
-                  " Not Found to put Masterlist",
-              s.failure().message);
+    EXPECT_EQ(
+        "File Area " + std::to_string(number) + " Not Found to put Masterlist",
+        s.failure().message);
     EXPECT_FALSE(t.disk.HasFile(kDir + "ALLFILES.TXT"));
   }
 }
@@ -208,8 +208,7 @@ TEST_F(MasterListTest, ArchiveClosesTheListRunsTheArchiverAndRedraws) {
                                       "C:\\MASTER\\ALLFILES.TXT",
                                       "<E:\\COMMENT.FIL"}),
             t.processes.calls[0].arguments);
-  EXPECT_NE(std::string::npos,
-            t.screen.RowText(6).find("Vantrel Ver 1.14a"));
+  EXPECT_NE(std::string::npos, t.screen.RowText(6).find("Vantrel Ver 1.14a"));
   EXPECT_NE(std::string::npos, t.screen.RowText(16).find("The Test Board"));
 }
 
@@ -238,7 +237,8 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
   bool go_on = false;
   AddMasterListEntries(t.ctx, pass.master, &go_on);
   EXPECT_TRUE(go_on);
-  std::vector<std::string> lines = SplitLines(t.disk.Contents(kDir + "SFFILES.BBS"));
+  std::vector<std::string> lines =
+      SplitLines(t.disk.Contents(kDir + "SFFILES.BBS"));
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(0u, lines[0].rfind("ALLFILES.TXT ", 0)) << lines[0];
   EXPECT_EQ("an old archive", t.disk.Contents(kDir + "ALLFILES.ZIP"));
@@ -267,9 +267,9 @@ TEST_F(MasterListEntriesTest, AppendsBothEntriesInTheListingLayout) {
   bool go_on = false;
   AddMasterListEntries(t.ctx, master, &go_on);
   EXPECT_TRUE(go_on);
-  EXPECT_EQ("OLD.ZIP      0,001  01-01-96  Old\r\n" + list_entry +
-                archive_entry,
-            Listing());
+  EXPECT_EQ(
+      "OLD.ZIP      0,001  01-01-96  Old\r\n" + list_entry + archive_entry,
+      Listing());
   // Name in columns 1-13, size 14-21, date 24-31, description from 34.
   EXPECT_EQ(0u, list_entry.find("ALLFILES.TXT"));
   EXPECT_EQ(16u, list_entry.find("0,012"));
@@ -296,7 +296,9 @@ TEST_F(MasterListEntriesTest, MissingFileGetsNoEntry) {
 
 TEST_F(MasterListEntriesTest, AppendsFromTheEndOfTextOfTheLastBlock) {
   std::string early_eof = "A\x1A" + std::string(180, 'b') + "\r\n";
-  std::string late_eof = "C\x1A" + std::string(126, 'd') + "\x1A" "junk";
+  std::string late_eof = "C\x1A" + std::string(126, 'd') +
+                         "\x1A"
+                         "junk";
   struct Case {
     std::string old_listing;
     std::string kept;
@@ -313,8 +315,14 @@ TEST_F(MasterListEntriesTest, AppendsFromTheEndOfTextOfTheLastBlock) {
       // Text behind it is kept, up to the 1Ah that ends it, and the
       // entries start a line of their own.
       {late_eof, late_eof + "\r\n"},
-      {"A.ZIP\r\n\x1A" "NEW.ZIP\n", "A.ZIP\r\n\x1A" "NEW.ZIP\n"},
-      {"A.ZIP\x1A" "NEW.ZIP\r\n\x1A\x1A", "A.ZIP\x1A" "NEW.ZIP\r\n"},
+      {"A.ZIP\r\n\x1A"
+       "NEW.ZIP\n",
+       "A.ZIP\r\n\x1A"
+       "NEW.ZIP\n"},
+      {"A.ZIP\x1A"
+       "NEW.ZIP\r\n\x1A\x1A",
+       "A.ZIP\x1A"
+       "NEW.ZIP\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old_listing.size());
@@ -373,7 +381,8 @@ TEST_F(MasterListEntriesTest, ProtectedListingIsKeptAndStopsThePass) {
   ASSERT_TRUE(EnterMasterList(t.ctx, pass, &go_on).ok());
   EXPECT_FALSE(go_on);
   EXPECT_EQ(old, Listing());
-  EXPECT_NE(std::string::npos, t.err.str().find(kDir + "SFFILES.BBS Cannot Open"));
+  EXPECT_NE(std::string::npos,
+            t.err.str().find(kDir + "SFFILES.BBS Cannot Open"));
   EXPECT_TRUE(t.ctx.settings.MakeMasterList);  // no second pass
 }
 

@@ -73,7 +73,8 @@ TEST(MessageListStylesTest, RowsNameOnlyTheConference) {
     for (bool colour : {false, true}) {
       TemplateLines row = PartLines(FileLines(style, colour), Part::kRow);
       for (const std::string& name : TemplateVariableNames(row))
-        EXPECT_NE(allowed.end(), std::find(allowed.begin(), allowed.end(), name))
+        EXPECT_NE(allowed.end(),
+                  std::find(allowed.begin(), allowed.end(), name))
             << "style " << style << (colour ? " colour: " : " plain: ") << name;
     }
   }
@@ -139,10 +140,11 @@ TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
     for (bool colour : {false, true}) {
       const MessageListLines& lines = FileLines(style, colour);
       for (int digits = 1; digits <= 16; ++digits) {
-        SCOPED_TRACE(testing::Message() << "style " << style
-                                        << (colour ? " colour, " : " plain, ")
-                                        << digits << " digits");
-        const std::string area = RepeatedDigits(std::min(digits, 6), '1', false);
+        SCOPED_TRACE(testing::Message()
+                     << "style " << style << (colour ? " colour, " : " plain, ")
+                     << digits << " digits");
+        const std::string area =
+            RepeatedDigits(std::min(digits, 6), '1', false);
         const std::string count = RepeatedDigits(digits, '3', true);
         const std::string total = RepeatedDigits(digits, '5', true);
         TemplateValues v = SampleValues();
@@ -161,8 +163,7 @@ TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
 
 TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
   EXPECT_EQ(MessageListStyleLines(1)->plain, MessageListStyleLines(4)->plain);
-  EXPECT_NE(MessageListStyleLines(1)->colour,
-            MessageListStyleLines(4)->colour);
+  EXPECT_NE(MessageListStyleLines(1)->colour, MessageListStyleLines(4)->colour);
 }
 
 // Whole lines with the bytes worked out by hand from the layouts.
@@ -170,22 +171,23 @@ TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
   TemplateValues v;
   v.Set("name", "Board").SetNumber("level", "10");
   v.SetNumber("area", "3").Set("desc", "General Chat");
-  v.Set("type", "EchoMail").SetNumber("count", "1,234").SetNumber("total", "1,234");
+  v.Set("type", "EchoMail")
+      .SetNumber("count", "1,234")
+      .SetNumber("total", "1,234");
 
   // Style 1 plain, header line 6: the column titles with the level.
-  EXPECT_EQ(
-      "\xBA Area  \xBA Message Area Description - Security   10   \xBA"
-      " Type  \xBA Total Messages \xBA",
-      RenderTemplateLine(FileLines(1, false).header[5], v));
+  EXPECT_EQ("\xBA Area  \xBA Message Area Description - Security   10   \xBA"
+            " Type  \xBA Total Messages \xBA",
+            RenderTemplateLine(FileLines(1, false).header[5], v));
 
   // Style 2 colour row: area in 4, description in 41, type in 8, two
   // blanks, count in 11.
-  EXPECT_EQ(
-      "\x1B[36;40m\xF0\xF0\xF0\xF0\x1B[1;34;44m\xB3\x1B[37m   3 "
-      "\x1B[36mGeneral Chat" + std::string(29, ' ') +
-      "\x1B[33mEchoMail  \x1B[31m      1,234 "
-      "\x1B[0;30;44m\xB3\x1B[36;40m\xF0\xF0\xF0\xF0",
-      RenderTemplateLine(FileLines(2, true).row[0], v));
+  EXPECT_EQ("\x1B[36;40m\xF0\xF0\xF0\xF0\x1B[1;34;44m\xB3\x1B[37m   3 "
+            "\x1B[36mGeneral Chat" +
+                std::string(29, ' ') +
+                "\x1B[33mEchoMail  \x1B[31m      1,234 "
+                "\x1B[0;30;44m\xB3\x1B[36;40m\xF0\xF0\xF0\xF0",
+            RenderTemplateLine(FileLines(2, true).row[0], v));
 
   // Style 4 colour: the level left-aligned after "Security Level ", and
   // the footer's own label "Totals Messages: ".

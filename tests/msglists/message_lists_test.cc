@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "fixtures/test_context.h"
 #include "msglists/message_list_styles.h"
-#include "core/settings.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -63,8 +63,10 @@ TEST_F(MessageListsTest, FileNamesCarryTheLevelText) {
     const char* name;
     size_t lines;  // header, one row, footer (and the closing line)
   } files[] = {
-      {"C:\\SF\\TEXT\\MGlst7.BBS", 11}, {"C:\\SF\\TEXT\\MGLst7.CLR", 13},
-      {"C:\\SF\\TEXT\\MGlst0.BBS", 11}, {"C:\\SF\\TEXT\\MGLst0.CLR", 13},
+      {"C:\\SF\\TEXT\\MGlst7.BBS", 11},
+      {"C:\\SF\\TEXT\\MGLst7.CLR", 13},
+      {"C:\\SF\\TEXT\\MGlst0.BBS", 11},
+      {"C:\\SF\\TEXT\\MGLst0.CLR", 13},
   };
   for (const auto& f : files) {
     EXPECT_EQ(f.name, t.disk.StoredName(f.name));
@@ -111,7 +113,9 @@ TEST_F(MessageListsTest, FiveDigitAreaWidensItsRow) {
   ASSERT_EQ(9u, plain.size());
   EXPECT_EQ(78, ScreenColumns(plain[7]));
   EXPECT_EQ(79, ScreenColumns(plain[8]));
-  EXPECT_EQ("\xF0\xF0\xF0\xF0\xB3" "12345 ", plain[8].substr(0, 11));
+  EXPECT_EQ("\xF0\xF0\xF0\xF0\xB3"
+            "12345 ",
+            plain[8].substr(0, 11));
   std::vector<std::string> colour = Lines(Colour(10));
   EXPECT_EQ(ScreenColumns(colour[7]) + 1, ScreenColumns(colour[8]));
 }

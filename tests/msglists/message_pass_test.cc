@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "board/conferences.h"
+#include "core/settings.h"
 #include "fixtures/conference_records.h"
 #include "fixtures/test_context.h"
 #include "msglists/message_lists.h"
-#include "core/settings.h"
 #include "support/format.h"
 
 namespace vantrel {

@@ -21,8 +21,9 @@ const char kNodePath[] = "C:\\SF\\SFNode.Dat";
 // off: the run reads the board and writes nothing.
 std::string QuietConfig() {
   const char* lines[] = {
-      "The Board", "Jo Sysop", "N", "C:\\SF", "N", "N 1",  "allfiles.txt", "Z",
-      "N",         "N 1",      "N 1", "",      "",  "",    "",             "N",
+      "The Board", "Jo Sysop", "N",   "C:\\SF", "N", "N 1", "allfiles.txt",
+      "Z",         "N",        "N 1", "N 1",    "",  "",    "",
+      "",          "N",
   };
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
@@ -42,7 +43,8 @@ std::string NodeRecordBytes(const std::string& text_dir,
 struct DriverTest : testing::Test {
   DriverTest() {
     t.disk.AddFile(kConfigPath, QuietConfig());
-    t.disk.AddFile(kNodePath, NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\"));
+    t.disk.AddFile(kNodePath,
+                   NodeRecordBytes("C:\\SF\\TEXT\\", "C:\\SF\\MSGS\\"));
     // One file area, on CD-ROM: with CD-ROM areas, lists and the master list
     // all off, the pass reads it and leaves it alone.
     std::string area(256, '\0');
@@ -57,7 +59,8 @@ struct DriverTest : testing::Test {
   }
   std::vector<std::string> OpenedPaths() const {
     std::vector<std::string> paths;
-    for (const FaultyDisk::Open& open : t.disk.opens()) paths.push_back(open.path);
+    for (const FaultyDisk::Open& open : t.disk.opens())
+      paths.push_back(open.path);
     return paths;
   }
 
@@ -71,7 +74,8 @@ TEST_F(DriverTest, NoConfigNameEndsBeforeAnythingIsRead) {
     FaultyTestContext fresh;
     EXPECT_EQ(1, RunVantrel(fresh.ctx, words));
     EXPECT_TRUE(fresh.disk.opens().empty());
-    EXPECT_EQ("No Config File Specified on CmdLine", fresh.screen.TextAt(22, 11, 35));
+    EXPECT_EQ("No Config File Specified on CmdLine",
+              fresh.screen.TextAt(22, 11, 35));
     EXPECT_EQ("Program Terminated....", fresh.screen.TextAt(29, 8, 22));
     // Drawn over whatever was there: no status screen behind the box.
     EXPECT_EQ(' ', fresh.screen.At(1, 1).character);
@@ -87,7 +91,8 @@ TEST_F(DriverTest, CompleteRunLeavesTheCursorOnTheBottomRow) {
   EXPECT_TRUE(t.screen.cursor_visible());
   EXPECT_EQ(1, t.screen.cursor_column());
   EXPECT_EQ(25, t.screen.cursor_row());
-  EXPECT_EQ("Thank You for using Vantrel Ver 1.14a", t.screen.TextAt(11, 19, 37));
+  EXPECT_EQ("Thank You for using Vantrel Ver 1.14a",
+            t.screen.TextAt(11, 19, 37));
   EXPECT_EQ("The Board", t.screen.TextAt(11, 16, 9));
   EXPECT_EQ("C:\\SF\\TEXT\\", t.ctx.node.TextDir);
   EXPECT_EQ("", t.err.str());
@@ -159,7 +164,8 @@ TEST_F(DriverTest, BoardLockedByAnotherRunIsLeftAlone) {
   FaultyTestContext unlockable;
   unlockable.disk.AddFile(kConfigPath, QuietConfig());
   unlockable.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
-  unlockable.disk.AddFile("C:\\SF\\SFFArea.DAT", t.disk.Contents("C:\\SF\\SFFArea.DAT"));
+  unlockable.disk.AddFile("C:\\SF\\SFFArea.DAT",
+                          t.disk.Contents("C:\\SF\\SFFArea.DAT"));
   unlockable.disk.lock_answer.state = DirectoryLock::State::kNotLockable;
   unlockable.disk.lock_answer.host_dir = "/srv/bbs/sf";
   unlockable.disk.lock_answer.reason = "No locks available";
@@ -223,7 +229,8 @@ TEST_F(DriverTest, BoardOwnersAccountIsTakenRightAfterTheConfiguration) {
   refused.disk.AddFile(kConfigPath, QuietConfig());
   refused.disk.AddFile(kNodePath, NodeRecordBytes("T\\", "M\\"));
   NotedPrivileges failing(refused.disk);
-  failing.result = Status::EndedEarly(kAccountSwitchFailed, "cannot switch to user 7");
+  failing.result =
+      Status::EndedEarly(kAccountSwitchFailed, "cannot switch to user 7");
   refused.ctx.privileges = &failing;
   EXPECT_EQ(kAccountSwitchFailed, RunVantrel(refused.ctx, {kConfigPath}));
   EXPECT_EQ("vantrel: cannot switch to user 7\n", refused.err.str());

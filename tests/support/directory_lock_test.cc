@@ -31,8 +31,10 @@ TEST(DirectoryLockTest, OneHolderAtATimeUntilItLetsGo) {
   EXPECT_EQ(State::kHeld, LockHostDirectory(dir).state);
 
   std::ofstream(scratch.path() + "/file") << "x";
-  EXPECT_EQ(State::kNoDirectory, LockHostDirectory(scratch.path() + "/file").state);
-  EXPECT_EQ(State::kNoDirectory, LockHostDirectory(scratch.path() + "/none/").state);
+  EXPECT_EQ(State::kNoDirectory,
+            LockHostDirectory(scratch.path() + "/file").state);
+  EXPECT_EQ(State::kNoDirectory,
+            LockHostDirectory(scratch.path() + "/none/").state);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ TEST(LineTemplateTest, FieldsJustifyCentreAndFill) {
   EXPECT_EQ("[*ab**]", RenderTemplateLine("\"[\" {C5/*: name} \"]\"", v));
   EXPECT_EQ("   ab", RenderTemplateLine("{R5: name}", v));
   EXPECT_EQ("ab---", RenderTemplateLine("{L5/-: name}", v));
-  EXPECT_EQ("\xCD" "ab" "\xCD\xCD",
+  EXPECT_EQ("\xCD"
+            "ab"
+            "\xCD\xCD",
             RenderTemplateLine("{C5/CD: name}", v));
   EXPECT_EQ("00ab", RenderTemplateLine("{R4/0: name}", v));
   EXPECT_EQ("  T: 1,234", RenderTemplateLine("{R10: \"T: \" total}", v));
@@ -32,7 +34,9 @@ TEST(LineTemplateTest, EscapesCountTowardFieldWidth) {
   TemplateValues v;
   v.Set("total", "7");
   std::string line = RenderTemplateLine("{R12: \"T: \" `ESC[37m` total}", v);
-  EXPECT_EQ("   T: \x1B[37m" "7", line);
+  EXPECT_EQ("   T: \x1B[37m"
+            "7",
+            line);
   EXPECT_EQ(12u, line.size());
   EXPECT_EQ(7, ScreenColumns(line));
 }
@@ -89,9 +93,13 @@ TEST(LineTemplateTest, FullNumberFieldsNeverRunIntoTheTextBeforeThem) {
       // A blank, a frame character or nothing before it: nothing to part.
       {"after a blank", R"~("x " {R4: n})~", "12345", "x 12345"},
       {"after fill", R"~({L6: t} {R4: n})~", "12345", "Mail  12345"},
-      {"after a frame edge", R"~(`B3` {R4: n})~", "1234", "\xB3" "1234"},
+      {"after a frame edge", R"~(`B3` {R4: n})~", "1234",
+       "\xB3"
+       "1234"},
       {"after a frame edge and an escape", R"~(`DD ESC[37;40m` {R4: n})~",
-       "12345", "\xDD\x1B[37;40m" "12345"},
+       "12345",
+       "\xDD\x1B[37;40m"
+       "12345"},
       {"at the start", R"~({R4: n} "|")~", "12345", "12345|"},
   };
   for (const Case& c : cases) {

@@ -18,9 +18,14 @@ TEST(NameIndexTest, FindsNamesWithoutRegardToCase) {
     const char* asked;
     const char* found;  // "" for none
   } cases[] = {
-      {"DOOM2.ZIP", "Doom2.Zip"}, {"doom2.zip", "Doom2.Zip"},
-      {"README.TXT", "readme.txt"}, {"x", "X"},
-      {"DOOM2.ZI", ""}, {"DOOM2.ZIPX", ""}, {".", ""}, {"", ""},
+      {"DOOM2.ZIP", "Doom2.Zip"},
+      {"doom2.zip", "Doom2.Zip"},
+      {"README.TXT", "readme.txt"},
+      {"x", "X"},
+      {"DOOM2.ZI", ""},
+      {"DOOM2.ZIPX", ""},
+      {".", ""},
+      {"", ""},
   };
   for (const Case& c : cases) {
     bool ambiguous = true;
@@ -44,14 +49,22 @@ TEST(NameIndexTest, NamesStandingForOneDosNameGiveOneByAFixedRule) {
     std::vector<std::string> asked;
     std::string found;
   } cases[] = {
-      {{"twice.txt", "TWICE.TXT", "Twice.Txt"}, {"twice.txt", "Twice.TXT"}, "TWICE.TXT"},
+      {{"twice.txt", "TWICE.TXT", "Twice.Txt"},
+       {"twice.txt", "Twice.TXT"},
+       "TWICE.TXT"},
       {{"foo.zip", "Foo.Zip", "fOO.zip"}, {"FOO.ZIP", "foo.zip"}, "Foo.Zip"},
-      {{"caf\x82.zip", "CAF\x90.ZIP"}, {"caf\x82.zip", "CAF\x82.ZIP"}, "CAF\x90.ZIP"},
+      {{"caf\x82.zip", "CAF\x90.ZIP"},
+       {"caf\x82.zip", "CAF\x82.ZIP"},
+       "CAF\x90.ZIP"},
       // The UTF-8 spelling in capitals wins over CP437 in small letters...
-      {{"caf\x82.zip", "CAF\xC3\x89.ZIP"}, {"caf\x82.zip", "CAF\x90.ZIP"}, "CAF\xC3\x89.ZIP"},
+      {{"caf\x82.zip", "CAF\xC3\x89.ZIP"},
+       {"caf\x82.zip", "CAF\x90.ZIP"},
+       "CAF\xC3\x89.ZIP"},
       // ...and of two in capitals the lower bytes win.
       {{"CAF\xC3\x89.ZIP", "CAF\x90.ZIP"}, {"caf\x82.zip"}, "CAF\x90.ZIP"},
-      {{"caf\xC3\xA9.zip", "Caf\xC3\xA9.zip"}, {"CAF\x90.ZIP"}, "Caf\xC3\xA9.zip"},
+      {{"caf\xC3\xA9.zip", "Caf\xC3\xA9.zip"},
+       {"CAF\x90.ZIP"},
+       "Caf\xC3\xA9.zip"},
   };
   for (const Case& c : cases) {
     for (bool reversed : {false, true}) {
@@ -81,8 +94,10 @@ TEST(NameIndexTest, FoldsTheCp437LettersWithACapital) {
                                     {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92},
                                     {0x94, 0x99}, {0xA4, 0xA5}};
   for (const auto& pair : pairs) {
-    const std::string small = std::string("x") + static_cast<char>(pair[0]) + ".zip";
-    const std::string capital = std::string("X") + static_cast<char>(pair[1]) + ".ZIP";
+    const std::string small =
+        std::string("x") + static_cast<char>(pair[0]) + ".zip";
+    const std::string capital =
+        std::string("X") + static_cast<char>(pair[1]) + ".ZIP";
     EXPECT_TRUE(SameNameIgnoringCase(small, capital)) << small;
     NameIndex index;
     index.Add(capital);
@@ -107,17 +122,20 @@ TEST(NameIndexTest, Utf8SpellingsStandForTheirCp437Name) {
   EXPECT_EQ("CAF\x90.ZIP", cp437);
   EXPECT_TRUE(Cp437FromUtf8("\xE2\x96\x91\xC3\xA7\xCE\xB1", &cp437));  // ░ç α
   EXPECT_EQ("\xB0\x87\xE0", cp437);
-  for (const char* not_cp437 : {"PLAIN.ZIP", "CAF\xC3.ZIP", "CAF\x90.ZIP",
-                                "\xE2\x82\xAC.ZIP", "\xC0\x80.ZIP", "\xF0\x9F\x98\x80"})
+  for (const char* not_cp437 :
+       {"PLAIN.ZIP", "CAF\xC3.ZIP", "CAF\x90.ZIP", "\xE2\x82\xAC.ZIP",
+        "\xC0\x80.ZIP", "\xF0\x9F\x98\x80"})
     EXPECT_FALSE(Cp437FromUtf8(not_cp437, &cp437)) << not_cp437;
 
   NameIndex index;
   index.Add("CAF\xC3\x89.ZIP");
   index.Add("EURO\xE2\x82\xAC.ZIP");
   bool ambiguous = false;
-  for (const char* asked : {"caf\x82.zip", "CAF\x90.ZIP", "CAF\xC3\x89.ZIP", "caf\xC3\x89.zip"})
+  for (const char* asked :
+       {"caf\x82.zip", "CAF\x90.ZIP", "CAF\xC3\x89.ZIP", "caf\xC3\x89.zip"})
     EXPECT_EQ("CAF\xC3\x89.ZIP", index.Find(asked, &ambiguous)) << asked;
-  EXPECT_EQ("EURO\xE2\x82\xAC.ZIP", index.Find("euro\xE2\x82\xAC.zip", &ambiguous));
+  EXPECT_EQ("EURO\xE2\x82\xAC.ZIP",
+            index.Find("euro\xE2\x82\xAC.zip", &ambiguous));
   EXPECT_TRUE(index.Find("CAFE.ZIP", &ambiguous).empty());
   EXPECT_EQ('\0', index.Find("caf\x82.zip", &ambiguous).end()[0]);
 }
@@ -125,12 +143,14 @@ TEST(NameIndexTest, Utf8SpellingsStandForTheirCp437Name) {
 // The table grows as names come, and every name is found again.
 TEST(NameIndexTest, ManyNamesAreAllFound) {
   NameIndex index;
-  for (int i = 0; i < 20000; ++i) index.Add("File_" + std::to_string(i) + ".Zip");
+  for (int i = 0; i < 20000; ++i)
+    index.Add("File_" + std::to_string(i) + ".Zip");
   EXPECT_EQ(20000u, index.size());
   bool ambiguous = false;
   for (int i = 0; i < 20000; ++i) {
     const std::string asked = "FILE_" + std::to_string(i) + ".ZIP";
-    ASSERT_EQ("File_" + std::to_string(i) + ".Zip", index.Find(asked, &ambiguous));
+    ASSERT_EQ("File_" + std::to_string(i) + ".Zip",
+              index.Find(asked, &ambiguous));
   }
   EXPECT_TRUE(index.Find("FILE_20000.ZIP", &ambiguous).empty());
 }

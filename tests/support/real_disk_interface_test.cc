@@ -55,7 +55,8 @@ TEST(MapBoardPathTest, DrivesRootsAndHostPaths) {
       {"C:\\FILES\\.\\NEW\\..", &drives, true, "/srv/c/FILES/"},
       {"\\..\\SF\\", &drives, true, "/srv/c/SF/"},
       {"C:\\", &drives, true, "/srv/c/"},
-      {"C:\\FILES\\PICKS \\SFFILES.BBS ", &drives, true, "/srv/c/FILES/PICKS/SFFILES.BBS"},
+      {"C:\\FILES\\PICKS \\SFFILES.BBS ", &drives, true,
+       "/srv/c/FILES/PICKS/SFFILES.BBS"},
       {"FILES\\PICKS  \\", &drives, true, "FILES/PICKS/"},
       {"..\\OUT\\", &drives, true, "../OUT/"},
       {"/srv/my files /", &drives, true, "/srv/my files /"},
@@ -88,11 +89,12 @@ TEST(MapBoardPathTest, DriveMapFromEnvironment) {
 TEST(DosErrorTest, FromErrno) {
   struct Case {
     int errno_value, dos;
-  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},
-               {EACCES, 5},  {EPERM, 5},   {EISDIR, 5},   {EROFS, 5},
+  } cases[] = {{ENOENT, 2},   {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},
+               {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},   {EROFS, 5},
                {ENOSPC, 101}, {EFBIG, 101}, {EDQUOT, 101}, {EIO, 101},
                {EINVAL, 5}};
-  for (const Case& c : cases) EXPECT_EQ(c.dos, DosErrorFromErrno(c.errno_value));
+  for (const Case& c : cases)
+    EXPECT_EQ(c.dos, DosErrorFromErrno(c.errno_value));
 }
 
 // A scratch directory mapped as drive C:.
@@ -110,7 +112,8 @@ class RealDiskTest : public testing::Test {
     // Read-only files and directories must not stop the clean-up.
     std::error_code ec;
     for (auto& e : fs::recursive_directory_iterator(root_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add,
+                      ec);
     fs::remove_all(root_, ec);
   }
 
@@ -224,7 +227,8 @@ TEST_F(RealDiskTest, FilesProbedTogetherAreThoseProbedOneByOne) {
 // first needed, and a read-ahead never used is given up cleanly.
 TEST_F(RealDiskTest, DirectoryReadAheadChangesNoAnswer) {
   for (int i = 0; i < 800; ++i)
-    Write("Big/Mixed_Case_Name_" + std::to_string(i) + ".Zip", std::string(i % 7, 'x'));
+    Write("Big/Mixed_Case_Name_" + std::to_string(i) + ".Zip",
+          std::string(i % 7, 'x'));
   Write("Other/ONE.TXT", "1");
   {
     RealDiskInterface disk(DriveMap{{{'C', root_}}});
@@ -252,7 +256,8 @@ TEST_F(RealDiskTest, DirectoryReadAheadChangesNoAnswer) {
 }
 
 // The names a listing gives, one per line (a test's own rule).
-void NamesPerLine(InputFile& file, size_t most, std::vector<std::string>* names) {
+void NamesPerLine(InputFile& file, size_t most,
+                  std::vector<std::string>* names) {
   std::string listing(1 << 20, '\0');
   size_t got = 0;
   ASSERT_EQ(0, file.Read(listing.data(), listing.size(), &got));
@@ -261,7 +266,8 @@ void NamesPerLine(InputFile& file, size_t most, std::vector<std::string>* names)
   while (start < listing.size()) {
     size_t end = listing.find('\n', start);
     if (end == std::string_view::npos) end = listing.size();
-    if (names->size() < most) names->emplace_back(listing.substr(start, end - start));
+    if (names->size() < most)
+      names->emplace_back(listing.substr(start, end - start));
     start = end + 1;
   }
 }
@@ -305,9 +311,9 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
   std::vector<DiskInterface::FileProbe> probes, part;
   // In two batches, the second with a name out of order first.
   const size_t half = names.size() / 2;
-  disk.ProbeFilesIn("C:\\BIG\\",
-                    std::vector<std::string>(names.begin(), names.begin() + half),
-                    &part);
+  disk.ProbeFilesIn(
+      "C:\\BIG\\",
+      std::vector<std::string>(names.begin(), names.begin() + half), &part);
   probes = part;
   std::vector<std::string> rest(names.begin() + half, names.end());
   rest.insert(rest.begin(), "MIXED_CASE_NAME_1.ZIP");
@@ -320,10 +326,11 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
   for (size_t i = 0; i < names.size(); ++i) {
     const std::string path = "C:\\BIG\\" + names[i];
     EXPECT_EQ(fresh.FileSizeOf(path), probes[i].size) << path;
-    EXPECT_EQ(fresh.FileExists(path) && !names[i].empty(), probes[i].exists) << path;
+    EXPECT_EQ(fresh.FileExists(path) && !names[i].empty(), probes[i].exists)
+        << path;
   }
-  EXPECT_TRUE(probes[names.size() - 3].exists);    // NEW.TXT, made since
-  EXPECT_EQ(5, probes[names.size() - 2].size);     // WRITTEN.TXT, grown
+  EXPECT_TRUE(probes[names.size() - 3].exists);  // NEW.TXT, made since
+  EXPECT_EQ(5, probes[names.size() - 2].size);   // WRITTEN.TXT, grown
   EXPECT_EQ(static_cast<int64_t>(listing.size()), probes.back().size);
   // Once handed out, the answers are asked afresh.
   Write("Big/Mixed_Case_Name_3.Zip", "grown since");
@@ -342,7 +349,8 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
 // agree.
 TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
   struct Case {
-    std::vector<std::string> on_disk;  // each file holds its own index + 1 bytes
+    std::vector<std::string>
+        on_disk;  // each file holds its own index + 1 bytes
     std::vector<std::string> asked;
     size_t found;  // index into on_disk
   } cases[] = {
@@ -367,7 +375,8 @@ TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
     const int64_t size = static_cast<int64_t>(c.found) + 1;
     RealDiskInterface ahead(DriveMap{{{'C', root_}}});
     ahead.PrepareLookups(board_dir, "NAMES.LST", NamesPerLine);
-    ahead.PrepareLookups("C:\\", "NONE.LST", NamesPerLine);  // the hint is taken
+    ahead.PrepareLookups("C:\\", "NONE.LST",
+                         NamesPerLine);  // the hint is taken
     std::vector<DiskInterface::FileProbe> probes;
     ahead.ProbeFilesIn(board_dir, c.asked, &probes);
     for (size_t i = 0; i < c.asked.size(); ++i) {
@@ -376,7 +385,8 @@ TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
       RealDiskInterface fresh(DriveMap{{{'C', root_}}});
       EXPECT_EQ(size, fresh.FileSizeOf(path));
       EXPECT_TRUE(fresh.FileExists(path));
-      EXPECT_EQ(root_ + "/" + dir + "/" + c.on_disk[c.found], fresh.HostPath(path));
+      EXPECT_EQ(root_ + "/" + dir + "/" + c.on_disk[c.found],
+                fresh.HostPath(path));
       EXPECT_EQ(std::string(c.found + 1, 'x'), ReadBoard(path));
       std::vector<DiskInterface::FileProbe> batch;
       fresh.ProbeFilesIn(board_dir, {c.asked[i]}, &batch);
@@ -418,7 +428,8 @@ TEST_F(RealDiskTest, ProtectedFilesAreNotReplaced) {
       ASSERT_EQ(0, out->Write("new listing"));
       ASSERT_EQ(0, out->Close());
     }
-    EXPECT_EQ(c.replaced ? "new listing" : "old listing", Read("Files/SFFILES.BBS"));
+    EXPECT_EQ(c.replaced ? "new listing" : "old listing",
+              Read("Files/SFFILES.BBS"));
     EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("Files"));
     struct stat st;
     ASSERT_EQ(0, ::stat(Host("Files/SFFILES.BBS").c_str(), &st));
@@ -686,14 +697,19 @@ TEST_F(RealDiskTest, CreatedFilesAreMadeAnewWhereTheNameIsNoPlainFile) {
   Write("Outside/SECRET", "not to be touched");
   Write("Outside/OTHER", "nor this");
   fs::create_directories(Host("Text"));
-  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(), Host("Text/LINK.BBS").c_str()));
-  ASSERT_EQ(0, symlink(Host("Outside/NOTYET").c_str(), Host("Text/DANGLING.BBS").c_str()));
+  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                       Host("Text/LINK.BBS").c_str()));
+  ASSERT_EQ(0, symlink(Host("Outside/NOTYET").c_str(),
+                       Host("Text/DANGLING.BBS").c_str()));
   ASSERT_EQ(0, mkfifo(Host("Text/PIPE.BBS").c_str(), 0666));
-  ASSERT_EQ(0, link(Host("Outside/OTHER").c_str(), Host("Text/TWONAMES.BBS").c_str()));
-  for (const char* name : {"LINK.BBS", "DANGLING.BBS", "PIPE.BBS", "TWONAMES.BBS"}) {
+  ASSERT_EQ(0, link(Host("Outside/OTHER").c_str(),
+                    Host("Text/TWONAMES.BBS").c_str()));
+  for (const char* name :
+       {"LINK.BBS", "DANGLING.BBS", "PIPE.BBS", "TWONAMES.BBS"}) {
     SCOPED_TRACE(name);
     int err = -1;
-    EXPECT_EQ(nullptr, disk_->OpenForAppend(std::string("C:\\TEXT\\") + name, &err));
+    EXPECT_EQ(nullptr,
+              disk_->OpenForAppend(std::string("C:\\TEXT\\") + name, &err));
     EXPECT_EQ(dos::kAccessDenied, err);
     auto out = disk_->Create(std::string("C:\\TEXT\\") + name, &err);
     ASSERT_TRUE(out);
@@ -736,7 +752,8 @@ TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
   for (const std::string d : {"Files", "Ahead"}) {
     SCOPED_TRACE(d);
     const std::string board_dir = d == "Files" ? "C:\\FILES\\" : "C:\\AHEAD\\";
-    if (d == "Ahead") disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
+    if (d == "Ahead")
+      disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
     disk_->RemoveLeftovers(board_dir, "SFFILES.BBS");
     EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
                                      "SfFiles.Bbs.vantrel-new"}),
@@ -756,7 +773,8 @@ TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
   }
   EXPECT_EQ(2u, temporary.size());
   for (const std::string& name : temporary)
-    EXPECT_EQ(std::string(".SfFiles.Bbs.vantrel-").size() + 6, name.size()) << name;
+    EXPECT_EQ(std::string(".SfFiles.Bbs.vantrel-").size() + 6, name.size())
+        << name;
   EXPECT_EQ("new listing", Read("Files/SfFiles.Bbs"));
 }
 
@@ -766,7 +784,8 @@ TEST_F(RealDiskTest, ReplacementThroughALinkReplacesWhatItNames) {
   Write("Real/LISTING.TXT", "old listing");
   chmod(Host("Real/LISTING.TXT").c_str(), 0640);
   fs::create_directories(Host("Files"));
-  ASSERT_EQ(0, symlink("../Real/LISTING.TXT", Host("Files/SFFILES.BBS").c_str()));
+  ASSERT_EQ(0,
+            symlink("../Real/LISTING.TXT", Host("Files/SFFILES.BBS").c_str()));
   int err = -1;
   auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
   ASSERT_TRUE(out);
@@ -785,7 +804,8 @@ TEST_F(RealDiskTest, ReplacementThroughALinkReplacesWhatItNames) {
 // as good as missing, for reading and for replacing, and is named on the
 // notice stream; what it points to is never read or changed.
 TEST_F(RealDiskTest, RootFollowsNoLinkOfAnotherAccount) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a link by another account";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to own a link by another account";
   std::ostringstream notices;
   disk_->SetNoticeStream(&notices);
   Write("Outside/SECRET", "root's own");
@@ -806,8 +826,9 @@ TEST_F(RealDiskTest, RootFollowsNoLinkOfAnotherAccount) {
   EXPECT_FALSE(disk_->RefusesLink("C:\\FILES\\MISSING.BBS"));
   const std::string refused =
       " is a link owned by user 65534, not by root: not followed\n";
-  EXPECT_EQ("vantrel: C:\\FILES\\SFFILES.BBS" + refused + "vantrel: C:\\FILES\\SFFILES.BBS" +
-                refused + "vantrel: C:\\FILES\\ROOTS.LNK" + refused +
+  EXPECT_EQ("vantrel: C:\\FILES\\SFFILES.BBS" + refused +
+                "vantrel: C:\\FILES\\SFFILES.BBS" + refused +
+                "vantrel: C:\\FILES\\ROOTS.LNK" + refused +
                 "vantrel: C:\\FILES\\ROOTS.LNK" + refused,
             notices.str());
   EXPECT_EQ("root's own", Read("Outside/SECRET"));
@@ -822,14 +843,16 @@ TEST_F(RealDiskTest, RootFollowsNoLinkOfAnotherAccount) {
 // member of the board's group) writes the listing in place, keeping both,
 // and says so once.  Where the owners are the run's own, the rename stays.
 TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as a member of another's group";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to run as a member of another's group";
   constexpr int kOwner = 65534, kMember = 4242;
   Write("Files/SFFILES.BBS", "the old listing, longer than the new");
   Write("Files/SFFILES.BAK", "the old listing, longer than the new");
   Write("Mine/SFFILES.BBS", "old");
   for (const char* path : {"Files", "Files/SFFILES.BBS", "Files/SFFILES.BAK"}) {
     ASSERT_EQ(0, chown(Host(path).c_str(), kOwner, kOwner));
-    ASSERT_EQ(0, chmod(Host(path).c_str(), std::string(path) == "Files" ? 0775 : 0664));
+    ASSERT_EQ(0, chmod(Host(path).c_str(),
+                       std::string(path) == "Files" ? 0775 : 0664));
   }
   ASSERT_EQ(0, chown(Host("Mine").c_str(), kMember, kMember));
   ASSERT_EQ(0, chown(Host("Mine/SFFILES.BBS").c_str(), kMember, kMember));
@@ -838,14 +861,19 @@ TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     gid_t groups[] = {static_cast<gid_t>(kOwner)};
-    if (setgroups(1, groups) != 0 || setgid(kMember) != 0 || setuid(kMember) != 0) _exit(9);
+    if (setgroups(1, groups) != 0 || setgid(kMember) != 0 ||
+        setuid(kMember) != 0)
+      _exit(9);
     std::ostringstream notices;
     disk_->SetNoticeStream(&notices);
-    for (const char* path : {"C:\\FILES\\SFFILES.BBS", "C:\\MINE\\SFFILES.BBS"}) {
+    for (const char* path :
+         {"C:\\FILES\\SFFILES.BBS", "C:\\MINE\\SFFILES.BBS"}) {
       int err = -1;
       auto out = disk_->CreateReplacement(path, &err);
       if (!out) _exit(10);
-      if (out->WritesInPlace() != (std::string(path) == "C:\\FILES\\SFFILES.BBS")) _exit(11);
+      if (out->WritesInPlace() !=
+          (std::string(path) == "C:\\FILES\\SFFILES.BBS"))
+        _exit(11);
       if (out->Write("new listing") != 0 || out->Close() != 0) _exit(12);
     }
     if (notices.str() !=
@@ -866,14 +894,16 @@ TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
   EXPECT_EQ(static_cast<uid_t>(kOwner), st.st_uid);
   EXPECT_EQ(static_cast<gid_t>(kOwner), st.st_gid);
   EXPECT_EQ(0664u, st.st_mode & 07777);
-  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}), Names("Files"));
+  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}),
+            Names("Files"));
 }
 
 // Where another account's pipe cannot be removed (a sticky upload
 // directory), the file is not made: the create fails as access denied,
 // without waiting on the pipe, and the pipe stays.
 TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant another account's pipe";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to plant another account's pipe";
   fs::create_directories(Host("Sticky"));
   ASSERT_EQ(0, chmod(Host("Sticky").c_str(), 01777));
   ASSERT_EQ(0, chmod(root_.c_str(), 0755));
@@ -883,7 +913,8 @@ TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(20);  // a create that waited on the pipe fails the test
-    if (setgroups(0, nullptr) != 0 || setgid(4242) != 0 || setuid(4242) != 0) _exit(9);
+    if (setgroups(0, nullptr) != 0 || setgid(4242) != 0 || setuid(4242) != 0)
+      _exit(9);
     int err = -1;
     if (disk_->Create("C:\\STICKY\\SFFILES.BAK", &err) != nullptr) _exit(10);
     _exit(err == dos::kAccessDenied ? 0 : 11);

@@ -74,7 +74,8 @@ TEST_F(RealProcessTest, SearchesTakeOnlyFilesThatCanRun) {
   std::string host = Make("bin3/zip", "");
   ASSERT_EQ(0, chdir((root_ + "/work").c_str()));
 
-  RealProcessRunner runner(root_ + "/bin1:" + root_ + "/bin2:" + root_ + "/bin3");
+  RealProcessRunner runner(root_ + "/bin1:" + root_ + "/bin2:" + root_ +
+                           "/bin3");
   EXPECT_EQ(dos, runner.FindProgram("PKZIP.EXE"));
   EXPECT_EQ(host, runner.FindHostProgram("zip"));
   EXPECT_EQ("", runner.FindHostProgram("arj"));
@@ -94,19 +95,21 @@ TEST(ProgramSearchPathTest, UnsetPathIsTheSystemDefault) {
 
 TEST_F(RealProcessTest, RunPassesArgumentsVerbatimAndReturnsStatus) {
   std::string out = root_ + "/argv.txt";
-  std::string script = Make("echo-args",
-                            "#!/bin/sh\n"
-                            "out=$1; shift\n"
-                            "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n"
-                            "exit 3\n");
+  std::string script =
+      Make("echo-args",
+           "#!/bin/sh\n"
+           "out=$1; shift\n"
+           "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"$out\"; done\n"
+           "exit 3\n");
   RealProcessRunner runner("");
   EXPECT_EQ(3, runner.Run(script, {out, "-a", "C:\\MASTER.ZIP C:\\MASTER.LST",
                                    "<E:\\COMMENT.FIL", "$HOME *"}));
   std::ifstream in(out);
   std::stringstream s;
   s << in.rdbuf();
-  EXPECT_EQ("[-a]\n[C:\\MASTER.ZIP C:\\MASTER.LST]\n[<E:\\COMMENT.FIL]\n[$HOME *]\n",
-            s.str());
+  EXPECT_EQ(
+      "[-a]\n[C:\\MASTER.ZIP C:\\MASTER.LST]\n[<E:\\COMMENT.FIL]\n[$HOME *]\n",
+      s.str());
 }
 
 TEST_F(RealProcessTest, RunFailuresAreMinusOne) {

@@ -36,8 +36,8 @@ TEST(ScreenTest, RunsContinueOnTheNextRowAndAreCutTo80) {
 
   // Cut before centring: 80 characters start at column 0, which is the
   // last column of the row above.
-  s.WriteCentered(15, kLightGrey, kBlack, "d" + std::string(78, 'e') + "f" +
-                                              std::string(10, 'g'));
+  s.WriteCentered(15, kLightGrey, kBlack,
+                  "d" + std::string(78, 'e') + "f" + std::string(10, 'g'));
   EXPECT_EQ('d', s.At(80, 14).character);
   EXPECT_EQ('f', s.At(79, 15).character);
   EXPECT_EQ(' ', s.At(80, 15).character);

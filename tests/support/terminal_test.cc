@@ -15,10 +15,11 @@ TEST(Cp437Test, PcGlyphs) {
   struct Case {
     unsigned char byte;
     const char* utf8;
-  } cases[] = {{0x00, " "},  {0x01, "☺"}, {0x41, "A"}, {0x7F, "⌂"},
-               {0x80, "Ç"},  {0xB0, "░"}, {0xBA, "║"}, {0xC4, "─"},
-               {0xC9, "╔"},  {0xDB, "█"}, {0xE1, "ß"}, {0xFF, "\xC2\xA0"}};
-  for (const Case& c : cases) EXPECT_STREQ(c.utf8, Cp437ToUtf8(c.byte)) << int(c.byte);
+  } cases[] = {{0x00, " "}, {0x01, "☺"}, {0x41, "A"}, {0x7F, "⌂"},
+               {0x80, "Ç"}, {0xB0, "░"}, {0xBA, "║"}, {0xC4, "─"},
+               {0xC9, "╔"}, {0xDB, "█"}, {0xE1, "ß"}, {0xFF, "\xC2\xA0"}};
+  for (const Case& c : cases)
+    EXPECT_STREQ(c.utf8, Cp437ToUtf8(c.byte)) << int(c.byte);
 }
 
 // Collects what a mirror writes.

@@ -82,7 +82,12 @@ TEST(LineReaderTest, LineEnds) {
       {"a\n\rb\r\n\nc", {"a", "", "b", "", "c"}},
       {"mixed\r\nends\nin\rone\r\n", {"mixed", "ends", "in", "one"}},
       // NUL and every other byte belong to the line.
-      {std::string("a\0b\x02" "c\xFF\r\n", 8), {std::string("a\0b\x02" "c\xFF", 6)}},
+      {std::string("a\0b\x02"
+                   "c\xFF\r\n",
+                   8),
+       {std::string("a\0b\x02"
+                    "c\xFF",
+                    6)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -101,12 +106,20 @@ TEST(LineReaderTest, EndMarks) {
       {"a\r\n\x1A", {"a"}},
       {"a\x1A", {"a"}},
       {std::string("a\r\n\x1A\x1A\r\n\0\0\x1A\n", 11), {"a"}},
-      {"\x1A" "a\r\n", {"a"}},
+      {"\x1A"
+       "a\r\n",
+       {"a"}},
       // Otherwise the run is dropped and reading goes on; between two
       // bytes of a line it ends the line.
-      {"last\x1A" "NEW.ZIP\r\n", {"last", "NEW.ZIP"}},
-      {"last\x1A\x1A\x1A" "NEW.ZIP", {"last", "NEW.ZIP"}},
-      {"old\r\n\x1A" "NEW.ZIP\n", {"old", "NEW.ZIP"}},
+      {"last\x1A"
+       "NEW.ZIP\r\n",
+       {"last", "NEW.ZIP"}},
+      {"last\x1A\x1A\x1A"
+       "NEW.ZIP",
+       {"last", "NEW.ZIP"}},
+      {"old\r\n\x1A"
+       "NEW.ZIP\n",
+       {"old", "NEW.ZIP"}},
       {"old\x1A\r\nNEW.ZIP\r\n", {"old", "NEW.ZIP"}},
       // A CR and its LF stay one line end across a dropped run.
       {"old\r\x1A\nNEW.ZIP", {"old", "NEW.ZIP"}},
@@ -128,12 +141,22 @@ TEST(LineReaderTest, ByteOrderMarkAtTheVeryStartOnly) {
     bool mark;
     Lines lines;
   } cases[] = {
-      {"\xEF\xBB\xBF" "ONE.ZIP\r\n", true, {"ONE.ZIP"}},
+      {"\xEF\xBB\xBF"
+       "ONE.ZIP\r\n",
+       true,
+       {"ONE.ZIP"}},
       {"\xEF\xBB\xBF", true, {}},
       {"\xEF\xBB\xBF\r\n", true, {""}},
-      {"\xEF\xBB\xBF\x1A" "A\n", true, {"A"}},
+      {"\xEF\xBB\xBF\x1A"
+       "A\n",
+       true,
+       {"A"}},
       {"\xEF\xBB", false, {"\xEF\xBB"}},
-      {"A\r\n\xEF\xBB\xBF" "B", false, {"A", "\xEF\xBB\xBF" "B"}},
+      {"A\r\n\xEF\xBB\xBF"
+       "B",
+       false,
+       {"A", "\xEF\xBB\xBF"
+             "B"}},
       {"\xEF\xBB\xBF\xEF\xBB\xBF", true, {"\xEF\xBB\xBF"}},
   };
   for (const Case& c : cases) {
@@ -143,12 +166,15 @@ TEST(LineReaderTest, ByteOrderMarkAtTheVeryStartOnly) {
     EXPECT_EQ(c.lines, read.lines);
   }
   // Told that the file has none, the reader keeps such bytes in the line.
-  StringInput file("\xEF\xBB\xBF" "ONE.ZIP\r\n");
+  StringInput file("\xEF\xBB\xBF"
+                   "ONE.ZIP\r\n");
   LineReader reader(&file, /*takes_byte_order_mark=*/false);
   std::string line;
   int error = 0;
   ASSERT_TRUE(reader.Next(&line, &error));
-  EXPECT_EQ("\xEF\xBB\xBF" "ONE.ZIP", line);
+  EXPECT_EQ("\xEF\xBB\xBF"
+            "ONE.ZIP",
+            line);
   EXPECT_FALSE(reader.began_with_byte_order_mark());
 }
 
@@ -162,7 +188,8 @@ TEST(LineReaderTest, LooksAheadAcrossRefills) {
     std::string head(at - 1, 'x');
     ReadLines crlf = ReadAll(head + "\r\nB");
     EXPECT_EQ((Lines{head, "B"}), crlf.lines);
-    ReadLines split = ReadAll(head + "a\x1A" "B");
+    ReadLines split = ReadAll(head + "a\x1A"
+                                     "B");
     EXPECT_EQ((Lines{head + "a", "B"}), split.lines);
     ReadLines end = ReadAll(head + "a\x1A\r\n");
     EXPECT_EQ((Lines{head + "a"}), end.lines);

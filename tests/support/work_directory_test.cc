@@ -68,8 +68,8 @@ TEST(WorkDirectoryTest, PrivateBesideTheFileAndGoneAfterwards) {
 TEST(WorkDirectoryTest, CopyWhereNoLinkCanBeMade) {
   ScratchDirectory scratch;
   struct stat here, shm;
-  if (::stat(scratch.path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
-      here.st_dev == shm.st_dev)
+  if (::stat(scratch.path().c_str(), &here) != 0 ||
+      ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
     GTEST_SKIP() << "needs /dev/shm on another file system";
   char name[] = "/dev/shm/vantrel-list-XXXXXX";
   int fd = ::mkstemp(name);
@@ -97,14 +97,17 @@ TEST(WorkDirectoryTest, LeftoversOfAKilledRunGoFirst) {
   std::ofstream(outside.path() + "/KEEP.TXT") << "not ours to remove";
   fs::create_directories(dir + "/.list.zip.vantrel-aB3dE6/sub");
   std::ofstream(dir + "/.list.zip.vantrel-aB3dE6/sub/ZIP.TMP") << "x";
-  fs::create_directory_symlink(outside.path(), dir + "/.list.zip.vantrel-aB3dE6/link");
+  fs::create_directory_symlink(outside.path(),
+                               dir + "/.list.zip.vantrel-aB3dE6/link");
   fs::create_directories(dir + "/.LIST.ZIP.vantrel-toolong");
   fs::create_directories(dir + "/.OTHER.ZIP.vantrel-aB3dE6");
 
   int err = -1;
-  std::unique_ptr<WorkDirectory> work = MakeHostWorkDirectory(dir + "/LIST.ZIP", &err);
+  std::unique_ptr<WorkDirectory> work =
+      MakeHostWorkDirectory(dir + "/LIST.ZIP", &err);
   ASSERT_NE(nullptr, work);
-  const std::string made = fs::path(work->PathOf("X")).parent_path().filename().string();
+  const std::string made =
+      fs::path(work->PathOf("X")).parent_path().filename().string();
   std::vector<std::string> expected = {made, ".LIST.ZIP.vantrel-toolong",
                                        ".OTHER.ZIP.vantrel-aB3dE6"};
   std::sort(expected.begin(), expected.end());  // the new name is random

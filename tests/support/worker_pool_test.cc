@@ -22,7 +22,8 @@ TEST(WorkerPoolTest, EveryItemOnceInEveryLoop) {
         hits[i].fetch_add(1);
         by_worker.at(worker).fetch_add(1);
       });
-      for (size_t i = 0; i < n; ++i) ASSERT_EQ(1, hits[i].load()) << n << " " << i;
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(1, hits[i].load()) << n << " " << i;
     }
   }
 }
