@@ -40,6 +40,7 @@
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/other_users.h"
 #include "fixtures/program_run.h"
 #include "run/driver.h"
 #include "support/clock.h"
@@ -1278,33 +1279,6 @@ TEST(BoardAtWorkTest, FreeRunningBoardNeverBreaksTheRun) {
 // --- Files the program may not read or write
 // -----------------------------------
 
-// The user the tests run the program as: "nobody", who owns the board but
-// none of what the tests take away from it.
-constexpr int kNobody = 65534;
-
-void GiveTo(const std::string& root, int user) {
-  ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    ::lchown(entry.path().c_str(), static_cast<uid_t>(user),
-             static_cast<gid_t>(user));
-}
-
-// Why another user could not run the program on a board below `root`
-// (the scratch directory or the build lies where only root may go);
-// empty when it could.
-std::string WhyOthersCannotRun(const std::string& root) {
-  for (const std::string& path : {std::string(VANTREL_BINARY), root}) {
-    for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
-         dir = dir.parent_path()) {
-      struct stat st;
-      if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-        return dir.string() + " is closed to other users";
-      if (dir == dir.root_path()) break;
-    }
-  }
-  return "";
-}
-
 mode_t ModeOf(const std::string& host_path) {
   struct stat st;
   return ::lstat(host_path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -1398,7 +1372,8 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
-    if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+    if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+        !why.empty())
       GTEST_SKIP() << why;
     const std::string listing = board_->Read(kListing);
     if (c.old_backup) board_->Write(kBackup, kOldBackup);
@@ -1438,7 +1413,8 @@ TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "needs root to hand the board to another user";
   Prepare(PermissionBoard());
-  if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+  if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+      !why.empty())
     GTEST_SKIP() << why;
   BoardDescription without_listing = PermissionBoard();
   without_listing.areas[2].has_listing = false;
@@ -1530,7 +1506,8 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
-    if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+    if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+        !why.empty())
       GTEST_SKIP() << why;
     GiveTo(board_->root(), kNobody);
     c.take_away(*this);

@@ -25,6 +25,7 @@
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/other_users.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -37,8 +38,6 @@ constexpr const char* kListing = "C:\\FILES\\UPLOADS\\SFFILES.BBS";
 constexpr const char* kBackup = "C:\\FILES\\UPLOADS\\SFFILES.BAK";
 constexpr const char* kMasterList = "C:\\FILES\\MASTER\\ALLFILES.TXT";
 constexpr const char* kBulletin = "C:\\SF\\TEXT\\Filst10.BBS";
-constexpr int kNobody = 65534;
-
 // One area and the master list's; files are checked and missing ones
 // dropped, headers in style 1, a file-area bulletin for level 10 and the
 // master list.  The master list's own area is left out of everything
@@ -110,28 +109,6 @@ std::string TotalsLine(const std::string& bytes, int files) {
   std::string count = std::to_string(files);
   return line + "Total Files: " + std::string(4 - count.size(), ' ') + count +
          "   \xB3";
-}
-
-void GiveTo(const std::string& root, int user) {
-  ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    ::lchown(entry.path().c_str(), static_cast<uid_t>(user),
-             static_cast<gid_t>(user));
-}
-
-// Why another user could not run the program on a board below `root`;
-// empty when it could.
-std::string WhyOthersCannotRun(const std::string& root) {
-  for (const std::string& path : {std::string(VANTREL_BINARY), root}) {
-    for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
-         dir = dir.parent_path()) {
-      struct stat st;
-      if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-        return dir.string() + " is closed to other users";
-      if (dir == dir.root_path()) break;
-    }
-  }
-  return "";
 }
 
 // The path of a board file relative to the board's root, as the trees key
@@ -250,7 +227,8 @@ TEST(HostNamesTest, EveryHostNameGivesOneFileAndTheSecondRunChangesNothing) {
       std::ofstream(area_dir + "/" + file.name, std::ios::binary)
           << std::string(file.size, 'x');
     if (c.as_nobody) {
-      if (std::string why = WhyOthersCannotRun(board.root()); !why.empty()) {
+      if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board.root());
+          !why.empty()) {
         std::cout << "[ SKIPPED ] " << c.what << ": " << why << "\n";
         continue;
       }

@@ -23,6 +23,7 @@
 
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
+#include "fixtures/other_users.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -137,21 +138,6 @@ bool IsLink(const std::string& host) {
 bool IsPipe(const std::string& host) {
   struct stat st;
   return ::lstat(host.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
-
-// Why another user could not run the program on a board below `root`;
-// empty when it could.
-std::string WhyOthersCannotRun(const std::string& root) {
-  for (const std::string& path : {std::string(VANTREL_BINARY), root}) {
-    for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
-         dir = dir.parent_path()) {
-      struct stat st;
-      if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-        return dir.string() + " is closed to other users";
-      if (dir == dir.root_path()) break;
-    }
-  }
-  return "";
 }
 
 // The board of a test and a reference: the same board, or the one the
@@ -322,7 +308,8 @@ TEST_F(HostileBoardTest, GroupMembersRunKeepsOwnerAndGroup) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "needs root to run as a member of another's group";
   Prepare(HostileBoard());
-  if (std::string why = WhyOthersCannotRun(board_->root()); !why.empty())
+  if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+      !why.empty())
     GTEST_SKIP() << why;
   ::chown(board_->root().c_str(), kOther, kOther);
   ::chmod(board_->root().c_str(), 0775);
