@@ -171,7 +171,7 @@ TEST(ShowErrorTest, OnePlainLinePerReportWithoutTerminal) {
             t.err.str());
 
   TestContext terminal;
-  terminal.ctx.console_is_terminal = true;
+  terminal.ctx.screen_on_terminal = [] { return true; };
   ShowError(terminal.ctx, ErrorKind::FileError, "Shown on the screen", true);
   EXPECT_EQ("", terminal.err.str());
   EXPECT_EQ("Shown on the screen", terminal.screen.TextAt(22, 11, 19));
