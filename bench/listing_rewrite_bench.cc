@@ -90,8 +90,7 @@ Measurement RunOnce(const std::string& root, long long entries, int files) {
   vantrel::Screen screen;
   vantrel::RealProcessRunner processes("");
   vantrel::SystemClock clock;
-  vantrel::RunContext ctx{{},        {},    screen,    disk,
-                          processes, clock, std::cerr, false};
+  vantrel::RunContext ctx{{}, {}, screen, disk, processes, clock, std::cerr};
   vantrel::Settings& s = ctx.settings;
   s.BoardName = "Bench Board";
   s.VerifyFiles = true;

@@ -30,9 +30,13 @@ struct RunContext {
   // Where plain one-line reports go: error boxes when no terminal shows the
   // screen, and the run-time I/O error line.
   std::ostream& err;
-  // True when the screen is mirrored to a terminal; error boxes are then
-  // seen there and not repeated on the error stream.
-  bool console_is_terminal = false;
+  // Asked at each plain report: true while a terminal shows the screen.
+  // Error boxes are then seen there and not written to the error stream;
+  // their lines go to `shown_in_box`, which repeats them should the
+  // terminal stop showing the screen (a window made too small).
+  std::function<bool()> screen_on_terminal = [] { return false; };
+  std::function<void(const std::string&)> shown_in_box =
+      [](const std::string&) {};
   // Set when a listing could not be written or the host's archiver did not
   // make the archive: the run goes on and keeps the old file, and a
   // completed run then ends with the write-failure exit code.

@@ -78,10 +78,13 @@ void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
     s.WriteCentered(8, kBlack, kRed, "Program Terminated....");
     s.RestoreCursor();
   }
-  if (!ctx.console_is_terminal) {
-    ctx.err << "vantrel: " << title << " " << message;
-    if (fatal) ctx.err << " Program Terminated....";
-    ctx.err << "\n";
+  std::string line = "vantrel: " + std::string(title) + " " +
+                     std::string(message) +
+                     (fatal ? " Program Terminated....\n" : "\n");
+  if (ctx.screen_on_terminal()) {
+    ctx.shown_in_box(line);
+  } else {
+    ctx.err << line;
     ctx.err.flush();
   }
   NameUnmappedDrives(ctx);

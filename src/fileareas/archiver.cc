@@ -20,7 +20,7 @@ constexpr std::string_view kCommentRedirection = " <E:\\COMMENT.FIL";
 // One line on the error stream when no terminal shows the console, so that
 // a run from a script still tells whether the list was packed.
 void Report(RunContext& ctx, const std::string& text) {
-  if (!ctx.console_is_terminal) ctx.err << "vantrel: " << text << "\n";
+  if (!ctx.screen_on_terminal()) ctx.err << "vantrel: " << text << "\n";
 }
 
 std::string Outcome(const std::string& name, const std::string& path,

@@ -58,8 +58,12 @@ appended behind an earlier 1Ah are read like any other.  A UTF-8 byte-order
 mark in front is kept in SFFILES.BAK, not in the new listing.  A size too
 wide for its nine columns is written whole and read back (see vantrel(1)).
 
-When standard output is not a terminal (cron, a pipe) nothing is drawn and
-each error is reported as one line on standard error.
+The status screen is drawn only when standard output is a terminal, TERM
+is set and not "dumb" and the window has at least 80x25 cells; otherwise
+(cron, a pipe) nothing is drawn and each error is reported as one line on
+standard error.  NO_COLOR (not empty) draws it without colour.  LC_ALL,
+LC_CTYPE or LANG (the first one set) gives its characters: UTF-8 (also
+when none is set), CP437 or IBM437 as raw bytes, anything else in ASCII.
 
 Started as root, the program switches to the owner of the Spitfire
 directory (configuration line 4) and that user's groups once the

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +14,14 @@
 #include "core/status_screen.h"
 #include "run/driver.h"
 #include "support/clock.h"
+#include "support/held_lines.h"
 #include "support/privileges.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"
 #include "support/screen.h"
 #include "support/stop_signals.h"
 #include "support/terminal.h"
+#include "support/window_change.h"
 
 extern char** environ;
 
@@ -52,11 +53,25 @@ int main(int argc, char** argv) {
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
-  bool terminal = vantrel::TerminalMirror::StdoutIsTerminal();
+  // The screen is drawn only on a terminal that can show it; otherwise
+  // every message is a plain line, as without a terminal.
+  const vantrel::ScreenDrawing drawing = vantrel::ChooseDrawing(
+      vantrel::TerminalMirror::StdoutIsTerminal(), std::getenv("TERM"),
+      std::getenv("NO_COLOR"), vantrel::WindowSizeOf(1));
+  const bool terminal = drawing != vantrel::ScreenDrawing::kPlain;
+  // While the screen is drawn on the terminal, error lines wait until the
+  // terminal has been handed back, so they are not drawn over.
+  vantrel::HeldLines held_errors(std::cerr);
   std::unique_ptr<vantrel::TerminalMirror> mirror;
   if (terminal) {
+    vantrel::InstallWindowChangeHandler();
     mirror = std::make_unique<vantrel::TerminalMirror>(
-        stdout, vantrel::TerminalMirror::LocaleIsUtf8());
+        stdout,
+        vantrel::ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                               std::getenv("LANG")),
+        drawing == vantrel::ScreenDrawing::kColour,
+        vantrel::StdoutWindowWatch());
+    mirror->OnGivenUp([&] { held_errors.ReleaseWithShownLines(); });
     screen.SetMirror(mirror.get());
   }
 
@@ -72,17 +87,16 @@ int main(int argc, char** argv) {
       vantrel::ProgramSearchPath(std::getenv("PATH")));
   vantrel::HostPrivileges privileges;
   vantrel::SystemClock clock;
-  // While the screen is drawn on the terminal, error lines wait until the
-  // terminal has been handed back, so they are not drawn over.
-  std::ostringstream held_errors;
-  std::ostream& err =
-      terminal ? static_cast<std::ostream&>(held_errors) : std::cerr;
-  vantrel::RunContext ctx{{},        {},    screen, disk,
-                          processes, clock, err,    terminal};
+  std::ostream& err = terminal ? held_errors.stream() : std::cerr;
+  vantrel::RunContext ctx{{}, {}, screen, disk, processes, clock, err};
+  ctx.screen_on_terminal = [&] { return mirror && mirror->showing(); };
+  ctx.shown_in_box = [&](const std::string& line) {
+    held_errors.KeepShownLine(line);
+  };
   ctx.privileges = &privileges;
   int code = vantrel::RunVantrel(ctx, words);
   screen.SetMirror(nullptr);
   mirror.reset();
-  std::cerr << held_errors.str();
+  held_errors.ReleaseAtEnd();
   return code;
 }

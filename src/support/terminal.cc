@@ -1,10 +1,10 @@
 #include "support/terminal.h"
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstring>
+#include <cctype>
+#include <string_view>
+#include <utility>
 
 namespace vantrel {
 
@@ -37,18 +37,94 @@ const char* const kCp437[256] = {
 // run red, green, yellow, blue...
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Whether the text holds the word, in any letter case.
+bool NamesCaseBlind(std::string_view text, std::string_view word) {
+  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
+    size_t i = 0;
+    while (i < word.size() &&
+           std::tolower(static_cast<unsigned char>(text[at + i])) == word[i])
+      ++i;
+    if (i == word.size()) return true;
+  }
+  return false;
+}
+
+bool IsSet(const char* value) { return value && *value; }
+
 }  // namespace
 
 const char* Cp437ToUtf8(unsigned char c) { return kCp437[c]; }
 
-TerminalMirror::TerminalMirror(FILE* out, bool utf8) : out_(out), utf8_(utf8) {}
+char Cp437ToAscii(unsigned char c) {
+  if (c < 0x80) return static_cast<char>(c);
+  if (c == 0xC4 || c == 0xCD) return '-';
+  if (c == 0xB3 || c == 0xBA) return '|';
+  if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF)) return '#';
+  if (c >= 0xB4 && c <= 0xDA) return '+';
+  return '?';
+}
+
+bool WindowFits(WindowSize size) {
+  if (size.columns == 0 || size.rows == 0) return true;
+  return size.columns >= kScreenColumns && size.rows >= kScreenRows;
+}
+
+ScreenDrawing ChooseDrawing(bool is_terminal, const char* term,
+                            const char* no_color, WindowSize size) {
+  if (!is_terminal || !IsSet(term) || std::string_view(term) == "dumb" ||
+      !WindowFits(size))
+    return ScreenDrawing::kPlain;
+  return IsSet(no_color) ? ScreenDrawing::kMonochrome : ScreenDrawing::kColour;
+}
+
+ScreenCharset ChooseCharset(const char* lc_all, const char* lc_ctype,
+                            const char* lang) {
+  const char* value = IsSet(lc_all)     ? lc_all
+                      : IsSet(lc_ctype) ? lc_ctype
+                      : IsSet(lang)     ? lang
+                                        : nullptr;
+  if (!value || NamesCaseBlind(value, "utf-8") || NamesCaseBlind(value, "utf8"))
+    return ScreenCharset::kUtf8;
+  if (NamesCaseBlind(value, "cp437") || NamesCaseBlind(value, "ibm437"))
+    return ScreenCharset::kCp437;
+  return ScreenCharset::kAscii;
+}
+
+WindowWatch StdoutWindowWatch() {
+  return WindowWatch{TakeWindowChange, [] { return WindowSizeOf(1); }};
+}
+
+TerminalMirror::TerminalMirror(FILE* out, ScreenCharset charset, bool colour,
+                               WindowWatch watch)
+    : out_(out), charset_(charset), colour_(colour), watch_(std::move(watch)) {}
 
 TerminalMirror::~TerminalMirror() {
+  if (showing_) HandBack();
+}
+
+void TerminalMirror::HandBack() {
   std::fputs("\x1b[0m\x1b[?25h\x1b[25;1H\n", out_);
   std::fflush(out_);
 }
 
+bool TerminalMirror::StillShowing() {
+  if (!showing_) return false;
+  if (!watch_.take_change()) return true;
+  if (WindowFits(watch_.size())) {
+    // What the terminal shows now is not known: all of it anew.
+    drawn_ = false;
+    return true;
+  }
+  // The screen would wrap into fragments: the terminal goes back to the
+  // plain lines at once.
+  HandBack();
+  showing_ = false;
+  if (given_up_) given_up_();
+  return false;
+}
+
 void TerminalMirror::Show(const Screen& screen) {
+  if (!StillShowing()) return;
   bool all = !drawn_;
   if (all) std::fputs("\x1b[0m\x1b[2J", out_);
   int pen = -1;        // attribute the terminal draws with; -1 unknown
@@ -64,7 +140,7 @@ void TerminalMirror::Show(const Screen& screen) {
       wrote = true;
       if (row != at_row || column != at_column)
         std::fprintf(out_, "\x1b[%d;%dH", row, column);
-      if (cell.attribute != pen) {
+      if (colour_ && cell.attribute != pen) {
         int foreground = cell.attribute & 0x0F;
         int background = (cell.attribute >> 4) & 0x07;  // blink bit ignored
         int fg = foreground < 8 ? 30 + kAnsiColour[foreground]
@@ -72,12 +148,14 @@ void TerminalMirror::Show(const Screen& screen) {
         std::fprintf(out_, "\x1b[0;%d;%dm", fg, 40 + kAnsiColour[background]);
         pen = cell.attribute;
       }
-      if (utf8_) {
-        std::fputs(Cp437ToUtf8(cell.character), out_);
+      unsigned char c = cell.character;
+      if (charset_ == ScreenCharset::kUtf8) {
+        std::fputs(Cp437ToUtf8(c), out_);
       } else {
         // Control codes would act on the terminal instead of showing.
-        unsigned char c = cell.character;
-        std::fputc(c < 0x20 || c == 0x7F ? ' ' : c, out_);
+        if (c < 0x20 || c == 0x7F) c = ' ';
+        std::fputc(charset_ == ScreenCharset::kAscii ? Cp437ToAscii(c) : c,
+                   out_);
       }
       // After the last column the terminal's cursor position is not
       // certain (it may wait to wrap), so the next cell is addressed.
@@ -93,30 +171,17 @@ void TerminalMirror::Show(const Screen& screen) {
 }
 
 void TerminalMirror::CursorVisible(bool visible) {
+  if (!StillShowing()) return;
   std::fputs(visible ? "\x1b[?25h" : "\x1b[?25l", out_);
   std::fflush(out_);
 }
 
 void TerminalMirror::CursorMoved(int column, int row) {
+  if (!StillShowing()) return;
   std::fprintf(out_, "\x1b[%d;%dH", row, column);
   std::fflush(out_);
 }
 
 bool TerminalMirror::StdoutIsTerminal() { return ::isatty(1) == 1; }
-
-// The user's locale is consulted and the "C" character handling put back
-// afterwards, so that no text routine starts treating high bytes by the
-// user's code page.
-bool TerminalMirror::LocaleIsUtf8() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  std::string saved = current ? current : "C";
-  bool utf8 = false;
-  if (std::setlocale(LC_CTYPE, "")) {
-    const char* codeset = ::nl_langinfo(CODESET);
-    utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
-}
 
 }  // namespace vantrel

@@ -171,10 +171,21 @@ TEST(ShowErrorTest, OnePlainLinePerReportWithoutTerminal) {
             t.err.str());
 
   TestContext terminal;
-  terminal.ctx.console_is_terminal = true;
-  ShowError(terminal.ctx, ErrorKind::FileError, "Shown on the screen", true);
+  bool on_terminal = true;
+  std::string kept;
+  terminal.ctx.screen_on_terminal = [&] { return on_terminal; };
+  terminal.ctx.shown_in_box = [&](const std::string& line) { kept += line; };
+  ShowError(terminal.ctx, ErrorKind::FileError, "Shown on the screen", false);
   EXPECT_EQ("", terminal.err.str());
   EXPECT_EQ("Shown on the screen", terminal.screen.TextAt(22, 11, 19));
+  // Kept to be repeated should the terminal stop showing the screen.
+  EXPECT_EQ("vantrel: File Error.... Shown on the screen\n", kept);
+
+  // Once it has, a report is a plain line again.
+  on_terminal = false;
+  ShowError(terminal.ctx, ErrorKind::GeneralError, "After a resize", true);
+  EXPECT_EQ("vantrel: Error .... After a resize Program Terminated....\n",
+            terminal.err.str());
 }
 
 }  // namespace

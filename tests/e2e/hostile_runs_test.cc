@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -20,13 +17,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
+#include "fixtures/child_run.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -35,208 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::seconds kTimeLimit{60};
-
-// Where a child's standard output or standard error goes.
-enum class Sink {
-  kFile,        // captured in a file
-  kClosed,      // no descriptor at all
-  kFull,        // /dev/full: every write fails with ENOSPC
-  kClosedPipe,  // a pipe nobody reads: every write fails with EPIPE
-  kTerminal,    // a pseudo-terminal whose bytes the test reads
-};
-
-struct Launch {
-  std::string program = VANTREL_BINARY;
-  std::vector<std::string> arguments;
-  // Exactly these variables: no PATH unless one is given here.
-  std::vector<std::string> environment;
-  std::string working_dir;
-  // Not negative: the child runs with this user and group id and no
-  // supplementary groups.
-  int user_id = -1;
-  Sink out = Sink::kFile;
-  Sink err = Sink::kFile;
-};
-
-// A child started from a Launch; destroying it kills and reaps it if it
-// still runs.  The child is reaped only when the test asks for its end, so
-// that its pid stays its own until then.
-class Child {
- public:
-  explicit Child(const Launch& launch) { Start(launch); }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      int status;
-      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    if (terminal_ >= 0) ::close(terminal_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  void Kill(int signal_number) {
-    if (pid_ > 0 && !reaped_) ::kill(pid_, signal_number);
-  }
-
-  // Reads what the child writes to its terminal until `done` holds or the
-  // time limit is reached; false then.
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::seconds limit = kTimeLimit) {
-    const auto deadline = Clock::now() + limit;
-    while (!done()) {
-      if (Clock::now() >= deadline) return false;
-      Pump(20);
-    }
-    return true;
-  }
-
-  // Waits for the child's end, reading its terminal meanwhile; kills it
-  // when it outlives the limit (the result then has signal SIGKILL and
-  // timed_out set).
-  ProgramOutput Wait(std::chrono::seconds limit = kTimeLimit) {
-    if (pid_ <= 0 || reaped_) return result_;
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      siginfo_t info = {};
-      int got = ::waitid(P_PID, static_cast<id_t>(pid_), &info,
-                         WEXITED | WNOHANG | WNOWAIT);
-      if (got == 0 && info.si_pid == pid_) break;
-      if (Clock::now() >= deadline && !timed_out_) {
-        timed_out_ = true;
-        ::kill(pid_, SIGKILL);
-      }
-      Pump(20);
-    }
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    reaped_ = true;
-    Pump(0);
-    if (WIFEXITED(status)) result_.exit_code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
-    result_.out = ReadWholeFile(capture_.path() + "/stdout");
-    result_.err = ReadWholeFile(capture_.path() + "/stderr");
-    return result_;
-  }
-
-  bool timed_out() const { return timed_out_; }
-  const std::string& terminal_bytes() const { return terminal_bytes_; }
-
- private:
-  // Reads what is there on the terminal, waiting at most `ms` for it.
-  void Pump(int ms) {
-    if (terminal_ < 0) {
-      if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      return;
-    }
-    struct pollfd p = {terminal_, POLLIN, 0};
-    if (::poll(&p, 1, ms) <= 0) return;
-    char block[4096];
-    ssize_t n;
-    while ((n = ::read(terminal_, block, sizeof(block))) > 0)
-      terminal_bytes_.append(block, static_cast<size_t>(n));
-    // EIO once the last holder of the terminal's other side is gone.
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      ::close(terminal_);
-      terminal_ = -1;
-    }
-  }
-
-  // The descriptor a sink gives the child, made before the fork; -1 for a
-  // closed one.
-  int SinkDescriptor(Sink sink, const std::string& file,
-                     const std::string& terminal_name) {
-    switch (sink) {
-      case Sink::kFile:
-        return ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                      0644);
-      case Sink::kClosed: return -1;
-      case Sink::kFull: return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-      case Sink::kClosedPipe: {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
-        ::close(fds[0]);
-        return fds[1];
-      }
-      case Sink::kTerminal:
-        return ::open(terminal_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    }
-    return -1;
-  }
-
-  void Start(const Launch& launch) {
-    std::string terminal_name;
-    if (launch.out == Sink::kTerminal || launch.err == Sink::kTerminal) {
-      terminal_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (terminal_ < 0 || ::grantpt(terminal_) != 0 ||
-          ::unlockpt(terminal_) != 0)
-        return;
-      terminal_name = ::ptsname(terminal_);
-      ::fcntl(terminal_, F_SETFL, ::fcntl(terminal_, F_GETFL) | O_NONBLOCK);
-    }
-    const int out =
-        SinkDescriptor(launch.out, capture_.path() + "/stdout", terminal_name);
-    const int err =
-        SinkDescriptor(launch.err, capture_.path() + "/stderr", terminal_name);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-
-    std::vector<char*> argv{const_cast<char*>(launch.program.c_str())};
-    for (const std::string& a : launch.arguments)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : launch.environment)
-      envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    const char* dir =
-        launch.working_dir.empty() ? nullptr : launch.working_dir.c_str();
-    const uid_t uid = static_cast<uid_t>(launch.user_id);
-
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      // Only async-signal-safe calls from here on.  The descriptors are
-      // moved above 2 first, so that no dup2 overwrites another's source.
-      int moved[3] = {in >= 0 ? ::fcntl(in, F_DUPFD_CLOEXEC, 10) : -1,
-                      out >= 0 ? ::fcntl(out, F_DUPFD_CLOEXEC, 10) : -1,
-                      err >= 0 ? ::fcntl(err, F_DUPFD_CLOEXEC, 10) : -1};
-      for (int fd = 0; fd < 3; ++fd) {
-        if (moved[fd] >= 0) {
-          if (::dup2(moved[fd], fd) < 0) ::_exit(126);
-        } else {
-          ::close(fd);
-        }
-      }
-      if (dir && ::chdir(dir) != 0) ::_exit(126);
-      if (launch.user_id >= 0 && (::setgroups(0, nullptr) != 0 ||
-                                  ::setgid(uid) != 0 || ::setuid(uid) != 0))
-        ::_exit(126);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    for (int fd : {in, out, err})
-      if (fd >= 0) ::close(fd);
-    pid_ = pid;
-  }
-
-  ScratchDirectory capture_;
-  pid_t pid_ = -1;
-  int terminal_ = -1;
-  bool reaped_ = false;
-  bool timed_out_ = false;
-  std::string terminal_bytes_;
-  ProgramOutput result_;
-};
-
 ProgramOutput RunToTheEnd(const Launch& launch) {
   Child child(launch);
   EXPECT_TRUE(child.started());
   ProgramOutput output = child.Wait();
   EXPECT_FALSE(child.timed_out())
-      << launch.program << " ran past its time limit";
+      << (launch.program.empty() ? "vantrel" : launch.program)
+      << " ran past its time limit";
   return output;
 }
 
@@ -535,6 +336,7 @@ TEST(StopSignalTest, StopWhileTheArchiverRuns) {
                       "exec /bin/sleep 20\n");
     Launch launch = BoardLaunch(board);
     launch.out = Sink::kTerminal;
+    launch.environment.push_back("TERM=xterm");
     Child child(launch);
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.PumpUntil([&] { return fs::exists(started); }))

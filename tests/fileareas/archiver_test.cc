@@ -100,7 +100,7 @@ class ArchiverTest : public ::testing::Test {
   ScriptedRunner processes;
   FixedClock clock;
   std::ostringstream err;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err, false};
+  RunContext ctx{{}, {}, screen, disk, processes, clock, err};
 };
 
 TEST_F(ArchiverTest, CommandTailsByteForByte) {
@@ -265,7 +265,7 @@ TEST_F(ArchiverTest, NothingFoundOrNothingToTell) {
 
   // On a terminal the archiver's own output is seen; no extra line.
   err.str("");
-  ctx.console_is_terminal = true;
+  ctx.screen_on_terminal = [] { return true; };
   processes.programs = {{"PKZIP.EXE", "/opt/dos/pkzip"}};
   processes.statuses = {3};
   EXPECT_EQ(ArchiveOutcome::kNotExamined, Run('Z'));

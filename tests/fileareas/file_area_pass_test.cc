@@ -191,7 +191,7 @@ class GrowingDisk : public MemoryDisk {
 TEST(FileAreaPassGrowthTest, AreasAppendedDuringThePassAreVisited) {
   GrowingDisk disk;
   TestContext t;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
   ctx.settings.SpitfireDir = "C:\\SF\\";
   ctx.settings.WriteHeaders = true;
   ctx.settings.HeaderStyle = 1;

@@ -337,8 +337,7 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
       SCOPED_TRACE(from.line + " -> " + std::to_string(to.size));
       LargeFileDisk disk;
       TestContext t;
-      RunContext ctx{{},          {},      t.screen, disk,
-                     t.processes, t.clock, t.err,    false};
+      RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
       FileAreaPass pass;
       pass.area.number = 1;
       pass.area.listingDir = kDir;
@@ -363,7 +362,7 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   // before the date are taken back, as they always were.
   LargeFileDisk disk;
   TestContext t;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err, false};
+  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
   ctx.settings.VerifyFiles = true;
   FileAreaPass pass;
   pass.area.number = 1;

@@ -73,7 +73,7 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
   RecordingProcessRunner processes;
   FixedClock clock;
   std::ostringstream err;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err, false};
+  RunContext ctx{{}, {}, screen, disk, processes, clock, err};
   ctx.settings.VerifyFiles = true;
   CurrentArea area;
   area.listingDir = kDir;
