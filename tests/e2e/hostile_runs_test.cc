@@ -23,6 +23,7 @@
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/child_run.h"
+#include "fixtures/other_users.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -42,27 +43,6 @@ ProgramOutput RunToTheEnd(const Launch& launch) {
 }
 
 bool IsRoot() { return ::geteuid() == 0; }
-
-// Gives the tree below `root` (the root included) to `user`, links too.
-void GiveTo(const std::string& root, int user) {
-  ::lchown(root.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user));
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    ::lchown(entry.path().c_str(), static_cast<uid_t>(user),
-             static_cast<gid_t>(user));
-}
-
-// Why another user could not reach `path` (a directory on the way is
-// closed to others); empty when it could.
-std::string WhyOthersCannotReach(const std::string& path) {
-  for (fs::path dir = fs::path(path).parent_path(); !dir.empty();
-       dir = dir.parent_path()) {
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0)
-      return dir.string() + " is closed to other users";
-    if (dir == dir.root_path()) break;
-  }
-  return "";
-}
 
 // Every entry below `root` whose owner is not `user`, by relative path.
 std::vector<std::string> NotOwnedBy(const std::string& root, uid_t user) {
@@ -222,7 +202,7 @@ TEST(RootRunTest, FailedSwitchEndsTheRunBeforeTheBoard) {
     GTEST_SKIP() << "setpriv cannot drop capabilities here";
   BuiltBoard board(WorkingBoard());
   ASSERT_TRUE(board.built()) << board.error();
-  GiveTo(board.root(), 65534);
+  GiveTo(board.root(), kNobody);
   const BoardTree before = ReadBoardTree(board.root());
 
   Launch launch = BoardLaunch(board);
@@ -257,7 +237,7 @@ TEST(SelfCheckTest, ExecuteOnlyBinaryRunsForOtherUsers) {
   ASSERT_TRUE(board.built()) << board.error();
   ::chmod(board.root().c_str(), 0755);
   PlantArchiver(board, "exit 0\n");
-  GiveTo(board.root(), 65534);
+  GiveTo(board.root(), kNobody);
 
   Launch launch = BoardLaunch(board);
   launch.program = binary;
