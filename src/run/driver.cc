@@ -6,6 +6,7 @@
 #include "core/status_screen.h"
 #include "fileareas/file_area_pass.h"
 #include "msglists/message_pass.h"
+#include "run/options.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
 #include "support/privileges.h"
@@ -67,12 +68,18 @@ configuration is read, and does all the board's work with that account's
 rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
 whole.
 
+Options come before CONFIG.  An unknown or repeated option, an option's
+missing value, options that do not go together, or a word beginning with
+"--" after CONFIG is a usage error: one line on standard error and exit
+status 64.  Without CONFIG the run ends with "No Config File Specified on
+CmdLine" and exit status 1.
+
 Exit status: 0 after a complete run, 1 after a fatal error (or when
---help or --version cannot write their text), 75 when another run is
-working on the board, otherwise the DOS error number of a failed file
-operation (2 file not found, 3 path not found, 4 too many open files,
-5 access denied, 100 short read, 101 write failure); 101 is also a
-complete run that kept a listing or the archive as it was for a failed
+--help or --version cannot write their text), 64 for a usage error, 75
+when another run is working on the board, otherwise the DOS error number
+of a failed file operation (2 file not found, 3 path not found, 4 too
+many open files, 5 access denied, 100 short read, 101 write failure); 101
+is also a complete run that kept a listing or the archive as it was for a failed
 write; 77 when a run as root cannot switch to the board owner's account;
 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
 )";
@@ -194,13 +201,29 @@ int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
 
 }  // namespace
 
-int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+int RunVantrel(RunContext& ctx, const Options& options) {
+  // The modes the command line knows but this program does not yet do.
+  if (options.dry_run || options.report || !options.log_path.empty()) {
+    ctx.err << UsageErrorLine("this option is not available yet");
+    ctx.err.flush();
+    return kExitUsageError;
+  }
   ctx.disk.SetNoticeStream(&ctx.err);
-  int code = RunToTheEnd(ctx, words);
+  int code = RunToTheEnd(ctx, options.words);
   // A drive met only by a run-time error, which draws no box, is named
   // here.
   NameUnmappedDrives(ctx);
   return code;
+}
+
+int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  ParsedOptions parsed = ParseOptions(words);
+  if (!parsed.ok()) {
+    ctx.err << UsageErrorLine(parsed.usage_error);
+    ctx.err.flush();
+    return kExitUsageError;
+  }
+  return RunVantrel(ctx, parsed.options);
 }
 
 }  // namespace vantrel

@@ -14,6 +14,7 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "run/driver.h"
+#include "run/options.h"
 #include "support/clock.h"
 #include "support/privileges.h"
 #include "support/real_disk_interface.h"
@@ -49,6 +50,11 @@ int main(int argc, char** argv) {
     return PrintToStandardOutput(vantrel::UsageText());
   if (!words.empty() && words[0] == "--version")
     return PrintToStandardOutput(std::string(vantrel::kVersionTitle) + "\n");
+  vantrel::ParsedOptions parsed = vantrel::ParseOptions(words);
+  if (!parsed.ok()) {
+    std::cerr << vantrel::UsageErrorLine(parsed.usage_error);
+    return vantrel::kExitUsageError;
+  }
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
   vantrel::RunContext ctx{{},        {},    screen, disk,
                           processes, clock, err,    terminal};
   ctx.privileges = &privileges;
-  int code = vantrel::RunVantrel(ctx, words);
+  int code = vantrel::RunVantrel(ctx, parsed.options);
   screen.SetMirror(nullptr);
   mirror.reset();
   std::cerr << held_errors.str();
