@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board/file_areas.h"
+#include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
@@ -211,6 +212,7 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
   const std::string archive_path = dir + ctx.settings.MasterArchiveName;
+  if (ctx.record) ctx.record->Archive(archive_path);
   ArchiveOutcome outcome = RunArchiver(
       ctx, ctx.settings.ArchiverLetter, ArchiverCommandTail(ctx.settings, dir),
       archive_path, dir + ctx.settings.MasterListName);

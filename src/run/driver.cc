@@ -1,6 +1,8 @@
 #include "run/driver.h"
 
 #include "board/node_record.h"
+#include "core/change_record.h"
+#include "core/recording_disk.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "core/status_screen.h"
@@ -9,6 +11,7 @@
 #include "run/options.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
+#include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
 #include "support/stop_signals.h"
@@ -16,7 +19,7 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel CONFIG [UPDATEFROMCDROM]
+  return R"(Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -67,6 +70,13 @@ directory (configuration line 4) and that user's groups once the
 configuration is read, and does all the board's work with that account's
 rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
 whole.
+
+--log FILE (or --log=FILE) appends the run's change record to FILE, in
+UTF-8: a line "vantrel run DATE TIME CONFIG"; per area processed its
+counts, every removed line whole with its reason and every refreshed size;
+each bulletin and the master list, written or unchanged; the archive's
+line; and "exit code N".  A log that cannot be opened ends the run with
+exit status 1 before the board is touched.
 
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
@@ -201,19 +211,70 @@ int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
 
 }  // namespace
 
+namespace {
+
+// The same run on another file layer.
+RunContext WithDisk(const RunContext& ctx, DiskInterface& disk) {
+  RunContext other{
+      ctx.settings,  ctx.node,  ctx.screen, disk,
+      ctx.processes, ctx.clock, ctx.err,    ctx.console_is_terminal};
+  other.write_failed = ctx.write_failed;
+  other.privileges = ctx.privileges;
+  other.record = ctx.record;
+  other.stop_signal = ctx.stop_signal;
+  return other;
+}
+
+// The run, and a drive met only by a run-time error (which draws no box)
+// named after it.
+int RunAndNameDrives(RunContext& ctx, const std::vector<std::string>& words) {
+  int code = RunToTheEnd(ctx, words);
+  NameUnmappedDrives(ctx);
+  return code;
+}
+
+// A real run that appends its change record to a log: the log is opened
+// before anything of the board is read, so that nothing is done that the
+// log would not hold.
+int RunWithLog(RunContext& ctx, const Options& options) {
+  std::string cause;
+  std::unique_ptr<std::ostream> log =
+      OpenLogForAppend(options.log_path, &cause);
+  if (!log) {
+    ctx.err << "vantrel: the log " << options.log_path
+            << " cannot be opened for appending: " << cause << "\n";
+    ctx.err.flush();
+    return 1;
+  }
+  *log << "vantrel run " << LocalTimestamp() << " "
+       << (options.words.empty() ? "" : options.words[0]) << "\n"
+       << std::flush;
+  ChangeRecord record(*log);
+  RecordingDisk disk(ctx.disk);
+  RunContext recorded = WithDisk(ctx, disk);
+  recorded.record = &record;
+  int code = RunAndNameDrives(recorded, options.words);
+  disk.TellRecord(record);
+  record.Finish();
+  *log << "exit code " << code << "\n" << std::flush;
+  if (!*log)
+    ctx.err << "vantrel: the log " << options.log_path
+            << " could not be written to\n";
+  return code;
+}
+
+}  // namespace
+
 int RunVantrel(RunContext& ctx, const Options& options) {
   // The modes the command line knows but this program does not yet do.
-  if (options.dry_run || options.report || !options.log_path.empty()) {
+  if (options.dry_run || options.report) {
     ctx.err << UsageErrorLine("this option is not available yet");
     ctx.err.flush();
     return kExitUsageError;
   }
   ctx.disk.SetNoticeStream(&ctx.err);
-  int code = RunToTheEnd(ctx, options.words);
-  // A drive met only by a run-time error, which draws no box, is named
-  // here.
-  NameUnmappedDrives(ctx);
-  return code;
+  if (!options.log_path.empty()) return RunWithLog(ctx, options);
+  return RunAndNameDrives(ctx, options.words);
 }
 
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
