@@ -41,6 +41,9 @@ struct RunContext {
   // Takes the board owner's account when the run is root; none in tests
   // that never switch.
   Privileges* privileges = nullptr;
+  // A dry run: the file layer holds every write back, and the archiver
+  // is not run (the archive on the disk counts as made).
+  bool dry_run = false;
   // Told what the run decided (removed lines, refreshed sizes, files
   // written); none when no change record is kept.
   ChangeRecord* record = nullptr;

@@ -1,7 +1,10 @@
 #include "run/driver.h"
 
+#include <sstream>
+
 #include "board/node_record.h"
 #include "core/change_record.h"
+#include "core/listing_diff.h"
 #include "core/recording_disk.h"
 #include "core/run_context.h"
 #include "core/settings.h"
@@ -15,11 +18,13 @@
 #include "support/privileges.h"
 #include "support/screen.h"
 #include "support/stop_signals.h"
+#include "support/withholding_disk.h"
 
 namespace vantrel {
 
 std::string UsageText() {
   return R"(Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]
+       vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -78,6 +83,13 @@ each bulletin and the master list, written or unchanged; the archive's
 line; and "exit code N".  A log that cannot be opened ends the run with
 exit status 1 before the board is touched.
 
+--dry-run does the whole run and writes nothing: no file, lock or child
+process.  What it would write is held in memory for its own later reads;
+it draws no screen and prints the change record on standard output, with
+the exit status the real run would have if every write succeeded.  The
+archiver is not run; the archive on the disk counts as made.  --diff adds
+a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
+
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
 "--" after CONFIG is a usage error: one line on standard error and exit
@@ -89,9 +101,9 @@ Exit status: 0 after a complete run, 1 after a fatal error (or when
 when another run is working on the board, otherwise the DOS error number
 of a failed file operation (2 file not found, 3 path not found, 4 too
 many open files, 5 access denied, 100 short read, 101 write failure); 101
-is also a complete run that kept a listing or the archive as it was for a failed
-write; 77 when a run as root cannot switch to the board owner's account;
-129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
+is also a complete run that kept a listing or the archive as it was for a
+failed write; 77 when a run as root cannot switch to the board owner's
+account; 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
 )";
 }
 
@@ -222,6 +234,7 @@ RunContext WithDisk(const RunContext& ctx, DiskInterface& disk) {
   other.privileges = ctx.privileges;
   other.record = ctx.record;
   other.stop_signal = ctx.stop_signal;
+  other.dry_run = ctx.dry_run;
   return other;
 }
 
@@ -263,16 +276,40 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   return code;
 }
 
+// A dry run: the same run on a file layer that holds back every write,
+// its change record (and the diffs) on `out`.
+int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
+  WithholdingDisk held(ctx.disk);
+  std::ostringstream diffs;
+  if (options.diff)
+    held.SetReplacedCallback([&diffs](const std::string& path,
+                                      const std::string& old_bytes,
+                                      const std::string& new_bytes) {
+      WriteListingDiff(diffs, path, old_bytes, new_bytes);
+    });
+  RecordingDisk disk(held);
+  ChangeRecord record(out);
+  RunContext dry = WithDisk(ctx, disk);
+  dry.record = &record;
+  dry.dry_run = true;
+  int code = RunAndNameDrives(dry, options.words);
+  disk.TellRecord(record);
+  record.Finish();
+  out << diffs.str() << std::flush;
+  return code;
+}
+
 }  // namespace
 
-int RunVantrel(RunContext& ctx, const Options& options) {
+int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   // The modes the command line knows but this program does not yet do.
-  if (options.dry_run || options.report) {
+  if (options.report) {
     ctx.err << UsageErrorLine("this option is not available yet");
     ctx.err.flush();
     return kExitUsageError;
   }
   ctx.disk.SetNoticeStream(&ctx.err);
+  if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);
   return RunAndNameDrives(ctx, options.words);
 }
@@ -284,7 +321,7 @@ int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
     ctx.err.flush();
     return kExitUsageError;
   }
-  return RunVantrel(ctx, parsed.options);
+  return RunVantrel(ctx, parsed.options, ctx.err);
 }
 
 }  // namespace vantrel

@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
-  bool terminal = vantrel::TerminalMirror::StdoutIsTerminal();
+  // A dry run prints its record on standard output and draws nothing.
+  bool terminal =
+      !parsed.options.dry_run && vantrel::TerminalMirror::StdoutIsTerminal();
   std::unique_ptr<vantrel::TerminalMirror> mirror;
   if (terminal) {
     mirror = std::make_unique<vantrel::TerminalMirror>(
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
   vantrel::RunContext ctx{{},        {},    screen, disk,
                           processes, clock, err,    terminal};
   ctx.privileges = &privileges;
-  int code = vantrel::RunVantrel(ctx, parsed.options);
+  int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
   screen.SetMirror(nullptr);
   mirror.reset();
   std::cerr << held_errors.str();
