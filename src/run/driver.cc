@@ -9,6 +9,7 @@
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "core/status_screen.h"
+#include "fileareas/board_report.h"
 #include "fileareas/file_area_pass.h"
 #include "msglists/message_pass.h"
 #include "run/options.h"
@@ -25,6 +26,7 @@ namespace vantrel {
 std::string UsageText() {
   return R"(Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]
        vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
+       vantrel --report[=json] CONFIG
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -89,6 +91,12 @@ it draws no screen and prints the change record on standard output, with
 the exit status the real run would have if every write succeeded.  The
 archiver is not run; the archive on the disk counts as made.  --diff adds
 a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
+
+--report looks at the board and writes nothing: per area the files no
+listing line names, the entries whose files are missing, names that match
+several files in letter case only, the lines the cleaning would remove;
+across areas the names listed twice and files of equal content (SHA-256).
+--report=json gives it as one JSON document.  Exit status 0 when made.
 
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
@@ -299,16 +307,42 @@ int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   return code;
 }
 
+// The board report: the configuration, the board owner's account and the
+// node record as for a run, then the look at the areas; no lock, and a
+// file layer that would hold back any write.
+Status MakeReport(RunContext& ctx, const Options& options, std::ostream& out) {
+  if (options.words.empty() || options.words[0].empty())
+    return Status::Fatal(ErrorKind::ConfigError,
+                         "No Config File Specified on CmdLine");
+  VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, options.words[0]));
+  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  Result<NodeRecord> node =
+      ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
+  if (!node.ok()) return node.status;
+  ctx.node = node.value;
+  Result<BoardReport> report = MakeBoardReport(ctx);
+  if (!report.ok()) return report.status;
+  if (options.report_json)
+    WriteBoardReportJson(report.value, out);
+  else
+    WriteBoardReport(report.value, out);
+  return Status();
+}
+
+int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
+  WithholdingDisk held(ctx.disk);
+  RunContext looking = WithDisk(ctx, held);
+  Status status = MakeReport(looking, options, out);
+  int code = status.ok() ? 0 : EndRun(looking, status);
+  NameUnmappedDrives(looking);
+  return code;
+}
+
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
-  // The modes the command line knows but this program does not yet do.
-  if (options.report) {
-    ctx.err << UsageErrorLine("this option is not available yet");
-    ctx.err.flush();
-    return kExitUsageError;
-  }
   ctx.disk.SetNoticeStream(&ctx.err);
+  if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);
   return RunAndNameDrives(ctx, options.words);

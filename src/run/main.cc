@@ -58,9 +58,9 @@ int main(int argc, char** argv) {
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
-  // A dry run prints its record on standard output and draws nothing.
-  bool terminal =
-      !parsed.options.dry_run && vantrel::TerminalMirror::StdoutIsTerminal();
+  // A dry run and a report print on standard output and draw nothing.
+  bool terminal = !parsed.options.dry_run && !parsed.options.report &&
+                  vantrel::TerminalMirror::StdoutIsTerminal();
   std::unique_ptr<vantrel::TerminalMirror> mirror;
   if (terminal) {
     mirror = std::make_unique<vantrel::TerminalMirror>(

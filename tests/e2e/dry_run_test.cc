@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,43 +18,6 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every path below the root (the root too) with what a write would change.
-std::map<std::string, std::string> TreeState(const std::string& root) {
-  std::map<std::string, std::string> state;
-  auto note = [&](const fs::path& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return;
-    std::ostringstream text;
-    text << st.st_mode << " " << st.st_size << " " << st.st_mtim.tv_sec << "."
-         << st.st_mtim.tv_nsec << " " << st.st_ctim.tv_sec << "."
-         << st.st_ctim.tv_nsec;
-    if (S_ISREG(st.st_mode)) {
-      std::ifstream in(path, std::ios::binary);
-      text << " " << in.rdbuf();
-    }
-    state[path.string()] = text.str();
-  };
-  note(root);
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root))
-    note(e.path());
-  return state;
-}
-
-std::string Differences(const std::map<std::string, std::string>& before,
-                        const std::map<std::string, std::string>& after) {
-  std::string text;
-  for (const auto& [path, state] : before) {
-    auto it = after.find(path);
-    if (it == after.end())
-      text += "gone: " + path + "\n";
-    else if (it->second != state)
-      text += "changed: " + path + "\n";
-  }
-  for (const auto& [path, state] : after)
-    if (before.count(path) == 0) text += "new: " + path + "\n";
-  return text;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -136,9 +97,9 @@ TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
     ASSERT_TRUE(board.built()) << board.error();
     for (int i = 0; i < c.nights_before; ++i)
       ASSERT_EQ(0, board.Run(c.update_from_cd_rom).exit_code);
-    const auto before = TreeState(board.root());
+    const auto before = TreeStateOf(board.root());
     ProgramOutput dry = RunWith(board, {"--dry-run"}, c.update_from_cd_rom);
-    EXPECT_EQ("", Differences(before, TreeState(board.root())));
+    EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
 
     ScratchDirectory logs;
     const std::string log = logs.path() + "/run.log";
