@@ -5,7 +5,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <unordered_map>
 
 #include "board/file_areas.h"
 #include "core/change_record.h"
@@ -27,18 +26,42 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-// A file of an area's directory, kept for the search for equal contents.
+// A file of an area's directory, kept for the search for equal contents;
+// its directory is that of area `area`.  Kept small: a board has millions.
 struct SizedFile {
   int64_t size;
   int area;
-  std::string dir;
   std::string name;
+};
+
+// Byte order with a to z taken as A to Z.
+int CompareIgnoringCase(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// A name an area lists, as it writes it, for the search for names listed
+// in two areas.
+struct ListedName {
+  std::string name;
+  int area;
+  bool operator<(const ListedName& o) const {
+    int c = CompareIgnoringCase(name, o.name);
+    return c != 0 ? c < 0 : area < o.area;
+  }
 };
 
 // The listing's lines and the directory's files of one area.
 void LookAtArea(RunContext& ctx, const CurrentArea& area,
                 const std::string& files_dir, AreaReport* report,
-                std::map<std::string, BoardReport::ListedTwice>* listed,
+                std::vector<ListedName>* listed,
                 std::vector<SizedFile>* sized) {
   const Settings& settings = ctx.settings;
   std::set<std::string> named;  // upper-cased
@@ -65,12 +88,8 @@ void LookAtArea(RunContext& ctx, const CurrentArea& area,
     }
     listing->Close();
   }
-  for (const std::string& name : entries) {
-    BoardReport::ListedTwice& twice = (*listed)[Upper(name)];
-    if (twice.name.empty()) twice.name = name;
-    if (twice.areas.empty() || twice.areas.back() != area.number)
-      twice.areas.push_back(area.number);
-  }
+  for (const std::string& name : entries)
+    listed->push_back({name, area.number});
 
   // A CD-ROM is never asked about its files, as in a run: its listing is
   // taken at its word.
@@ -97,12 +116,13 @@ void LookAtArea(RunContext& ctx, const CurrentArea& area,
   ctx.disk.ProbeFilesIn(files_dir, files, &probes);
   for (size_t i = 0; i < files.size(); ++i)
     if (probes[i].exists && probes[i].size >= 0)
-      sized->push_back({probes[i].size, area.number, files_dir, files[i]});
+      sized->push_back({probes[i].size, area.number, files[i]});
 }
 
 // Files of equal size in more than one area are hashed, each once; equal
 // digests across areas are reported.
 void FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
+                      const std::map<int, std::string>& dirs,
                       BoardReport* report) {
   std::sort(sized->begin(), sized->end(),
             [](const SizedFile& a, const SizedFile& b) {
@@ -117,9 +137,10 @@ void FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
       std::map<std::string, BoardReport::SameContent> by_digest;
       for (size_t k = i; k < end; ++k) {
         const SizedFile& f = (*sized)[k];
-        if (!seen.insert(Upper(f.dir) + "\n" + f.name).second) continue;
+        const std::string& dir = dirs.at(f.area);
+        if (!seen.insert(Upper(dir) + "\n" + f.name).second) continue;
         int err = 0;
-        std::string digest = Sha256OfFile(ctx.disk, f.dir + f.name, &err);
+        std::string digest = Sha256OfFile(ctx.disk, dir + f.name, &err);
         if (digest.empty()) continue;
         BoardReport::SameContent& same = by_digest[digest];
         same.size = f.size;
@@ -144,8 +165,9 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
   FileAreasFile areas;
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
       ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &areas));
-  std::map<std::string, BoardReport::ListedTwice> listed;
+  std::vector<ListedName> listed;
   std::vector<SizedFile> sized;
+  std::map<int, std::string> dirs;  // area number -> its directory
   Result<int64_t> count = FileAreaCount(areas);
   if (!count.ok()) return count.status;
   for (int64_t k = 0; k < count.value; ++k) {
@@ -160,12 +182,27 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
     LookAtArea(ctx, area, record.fileDirectory, &area_report, &listed, &sized);
+    dirs[area.number] = record.fileDirectory;
     report.areas.push_back(std::move(area_report));
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(areas));
-  for (auto& [upper, twice] : listed)
-    if (twice.areas.size() > 1) report.names.push_back(std::move(twice));
-  FindSameContents(ctx, &sized, &report);
+  // Names listed in more than one area, as the first area writes them.
+  std::sort(listed.begin(), listed.end());
+  for (size_t i = 0; i < listed.size();) {
+    size_t end = i + 1;
+    while (end < listed.size() &&
+           CompareIgnoringCase(listed[end].name, listed[i].name) == 0)
+      ++end;
+    if (end - i > 1) {
+      BoardReport::ListedTwice twice;
+      twice.name = listed[i].name;
+      for (size_t k = i; k < end; ++k) twice.areas.push_back(listed[k].area);
+      report.names.push_back(std::move(twice));
+    }
+    i = end;
+  }
+  std::vector<ListedName>().swap(listed);
+  FindSameContents(ctx, &sized, dirs, &report);
   return report;
 }
 
