@@ -13,6 +13,7 @@
 #include "fileareas/listing_lines.h"
 #include "support/disk_interface.h"
 #include "support/sha256.h"
+#include "support/stop_signals.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -121,9 +122,9 @@ void LookAtArea(RunContext& ctx, const CurrentArea& area,
 
 // Files of equal size in more than one area are hashed, each once; equal
 // digests across areas are reported.
-void FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
-                      const std::map<int, std::string>& dirs,
-                      BoardReport* report) {
+Status FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
+                        const std::map<int, std::string>& dirs,
+                        BoardReport* report) {
   std::sort(sized->begin(), sized->end(),
             [](const SizedFile& a, const SizedFile& b) {
               return a.size != b.size ? a.size < b.size : a.area < b.area;
@@ -134,6 +135,7 @@ void FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
     size_t end = i;
     while (end < sized->size() && (*sized)[end].size == (*sized)[i].size) ++end;
     if (end - i > 1) {
+      VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
       std::map<std::string, BoardReport::SameContent> by_digest;
       for (size_t k = i; k < end; ++k) {
         const SizedFile& f = (*sized)[k];
@@ -155,6 +157,7 @@ void FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
     }
     i = end;
   }
+  return Status();
 }
 
 }  // namespace
@@ -171,6 +174,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
   Result<int64_t> count = FileAreaCount(areas);
   if (!count.ok()) return count.status;
   for (int64_t k = 0; k < count.value; ++k) {
+    VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
     FileAreaRecord record;
     Result<bool> read = ReadFileArea(areas, k, &record);
     if (!read.ok()) return read.status;
@@ -202,7 +206,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     i = end;
   }
   std::vector<ListedName>().swap(listed);
-  FindSameContents(ctx, &sized, dirs, &report);
+  VANTREL_RETURN_IF_FAILED(FindSameContents(ctx, &sized, dirs, &report));
   return report;
 }
 
