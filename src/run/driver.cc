@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
-#include <sstream>
+#include <map>
+#include <utility>
 
 #include "board/node_record.h"
 #include "core/change_record.h"
@@ -288,12 +289,19 @@ int RunWithLog(RunContext& ctx, const Options& options) {
 // its change record (and the diffs) on `out`.
 int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   WithholdingDisk held(ctx.disk);
-  std::ostringstream diffs;
+  // A listing replaced twice (the master-list area's) gets one diff, from
+  // what is on the disk to what the run would leave.
+  std::vector<std::string> replaced;
+  std::map<std::string, std::pair<std::string, std::string>> versions;
   if (options.diff)
-    held.SetReplacedCallback([&diffs](const std::string& path,
-                                      const std::string& old_bytes,
-                                      const std::string& new_bytes) {
-      WriteListingDiff(diffs, path, old_bytes, new_bytes);
+    held.SetReplacedCallback([&](const std::string& path,
+                                 const std::string& old_bytes,
+                                 const std::string& new_bytes) {
+      auto [it, first] = versions.try_emplace(path, old_bytes, new_bytes);
+      if (first)
+        replaced.push_back(path);
+      else
+        it->second.second = new_bytes;
     });
   RecordingDisk disk(held);
   ChangeRecord record(out);
@@ -303,7 +311,9 @@ int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   int code = RunAndNameDrives(dry, options.words);
   disk.TellRecord(record);
   record.Finish();
-  out << diffs.str() << std::flush;
+  for (const std::string& path : replaced)
+    WriteListingDiff(out, path, versions[path].first, versions[path].second);
+  out.flush();
   return code;
 }
 

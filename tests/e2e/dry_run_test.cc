@@ -135,6 +135,17 @@ TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
   EXPECT_TRUE(holds("-" + Entry("GONE.ZIP", "7", "03-01-96  Not there")));
   EXPECT_TRUE(holds("-|  goes with it"));
   EXPECT_TRUE(holds("-    an indented line"));
+
+  // The master-list area's listing, rewritten twice by a run, gets one
+  // diff, from the disk's to the last.
+  BuiltBoard sample(SampleBoardDescription());
+  ASSERT_TRUE(sample.built()) << sample.error();
+  ProgramOutput with_master = RunWith(sample, {"--dry-run", "--diff"});
+  EXPECT_EQ(0, with_master.exit_code) << with_master.err;
+  EXPECT_EQ(1u, Occurrences(with_master.out,
+                            "\n--- C:\\FILES\\MASTER\\SFFILES.BBS\n"));
+  EXPECT_EQ(1u, Occurrences(with_master.out,
+                            "\n--- C:\\FILES\\PICKS\\SFFILES.BBS\n"));
 }
 
 }  // namespace
