@@ -25,11 +25,18 @@
 //   large   the same with 1,000 entries in each area
 //   levels  500 areas of 100 entries, ListLevels "1..999 1000" (1,000
 //           bulletin pairs)
+//   spread  the small board with file sizes spread: only one file in a
+//           hundred has a size (and content) of another area's file
 // Targets: every board within 2.0 times its baseline; peak memory at most
 // 32 MB and the same for small and large; large at most 11 times small.
+// With --modes, on the spread board as built: --dry-run within 1.2 times
+// the run, --report within 1.5 times and at most 200 bytes per entry of
+// memory beyond the run's.  (On the other boards every area's files have
+// the sizes of every other's, so the report would hash them all.)
 //
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
-//                        [--boards small,large,levels] [--scale F]
+//                        [--boards small,large,levels,spread] [--scale F]
+//                        [--modes]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
 // The boards are written into the work directory (default
 // /tmp/vantrel-board-bench) and left there as built, so that the next
@@ -189,7 +196,8 @@ double OwnCpuSeconds() {
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
-ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
+ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
+                         const std::string& option) {
   ProgramRun result;
   const std::string config = root + "/VANTREL.CFG";
   const std::string drive = "VANTREL_DRIVE_C=" + root;
@@ -202,12 +210,14 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    char* argv[] = {const_cast<char*>(binary.c_str()),
-                    const_cast<char*>(config.c_str()), nullptr};
+    std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
+    if (!option.empty()) argv.push_back(const_cast<char*>(option.c_str()));
+    argv.push_back(const_cast<char*>(config.c_str()));
+    argv.push_back(nullptr);
     char* envp[] = {const_cast<char*>(drive.c_str()),
                     const_cast<char*>(no_path.c_str()),
                     const_cast<char*>("LANG=C"), nullptr};
-    execve(binary.c_str(), argv, envp);
+    execve(binary.c_str(), argv.data(), envp);
     _exit(127);
   }
   int status = 0;
@@ -250,11 +260,14 @@ class Launcher {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
 
-  ProgramRun Run(const std::string& root) {
+  // `option` is the one option before CONFIG ("--dry-run"), or empty.
+  ProgramRun Run(const std::string& root, const std::string& option = "") {
     ProgramRun result;
-    uint32_t length = static_cast<uint32_t>(root.size());
+    const std::string request = option + '\n' + root;
+    uint32_t length = static_cast<uint32_t>(request.size());
     if (write(requests_, &length, sizeof(length)) != sizeof(length) ||
-        write(requests_, root.data(), length) != static_cast<ssize_t>(length))
+        write(requests_, request.data(), length) !=
+            static_cast<ssize_t>(length))
       return result;
     if (read(answers_, &result, sizeof(result)) != sizeof(result))
       return ProgramRun();
@@ -266,10 +279,13 @@ class Launcher {
     for (;;) {
       uint32_t length = 0;
       if (read(requests, &length, sizeof(length)) != sizeof(length)) return;
-      std::string root(length, '\0');
-      if (read(requests, root.data(), length) != static_cast<ssize_t>(length))
+      std::string request(length, '\0');
+      if (read(requests, request.data(), length) !=
+          static_cast<ssize_t>(length))
         return;
-      ProgramRun result = RunVantrelNow(binary_, root);
+      const size_t newline = request.find('\n');
+      ProgramRun result = RunVantrelNow(binary_, request.substr(newline + 1),
+                                        request.substr(0, newline));
       if (write(answers, &result, sizeof(result)) != sizeof(result)) return;
     }
   }
@@ -291,13 +307,37 @@ struct BoardResult {
   long peak_kb = 0;
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
+  // The quickest --dry-run and --report runs and their peak memory; 0 when
+  // not measured.
+  double dry_run = 0;
+  long dry_run_peak_kb = 0;
+  double report = 0;
+  long report_peak_kb = 0;
   bool ok = false;
 };
 
+// The quickest of `runs` runs with `option`, and the largest peak memory.
+bool MeasureMode(Launcher& launcher, const std::string& root,
+                 const std::string& option, int runs, double* seconds,
+                 long* peak_kb) {
+  *seconds = 1e300;
+  for (int r = 0; r < runs; ++r) {
+    ProgramRun run = launcher.Run(root, option);
+    if (!run.ok) {
+      std::fprintf(stderr, "board_run_bench: vantrel %s ended with %d on %s\n",
+                   option.c_str(), run.exit_code, root.c_str());
+      return false;
+    }
+    *seconds = std::min(*seconds, run.seconds);
+    *peak_kb = std::max(*peak_kb, run.peak_kb);
+  }
+  return true;
+}
+
 BoardResult MeasureBoard(const std::string& name,
                          const vantrel::LargeBoardShape& shape,
-                         Launcher& launcher, const std::string& work,
-                         int runs) {
+                         Launcher& launcher, const std::string& work, int runs,
+                         bool modes) {
   BoardResult result;
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
@@ -308,7 +348,8 @@ BoardResult MeasureBoard(const std::string& name,
   const std::string shape_text = std::to_string(shape.areas) + " " +
                                  std::to_string(shape.entries_per_area) + " " +
                                  std::to_string(shape.conferences) + " " +
-                                 shape.list_levels + "\n";
+                                 shape.list_levels +
+                                 (shape.spread_sizes ? " spread" : "") + "\n";
   std::string old_shape;
   double start = Now();
   if (ReadAll(marker, &old_shape) && old_shape == shape_text) {
@@ -402,12 +443,27 @@ BoardResult MeasureBoard(const std::string& name,
     }
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
   }
-  // Left as built, for the next bench.
-  if (!RestoreListings(io, root) || !WriteAll(marker, shape_text))
+  // The modes that write nothing, on the board as built: the dry run does
+  // what the timed runs did, the report looks at every file.
+  if (!RestoreListings(io, root)) return result;
+  if (modes && shape.spread_sizes &&
+      (!MeasureMode(launcher, root, "--dry-run", runs, &result.dry_run,
+                    &result.dry_run_peak_kb) ||
+       !MeasureMode(launcher, root, "--report", runs, &result.report,
+                    &result.report_peak_kb)))
     return result;
+  // Left as built, for the next bench.
+  if (!WriteAll(marker, shape_text)) return result;
   for (const auto& [path, bytes] : io.outputs) fs::remove(path);
   result.ok = true;
   return result;
+}
+
+// The report's memory beyond the run's, per listed entry.
+double ReportBytesPerEntry(const BoardResult& r) {
+  if (r.entries == 0) return 0;
+  return std::max(0L, r.report_peak_kb - r.peak_kb) * 1024.0 /
+         static_cast<double>(r.entries);
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -430,6 +486,7 @@ int main(int argc, char** argv) {
   std::string boards = "small,large,levels";
   int runs = 3;
   double scale = 1.0;
+  bool modes = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -443,19 +500,26 @@ int main(int argc, char** argv) {
       boards = argv[++i];
     else if (arg == "--scale" && has_value)
       scale = std::atof(argv[++i]);
+    else if (arg == "--modes")
+      modes = true;
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
-          "                       [--boards small,large,levels] [--scale F]\n"
+          "                       [--boards small,large,levels,spread]\n"
+          "                       [--scale F] [--modes]\n"
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
-          "is missed.  --scale multiplies the number of areas.\n");
+          "is missed.  --scale multiplies the number of areas.  --modes also\n"
+          "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
+          "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
+          "beyond the run's).\n");
       return 0;
     } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
-                   "[--runs N] [--boards small,large,levels] [--scale F]\n");
+                   "[--runs N] [--boards small,large,levels,spread] "
+                   "[--scale F] [--modes]\n");
       return 2;
     }
   }
@@ -470,12 +534,14 @@ int main(int argc, char** argv) {
     } else if (name == "levels") {
       shape.areas = 500;
       shape.list_levels = "1..999 1000";
+    } else if (name == "spread") {
+      shape.spread_sizes = true;
     } else if (name != "small") {
       std::fprintf(stderr, "board_run_bench: no board \"%s\"\n", name.c_str());
       return 2;
     }
     shape.areas = std::max(1, static_cast<int>(shape.areas * scale));
-    BoardResult r = MeasureBoard(name, shape, launcher, work, runs);
+    BoardResult r = MeasureBoard(name, shape, launcher, work, runs, modes);
     if (!r.ok) return 1;
     std::printf(
         "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
@@ -484,6 +550,15 @@ int main(int argc, char** argv) {
         name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
         r.bytes_written / 1e6, r.baseline, r.baseline_cpu, r.program,
         r.program_cpu, r.program / r.baseline, r.peak_kb / 1024.0);
+    if (modes && shape.spread_sizes)
+      std::printf(
+          "        --dry-run %7.3f s ratio %5.2f (target <= 1.2)   peak %6.1f "
+          "MB\n"
+          "        --report  %7.3f s ratio %5.2f (target <= 1.5)   peak %6.1f "
+          "MB, %.0f bytes per entry beyond the run's (target <= 200)\n",
+          r.dry_run, r.dry_run / r.program, r.dry_run_peak_kb / 1024.0,
+          r.report, r.report / r.program, r.report_peak_kb / 1024.0,
+          ReportBytesPerEntry(r));
     std::fflush(stdout);
     results[name] = r;
   }
@@ -492,6 +567,10 @@ int main(int argc, char** argv) {
   for (const auto& [name, r] : results) {
     if (r.program > 2.0 * r.baseline) met = false;
     if (r.peak_kb > 32 * 1024) met = false;
+    if (r.report > 0 &&
+        (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||
+         ReportBytesPerEntry(r) > 200))
+      met = false;
   }
   auto small = results.find("small");
   auto large = results.find("large");

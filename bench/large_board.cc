@@ -90,9 +90,17 @@ BoardDescription MakeLargeBoard(const LargeBoardShape& shape) {
       if (e % 10 != 9) {
         // Mixed case on the disk; the size differs from the listed one
         // for most files, so the rewrite refreshes it.
+        long long size = listed + (e % 3 == 0 ? 0 : 17);
+        if (shape.spread_sizes) {
+          // Unique per file; one in a hundred takes the size of the file
+          // of the same entry in the area before.
+          const int from = e % 100 == 50 && a > 1 ? a - 1 : a;
+          size =
+              1000 +
+              (static_cast<long long>(from) * shape.entries_per_area + e) * 11;
+        }
         area.files.push_back(
-            {Lower(base.substr(0, 1)) + base.substr(1) + ".Zip",
-             listed + (e % 3 == 0 ? 0 : 17)});
+            {Lower(base.substr(0, 1)) + base.substr(1) + ".Zip", size});
       }
     }
     board.areas.push_back(std::move(area));

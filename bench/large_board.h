@@ -16,6 +16,10 @@ struct LargeBoardShape {
   int conferences = 300;
   // Configuration line 13: the levels that get bulletins.
   std::string list_levels = "10..100 1000";
+  // File sizes spread so that no two files share one, but for one file in
+  // a hundred, which has the size (and, being sparse, the content) of its
+  // namesake in the area before: the board report's duplicates.
+  bool spread_sizes = false;
 };
 
 // The board of `shape`:

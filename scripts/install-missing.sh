@@ -8,8 +8,11 @@ set -euo pipefail
 # its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
 # lintian checks it.  clang-format-14 checks the sources' format.
+# libdtl-dev (header-only) makes the dry run's diffs; nettle-dev (SHA-256),
+# nlohmann-json3-dev and pkg-config build the board report.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
-          dpkg-dev lintian clang-format-14)
+          dpkg-dev lintian clang-format-14 libdtl-dev nettle-dev nlohmann-json3-dev
+          pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

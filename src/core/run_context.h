@@ -15,6 +15,7 @@
 
 namespace vantrel {
 
+class ChangeRecord;
 class DiskInterface;
 class Privileges;
 class ProcessRunner;
@@ -44,6 +45,12 @@ struct RunContext {
   // Takes the board owner's account when the run is root; none in tests
   // that never switch.
   Privileges* privileges = nullptr;
+  // A dry run: the file layer holds every write back, and the archiver
+  // is not run (the archive on the disk counts as made).
+  bool dry_run = false;
+  // Told what the run decided (removed lines, refreshed sizes, files
+  // written); none when no change record is kept.
+  ChangeRecord* record = nullptr;
   // Asked between the run's steps: the stop signal received, 0 while none.
   std::function<int()> stop_signal = ReceivedStopSignal;
 };

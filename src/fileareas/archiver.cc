@@ -3,6 +3,7 @@
 #include <memory>
 #include <ostream>
 
+#include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "support/disk_interface.h"
@@ -19,8 +20,10 @@ constexpr std::string_view kCommentRedirection = " <E:\\COMMENT.FIL";
 
 // One line on the error stream when no terminal shows the console, so that
 // a run from a script still tells whether the list was packed.
+// The change record gets the same words in its archive line.
 void Report(RunContext& ctx, const std::string& text) {
   if (!ctx.screen_on_terminal()) ctx.err << "vantrel: " << text << "\n";
+  if (ctx.record) ctx.record->ArchiveNote(text);
 }
 
 std::string Outcome(const std::string& name, const std::string& path,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/file_lists.h"
@@ -99,6 +100,14 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   const Settings& settings = ctx.settings;
   const CurrentArea& area = pass.area;
   const bool rewritten = ListingIsRewritten(settings, area);
+  ChangeRecord* record = ctx.record;
+  if (record) {
+    record->BeginArea(area.number, area.record.areaName,
+                      area.listingDir + area.listingName,
+                      !pass.leave_out_master_entries);
+    record->SetOutcome(rewritten ? ListingOutcome::kNotOpened
+                                 : ListingOutcome::kReadOnly);
+  }
   const bool to_master_list =
       settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
   bool entry_dropped = false;
@@ -110,7 +119,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
                            settings.ProcessCdRomAreas &&
                            !settings.HeaderSkipAreas.IsNamed(area.number);
   // A listing that is a link the run does not follow is left alone.
-  if (pass.counts.listingRefused) return Status();
+  if (pass.counts.listingRefused) {
+    if (record) record->SetOutcome(ListingOutcome::kNotOpened);
+    return Status();
+  }
   std::string source_path;
   if (from_cd_rom)
     source_path = area.cdSourceDir + "SFFILES.BBS";
@@ -128,6 +140,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       others_backup ? nullptr
                     : OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {
+    if (record) record->SetOutcome(ListingOutcome::kNotOpened);
     if (from_cd_rom) return Status::IoError(err, "opening", source_path);
     ShowError(ctx, ErrorKind::FileError, source_path + " Cannot Open", false);
     return Status();
@@ -163,7 +176,11 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   const bool takes_mark =
       !from_backup || !pass.counts.listingOpened || pass.counts.byteOrderMark;
   auto reader = std::make_unique<LineReader>(source.get(), takes_mark);
+  if (record && rewritten) record->SetOutcome(ListingOutcome::kRewritten);
   bool first_line = true;
+  // Lines the header filter takes away before the first line kept are the
+  // old header the new one replaces.
+  bool in_old_header = settings.WriteHeaders && rewritten;
   std::string line;
   std::string rebuilt;
   while (reader->Next(&line, &err)) {
@@ -175,8 +192,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
 
     if (first_line) {
       first_line = false;
-      if (settings.WriteHeaders && rewritten)
+      if (settings.WriteHeaders && rewritten) {
         WriteAreaHeader(writer, settings, area, pass.counts);
+        if (record) record->HeaderWritten();
+      }
       if (to_master_list && settings.WriteHeaders)
         VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
       if (settings.MakeFileLists)
@@ -186,16 +205,26 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
 
     if (rewritten) {
       const bool continuation = !line.empty() && line[0] == kContinuation;
+      // What became of the line, for the change record.
+      bool written = false;
+      RemovedBecause why = RemovedBecause::kNotAnEntryLine;
       if (pass.leave_out_master_entries &&
           NamesMasterListFile(present, settings)) {
         // The master list's own entries are entered afresh at the end of
         // the pass; the line still reaches the master list.
+        why = RemovedBecause::kMasterListEntry;
       } else if (area.record.onCdRom || !settings.VerifyFiles || continuation ||
                  HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) {
         // Kept without a file check; a continuation of a dropped entry
         // goes with it.
-        if (continuation && entry_dropped) present = {};
-        if (!present.empty()) writer.WriteLine(present);
+        if (continuation && entry_dropped) {
+          present = {};
+          why = RemovedBecause::kContinuationOfDropped;
+        }
+        if (!present.empty()) {
+          writer.WriteLine(present);
+          written = true;
+        }
       } else {
         entry_dropped = false;
         ListedFile file =
@@ -205,14 +234,35 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
           // cannot be examined) keeps its line as it stands.
           if (file.size >= 0) {
             RebuildEntryLine(present, file.size, &rebuilt);
+            if (record) {
+              std::optional<int64_t> old_size = ListedSize(present);
+              if (old_size != file.size)
+                record->SizeRefreshed(ListedFileName(rebuilt), old_size,
+                                      file.size);
+            }
             present = rebuilt;
           }
           writer.WriteLine(present);
+          written = true;
         } else if (!present.empty() && !settings.DropMissingFiles) {
           writer.WriteLine(present);
+          written = true;
         } else {
+          if (!present.empty() && IsEntryLine(line))
+            why = RemovedBecause::kFileMissing;
           present = {};
           entry_dropped = true;
+        }
+      }
+      if (record) {
+        if (written) {
+          in_old_header = false;
+          if (IsEntryLine(line)) record->EntryKept();
+        } else if (in_old_header && FilteredOut(settings, line)) {
+          record->OldHeaderLine();
+        } else {
+          in_old_header = false;
+          record->LineRemoved(why, line);
         }
       }
     }
@@ -237,6 +287,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write",
                 false);
       ctx.write_failed = true;
+      if (record) record->SetOutcome(ListingOutcome::kKept);
     }
   }
   return Status();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "board/file_areas.h"
+#include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
@@ -211,6 +212,18 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
   const std::string archive_path = dir + ctx.settings.MasterArchiveName;
+  if (ctx.record) ctx.record->Archive(archive_path);
+  if (ctx.dry_run) {
+    // No child process: the archive counts as made, with the size of the
+    // one on the disk, or as an empty one (held back like every write).
+    if (ctx.record) ctx.record->ArchiveNote("not run (dry run)");
+    int err = 0;
+    if (ctx.disk.FileSizeOf(archive_path) < 0)
+      if (std::unique_ptr<OutputFile> empty =
+              ctx.disk.CreateReplacement(archive_path, &err))
+        empty->Close();
+    return Status();
+  }
   ArchiveOutcome outcome = RunArchiver(
       ctx, ctx.settings.ArchiverLetter, ArchiverCommandTail(ctx.settings, dir),
       archive_path, dir + ctx.settings.MasterListName);

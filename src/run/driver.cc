@@ -1,21 +1,33 @@
 #include "run/driver.h"
 
+#include <map>
+#include <utility>
+
 #include "board/node_record.h"
+#include "core/change_record.h"
+#include "core/listing_diff.h"
+#include "core/recording_disk.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "core/status_screen.h"
+#include "fileareas/board_report.h"
 #include "fileareas/file_area_pass.h"
 #include "msglists/message_pass.h"
+#include "run/options.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
+#include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
 #include "support/stop_signals.h"
+#include "support/withholding_disk.h"
 
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel CONFIG [UPDATEFROMCDROM]
+  return R"(Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]
+       vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
+       vantrel --report[=json] CONFIG
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -71,14 +83,40 @@ configuration is read, and does all the board's work with that account's
 rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
 whole.
 
+--log FILE (or --log=FILE) appends the run's change record to FILE, in
+UTF-8: a line "vantrel run DATE TIME CONFIG"; per area processed its
+counts, every removed line whole with its reason and every refreshed size;
+each bulletin and the master list, written or unchanged; the archive's
+line; and "exit code N".  A log that cannot be opened ends the run with
+exit status 1 before the board is touched.
+
+--dry-run does the whole run and writes nothing: no file, lock or child
+process.  What it would write is held in memory for its own later reads;
+it draws no screen and prints the change record on standard output, with
+the exit status the real run would have if every write succeeded.  The
+archiver is not run; the archive on the disk counts as made.  --diff adds
+a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
+
+--report looks at the board and writes nothing: per area the files no
+listing line names, the entries whose files are missing, names that match
+several files in letter case only, the lines the cleaning would remove;
+across areas the names listed twice and files of equal content (SHA-256).
+--report=json gives it as one JSON document.  Exit status 0 when made.
+
+Options come before CONFIG.  An unknown or repeated option, an option's
+missing value, options that do not go together, or a word beginning with
+"--" after CONFIG is a usage error: one line on standard error and exit
+status 64.  Without CONFIG the run ends with "No Config File Specified on
+CmdLine" and exit status 1.
+
 Exit status: 0 after a complete run, 1 after a fatal error (or when
---help or --version cannot write their text), 75 when another run is
-working on the board, otherwise the DOS error number of a failed file
-operation (2 file not found, 3 path not found, 4 too many open files,
-5 access denied, 100 short read, 101 write failure); 101 is also a
-complete run that kept a listing or the archive as it was for a failed
-write; 77 when a run as root cannot switch to the board owner's account;
-129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
+--help or --version cannot write their text), 64 for a usage error, 75
+when another run is working on the board, otherwise the DOS error number
+of a failed file operation (2 file not found, 3 path not found, 4 too
+many open files, 5 access denied, 100 short read, 101 write failure); 101
+is also a complete run that kept a listing or the archive as it was for a
+failed write; 77 when a run as root cannot switch to the board owner's
+account; 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
 )";
 }
 
@@ -198,13 +236,141 @@ int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
 
 }  // namespace
 
-int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
-  ctx.disk.SetNoticeStream(&ctx.err);
+namespace {
+
+// The same run on another file layer.
+RunContext WithDisk(const RunContext& ctx, DiskInterface& disk) {
+  RunContext other{ctx.settings,  ctx.node,  ctx.screen, disk,
+                   ctx.processes, ctx.clock, ctx.err};
+  other.screen_on_terminal = ctx.screen_on_terminal;
+  other.shown_in_box = ctx.shown_in_box;
+  other.write_failed = ctx.write_failed;
+  other.privileges = ctx.privileges;
+  other.record = ctx.record;
+  other.stop_signal = ctx.stop_signal;
+  other.dry_run = ctx.dry_run;
+  return other;
+}
+
+// The run, and a drive met only by a run-time error (which draws no box)
+// named after it.
+int RunAndNameDrives(RunContext& ctx, const std::vector<std::string>& words) {
   int code = RunToTheEnd(ctx, words);
-  // A drive met only by a run-time error, which draws no box, is named
-  // here.
   NameUnmappedDrives(ctx);
   return code;
+}
+
+// A real run that appends its change record to a log: the log is opened
+// before anything of the board is read, so that nothing is done that the
+// log would not hold.
+int RunWithLog(RunContext& ctx, const Options& options) {
+  std::string cause;
+  std::unique_ptr<std::ostream> log =
+      OpenLogForAppend(options.log_path, &cause);
+  if (!log) {
+    ctx.err << "vantrel: the log " << options.log_path
+            << " cannot be opened for appending: " << cause << "\n";
+    ctx.err.flush();
+    return 1;
+  }
+  *log << "vantrel run " << LocalTimestamp() << " "
+       << (options.words.empty() ? "" : options.words[0]) << "\n"
+       << std::flush;
+  ChangeRecord record(*log);
+  RecordingDisk disk(ctx.disk);
+  RunContext recorded = WithDisk(ctx, disk);
+  recorded.record = &record;
+  int code = RunAndNameDrives(recorded, options.words);
+  disk.TellRecord(record);
+  record.Finish();
+  *log << "exit code " << code << "\n" << std::flush;
+  if (!*log)
+    ctx.err << "vantrel: the log " << options.log_path
+            << " could not be written to\n";
+  return code;
+}
+
+// A dry run: the same run on a file layer that holds back every write,
+// its change record (and the diffs) on `out`.
+int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
+  WithholdingDisk held(ctx.disk);
+  // A listing replaced twice (the master-list area's) gets one diff, from
+  // what is on the disk to what the run would leave.
+  std::vector<std::string> replaced;
+  std::map<std::string, std::pair<std::string, std::string>> versions;
+  if (options.diff)
+    held.SetReplacedCallback([&](const std::string& path,
+                                 const std::string& old_bytes,
+                                 const std::string& new_bytes) {
+      auto [it, first] = versions.try_emplace(path, old_bytes, new_bytes);
+      if (first)
+        replaced.push_back(path);
+      else
+        it->second.second = new_bytes;
+    });
+  RecordingDisk disk(held);
+  ChangeRecord record(out);
+  RunContext dry = WithDisk(ctx, disk);
+  dry.record = &record;
+  dry.dry_run = true;
+  int code = RunAndNameDrives(dry, options.words);
+  disk.TellRecord(record);
+  record.Finish();
+  for (const std::string& path : replaced)
+    WriteListingDiff(out, path, versions[path].first, versions[path].second);
+  out.flush();
+  return code;
+}
+
+// The board report: the configuration, the board owner's account and the
+// node record as for a run, then the look at the areas; no lock, and a
+// file layer that would hold back any write.
+Status MakeReport(RunContext& ctx, const Options& options, std::ostream& out) {
+  if (options.words.empty() || options.words[0].empty())
+    return Status::Fatal(ErrorKind::ConfigError,
+                         "No Config File Specified on CmdLine");
+  VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, options.words[0]));
+  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  Result<NodeRecord> node =
+      ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
+  if (!node.ok()) return node.status;
+  ctx.node = node.value;
+  Result<BoardReport> report = MakeBoardReport(ctx);
+  if (!report.ok()) return report.status;
+  if (options.report_json)
+    WriteBoardReportJson(report.value, out);
+  else
+    WriteBoardReport(report.value, out);
+  return Status();
+}
+
+int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
+  WithholdingDisk held(ctx.disk);
+  RunContext looking = WithDisk(ctx, held);
+  Status status = MakeReport(looking, options, out);
+  int code = status.ok() ? 0 : EndRun(looking, status);
+  NameUnmappedDrives(looking);
+  return code;
+}
+
+}  // namespace
+
+int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
+  ctx.disk.SetNoticeStream(&ctx.err);
+  if (options.report) return RunReport(ctx, options, out);
+  if (options.dry_run) return RunDry(ctx, options, out);
+  if (!options.log_path.empty()) return RunWithLog(ctx, options);
+  return RunAndNameDrives(ctx, options.words);
+}
+
+int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
+  ParsedOptions parsed = ParseOptions(words);
+  if (!parsed.ok()) {
+    ctx.err << UsageErrorLine(parsed.usage_error);
+    ctx.err.flush();
+    return kExitUsageError;
+  }
+  return RunVantrel(ctx, parsed.options, ctx.err);
 }
 
 }  // namespace vantrel

@@ -13,6 +13,7 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "run/driver.h"
+#include "run/options.h"
 #include "support/clock.h"
 #include "support/held_lines.h"
 #include "support/privileges.h"
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
     return PrintToStandardOutput(vantrel::UsageText());
   if (!words.empty() && words[0] == "--version")
     return PrintToStandardOutput(std::string(vantrel::kVersionTitle) + "\n");
+  vantrel::ParsedOptions parsed = vantrel::ParseOptions(words);
+  if (!parsed.ok()) {
+    std::cerr << vantrel::UsageErrorLine(parsed.usage_error);
+    return vantrel::kExitUsageError;
+  }
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
@@ -58,7 +64,9 @@ int main(int argc, char** argv) {
   const vantrel::ScreenDrawing drawing = vantrel::ChooseDrawing(
       vantrel::TerminalMirror::StdoutIsTerminal(), std::getenv("TERM"),
       std::getenv("NO_COLOR"), vantrel::WindowSizeOf(1));
-  const bool terminal = drawing != vantrel::ScreenDrawing::kPlain;
+  // A dry run and a report print on standard output and draw nothing.
+  const bool terminal = drawing != vantrel::ScreenDrawing::kPlain &&
+                        !parsed.options.dry_run && !parsed.options.report;
   // While the screen is drawn on the terminal, error lines wait until the
   // terminal has been handed back, so they are not drawn over.
   vantrel::HeldLines held_errors(std::cerr);
@@ -94,7 +102,7 @@ int main(int argc, char** argv) {
     held_errors.KeepShownLine(line);
   };
   ctx.privileges = &privileges;
-  int code = vantrel::RunVantrel(ctx, words);
+  int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
   screen.SetMirror(nullptr);
   mirror.reset();
   held_errors.ReleaseAtEnd();

@@ -165,6 +165,14 @@ class DiskInterface {
   // A hint that files of the board directory `dir` will be looked up soon:
   // a layer may start reading the directory meanwhile.  It changes no
   // answer.
+  // The names of the regular files in the directory `dir` (ending in a
+  // separator), as the host spells them, in byte order; none when it
+  // cannot be read.  For the board report, which looks for files no
+  // listing names.
+  virtual std::vector<std::string> FilesIn(const std::string& dir) {
+    (void)dir;
+    return {};
+  }
   virtual void PrepareDirectory(const std::string& dir) { (void)dir; }
   // The names a listing read from `listing` gives to ProbeFilesIn, in the
   // order a scan of it asks for them, the first `most` of them.  Called on

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -1493,6 +1494,25 @@ int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
   if (!impl_->FindEntry(*dir, name, false, &on_disk, &st)) return -1;
   if (!S_ISREG(st.st_mode)) return -1;
   return static_cast<int64_t>(st.st_size);
+}
+
+std::vector<std::string> RealDiskInterface::FilesIn(
+    const std::string& board_dir) {
+  std::vector<std::string> names;
+  std::string dir, unused;
+  int dos_error = 0;
+  if (!impl_->Locate(board_dir + "X", &dir, &unused, &dos_error)) return names;
+  DIR* d = ::opendir(DirForOpen(dir));
+  if (!d) return names;
+  // A link to a file counts as the file, as it does for the board.
+  while (struct dirent* e = ::readdir(d)) {
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+      names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,

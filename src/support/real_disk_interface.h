@@ -80,6 +80,7 @@ class RealDiskInterface : public DiskInterface {
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   // The files of one directory are measured by a few threads side by side.
+  std::vector<std::string> FilesIn(const std::string& dir) override;
   void ProbeFilesIn(const std::string& dir,
                     const std::vector<std::string>& names,
                     std::vector<FileProbe>* probes) override;

@@ -1,0 +1,136 @@
+#include "core/change_record.h"
+
+#include "support/format.h"
+#include "support/terminal.h"
+
+namespace vantrel {
+
+namespace {
+
+const char* ReasonText(RemovedBecause why) {
+  switch (why) {
+    case RemovedBecause::kFileMissing: return "dropped: file missing";
+    case RemovedBecause::kContinuationOfDropped:
+      return "dropped: continuation of a dropped entry";
+    case RemovedBecause::kNotAnEntryLine: return "removed: not an entry line";
+    case RemovedBecause::kMasterListEntry:
+      return "left out: the master list's own entry";
+  }
+  return "";
+}
+
+std::string Count(int64_t n, const char* one, const char* many) {
+  return GroupedNumber(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string Cp437Text(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+      text += c;
+    else
+      text += Cp437ToUtf8(byte);
+  }
+  return text;
+}
+
+void ChangeRecord::BeginArea(int number, const std::string& name,
+                             const std::string& listing,
+                             bool with_master_entries) {
+  EndArea();
+  area_ = AreaRecord();
+  area_.open = true;
+  area_.title =
+      "area " + NumberText(number) + " " + Cp437Text(name) + ": " +
+      Cp437Text(listing) +
+      (with_master_entries ? " (with the master list's entries)" : "");
+}
+
+void ChangeRecord::LineRemoved(RemovedBecause why, std::string_view line) {
+  switch (why) {
+    case RemovedBecause::kFileMissing: ++area_.dropped; break;
+    case RemovedBecause::kContinuationOfDropped: ++area_.continuations; break;
+    case RemovedBecause::kNotAnEntryLine: ++area_.removed; break;
+    case RemovedBecause::kMasterListEntry: ++area_.left_out; break;
+  }
+  area_.lines.append("  ").append(ReasonText(why)).append(": ");
+  area_.lines.append(Cp437Text(line)).append("\n");
+}
+
+void ChangeRecord::SizeRefreshed(std::string_view name,
+                                 std::optional<int64_t> old_size,
+                                 int64_t new_size) {
+  ++area_.refreshed;
+  area_.lines.append("  size: ").append(Cp437Text(name)).append(" ");
+  area_.lines.append(old_size ? GroupedNumber(*old_size) : "none");
+  area_.lines.append(" -> ").append(GroupedNumber(new_size)).append("\n");
+}
+
+void ChangeRecord::EndArea() {
+  if (!area_.open) return;
+  area_.open = false;
+  out_ << area_.title << "\n";
+  switch (area_.outcome) {
+    case ListingOutcome::kReadOnly:
+      out_ << "  listing read, not rewritten\n";
+      return;
+    case ListingOutcome::kNotOpened:
+      out_ << "  listing neither read nor rewritten\n";
+      return;
+    case ListingOutcome::kRewritten:
+    case ListingOutcome::kKept: break;
+  }
+  out_ << "  " << Count(area_.kept, "entry kept", "entries kept") << ", "
+       << GroupedNumber(area_.dropped) << " dropped (file missing)";
+  if (area_.continuations > 0)
+    out_ << " with "
+         << Count(area_.continuations, "continuation line",
+                  "continuation lines");
+  out_ << ", " << Count(area_.refreshed, "size refreshed", "sizes refreshed")
+       << ", "
+       << Count(area_.removed, "other line removed", "other lines removed")
+       << ", "
+       << Count(area_.left_out, "master-list entry left out",
+                "master-list entries left out")
+       << "; ";
+  if (!area_.header_written)
+    out_ << "no header";
+  else if (area_.old_header_lines > 0)
+    out_ << "header replaced ("
+         << Count(area_.old_header_lines, "old line", "old lines") << ")";
+  else
+    out_ << "header written";
+  out_ << "\n";
+  if (area_.outcome == ListingOutcome::kKept)
+    out_ << "  the new listing could not be written; the old one is kept\n";
+  out_ << area_.lines;
+  out_.flush();
+}
+
+void ChangeRecord::FileWritten(const std::string& path, int64_t size,
+                               bool changed, bool failed) {
+  std::string text = failed    ? "not written: "
+                     : changed ? "written: "
+                               : "unchanged: ";
+  text += Cp437Text(path);
+  if (!failed) text += ", " + Count(size, "byte", "bytes");
+  files_.push_back(text);
+}
+
+void ChangeRecord::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  EndArea();
+  for (const std::string& file : files_) out_ << file << "\n";
+  if (!archive_.empty())
+    out_ << "archive: " << Cp437Text(archive_) << ": "
+         << (archive_notes_.empty() ? "no archiver run" : archive_notes_)
+         << "\n";
+  out_.flush();
+}
+
+}  // namespace vantrel

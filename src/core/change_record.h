@@ -1,0 +1,95 @@
+// The change record: what a run decided, told by the passes as they decide
+// it, written as UTF-8 text for a terminal, a log or a mail from cron.
+// Per area the area line, its counts, every removed line whole with its
+// reason and every refreshed size; after the areas each bulletin and the
+// master list, written or unchanged, and the archive's line.
+#ifndef VANTREL_CORE_CHANGE_RECORD_H_
+#define VANTREL_CORE_CHANGE_RECORD_H_
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// Why a line of a listing is not in its new version.
+enum class RemovedBecause {
+  kFileMissing,            // "dropped: file missing"
+  kContinuationOfDropped,  // "dropped: continuation of a dropped entry"
+  kNotAnEntryLine,         // "removed: not an entry line"
+  kMasterListEntry,        // "left out: the master list's own entry"
+};
+
+// How an area's listing came out.
+enum class ListingOutcome {
+  kRewritten,  // the new listing is in place
+  kReadOnly,   // read for the master list or the bulletins only
+  kNotOpened,  // neither read nor rewritten
+  kKept,       // the new one could not be written; the old one stays
+};
+
+class ChangeRecord {
+ public:
+  // The record goes to `out` an area at a time.
+  explicit ChangeRecord(std::ostream& out) : out_(out) {}
+
+  // An area's listing is taken up; the one before is written out.
+  // `with_master_entries` marks the last pass over the master list's area.
+  void BeginArea(int number, const std::string& name,
+                 const std::string& listing, bool with_master_entries);
+  void EntryKept() { ++area_.kept; }
+  void LineRemoved(RemovedBecause why, std::string_view line);
+  // A line taken away with the header the new listing replaces.
+  void OldHeaderLine() { ++area_.old_header_lines; }
+  void SizeRefreshed(std::string_view name, std::optional<int64_t> old_size,
+                     int64_t new_size);
+  void HeaderWritten() { area_.header_written = true; }
+  void SetOutcome(ListingOutcome outcome) { area_.outcome = outcome; }
+
+  // A bulletin or the master list, as the run leaves it.
+  void FileWritten(const std::string& path, int64_t size, bool changed,
+                   bool failed);
+  // The archive the master list is packed into, and what the archiver
+  // did: the archive's line.
+  void Archive(const std::string& path) { archive_ = path; }
+  void ArchiveNote(const std::string& text) {
+    archive_notes_ += (archive_notes_.empty() ? "" : "; ") + text;
+  }
+
+  // Writes the last area, the files and the archive line.
+  void Finish();
+
+ private:
+  struct AreaRecord {
+    bool open = false;
+    std::string title;
+    int64_t kept = 0;
+    int64_t dropped = 0;
+    int64_t continuations = 0;
+    int64_t refreshed = 0;
+    int64_t removed = 0;
+    int64_t left_out = 0;
+    int64_t old_header_lines = 0;
+    bool header_written = false;
+    ListingOutcome outcome = ListingOutcome::kReadOnly;
+    std::string lines;  // the removed lines and refreshed sizes, in order
+  };
+  void EndArea();
+
+  std::ostream& out_;
+  AreaRecord area_;
+  std::vector<std::string> files_;
+  std::string archive_;
+  std::string archive_notes_;
+  bool finished_ = false;
+};
+
+// A line of a listing or a board path as UTF-8: CP437 as the PC shows it.
+std::string Cp437Text(std::string_view bytes);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_CORE_CHANGE_RECORD_H_

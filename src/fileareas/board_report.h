@@ -1,0 +1,61 @@
+// The board report: what the listings and the area directories say of
+// each other, looked at without writing anything.  Per area the files no
+// listing line names, the entries whose files are missing, the names that
+// match several files in letter case only and the lines the cleaning would
+// remove; across areas the names listed in more than one, and files of
+// equal content in more than one.
+#ifndef VANTREL_FILEAREAS_BOARD_REPORT_H_
+#define VANTREL_FILEAREAS_BOARD_REPORT_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/status.h"
+
+namespace vantrel {
+
+struct RunContext;
+
+struct AreaReport {
+  int number = 0;
+  std::string name;
+  std::string listing;
+  std::vector<std::string> orphans;
+  std::vector<std::string> missing;
+  std::vector<std::vector<std::string>> case_clashes;
+  std::vector<std::string> removed_lines;
+};
+
+struct BoardReport {
+  std::string board;
+  std::vector<AreaReport> areas;
+  struct ListedTwice {
+    std::string name;
+    std::vector<int> areas;
+  };
+  std::vector<ListedTwice> names;
+  struct SameContent {
+    int64_t size = 0;
+    std::string sha256;
+    struct File {
+      int area = 0;
+      std::string name;
+    };
+    std::vector<File> files;
+  };
+  std::vector<SameContent> contents;
+};
+
+// Looks at every file area of the board whose settings and node record
+// are in ctx; texts are the board's bytes (CP437).
+Result<BoardReport> MakeBoardReport(RunContext& ctx);
+
+// The report as lines of UTF-8 text, or as one JSON document.
+void WriteBoardReport(const BoardReport& report, std::ostream& out);
+void WriteBoardReportJson(const BoardReport& report, std::ostream& out);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_FILEAREAS_BOARD_REPORT_H_

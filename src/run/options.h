@@ -1,0 +1,47 @@
+// The command line: the options before CONFIG, checked for the ways they
+// may be combined, or a usage error.
+#ifndef VANTREL_RUN_OPTIONS_H_
+#define VANTREL_RUN_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace vantrel {
+
+struct Options {
+  // Every step of the run, nothing written; the change record on
+  // standard output.
+  bool dry_run = false;
+  // With dry_run: a unified diff of each listing it would rewrite.
+  bool diff = false;
+  // The board looked at, nothing written; report_json for one JSON
+  // document.
+  bool report = false;
+  bool report_json = false;
+  // Where the real run appends its change record; empty when none.
+  std::string log_path;
+  // CONFIG and the words after it, as given; empty when none.
+  std::vector<std::string> words;
+};
+
+struct ParsedOptions {
+  Options options;
+  // Empty when the words make a command line; otherwise what is wrong.
+  std::string usage_error;
+  bool ok() const { return usage_error.empty(); }
+};
+
+// The exit code of a usage error.
+constexpr int kExitUsageError = 64;
+
+// The command-line words after the program name.  A missing CONFIG is no
+// usage error: the run reports it as it always has.
+ParsedOptions ParseOptions(const std::vector<std::string>& words);
+
+// The usage line for standard error: the program, what is wrong, and the
+// forms of the command line.
+std::string UsageErrorLine(const std::string& usage_error);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_RUN_OPTIONS_H_

@@ -1,0 +1,89 @@
+// A file layer that hands every operation to another one: the base of the
+// layers that watch or hold back what a run does with the disk.
+#ifndef VANTREL_SUPPORT_FORWARDING_DISK_H_
+#define VANTREL_SUPPORT_FORWARDING_DISK_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/disk_interface.h"
+
+namespace vantrel {
+
+class ForwardingDisk : public DiskInterface {
+ public:
+  explicit ForwardingDisk(DiskInterface& inner) : inner_(inner) {}
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path,
+                                            int* dos_error) override {
+    return inner_.OpenForReading(path, dos_error);
+  }
+  std::unique_ptr<OutputFile> Create(const std::string& path,
+                                     int* dos_error) override {
+    return inner_.Create(path, dos_error);
+  }
+  std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
+                                            int* dos_error) override {
+    return inner_.OpenForAppend(path, dos_error);
+  }
+  std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
+                                                int* dos_error) override {
+    return inner_.CreateReplacement(path, dos_error);
+  }
+  void RemoveLeftovers(const std::string& dir,
+                       const std::string& name) override {
+    inner_.RemoveLeftovers(dir, name);
+  }
+  bool RefusesLink(const std::string& path) override {
+    return inner_.RefusesLink(path);
+  }
+  int SyncToDisk(const std::string& path) override {
+    return inner_.SyncToDisk(path);
+  }
+  bool FileExists(const std::string& path) override {
+    return inner_.FileExists(path);
+  }
+  int64_t FileSizeOf(const std::string& path) override {
+    return inner_.FileSizeOf(path);
+  }
+  void ProbeFilesIn(const std::string& dir,
+                    const std::vector<std::string>& names,
+                    std::vector<FileProbe>* probes) override {
+    inner_.ProbeFilesIn(dir, names, probes);
+  }
+  std::vector<std::string> FilesIn(const std::string& dir) override {
+    return inner_.FilesIn(dir);
+  }
+  void PrepareDirectory(const std::string& dir) override {
+    inner_.PrepareDirectory(dir);
+  }
+  void PrepareLookups(const std::string& dir, const std::string& listing_name,
+                      const ListingNames& names_of) override {
+    inner_.PrepareLookups(dir, listing_name, names_of);
+  }
+  std::string HostPath(const std::string& path) override {
+    return inner_.HostPath(path);
+  }
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) override {
+    return inner_.MakeWorkDirectoryBeside(host_file, dos_error);
+  }
+  std::string TakeUnmappedDrives() override {
+    return inner_.TakeUnmappedDrives();
+  }
+  DirectoryLock LockDirectory(const std::string& dir) override {
+    return inner_.LockDirectory(dir);
+  }
+  void FilesChangedByOthers() override { inner_.FilesChangedByOthers(); }
+
+ protected:
+  DiskInterface& inner() { return inner_; }
+
+ private:
+  DiskInterface& inner_;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_FORWARDING_DISK_H_

@@ -1,0 +1,79 @@
+// The file layer of a dry run: every write, creation, replacement and
+// removal is held back in memory, and what the run would have written is
+// served back to its own later reads, so that it decides exactly as a
+// real run would.  It takes no lock and makes no work directory.
+#ifndef VANTREL_SUPPORT_WITHHOLDING_DISK_H_
+#define VANTREL_SUPPORT_WITHHOLDING_DISK_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/forwarding_disk.h"
+
+namespace vantrel {
+
+class WithholdingDisk : public ForwardingDisk {
+ public:
+  // Told, for each listing a replacement would have replaced, its board
+  // path, its old bytes and its new ones.
+  using Replaced =
+      std::function<void(const std::string& path, const std::string& old_bytes,
+                         const std::string& new_bytes)>;
+
+  explicit WithholdingDisk(DiskInterface& inner) : ForwardingDisk(inner) {}
+
+  void SetReplacedCallback(Replaced replaced) {
+    replaced_ = std::move(replaced);
+  }
+
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path,
+                                            int* dos_error) override;
+  std::unique_ptr<OutputFile> Create(const std::string& path,
+                                     int* dos_error) override;
+  std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
+                                            int* dos_error) override;
+  std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
+                                                int* dos_error) override;
+  void RemoveLeftovers(const std::string&, const std::string&) override {}
+  int SyncToDisk(const std::string&) override { return 0; }
+  bool FileExists(const std::string& path) override;
+  int64_t FileSizeOf(const std::string& path) override;
+  void ProbeFilesIn(const std::string& dir,
+                    const std::vector<std::string>& names,
+                    std::vector<FileProbe>* probes) override;
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string&, int* dos_error) override {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  // No lock is taken or probed: a dry run never stands in a real run's way.
+  DirectoryLock LockDirectory(const std::string&) override {
+    return DirectoryLock();
+  }
+
+  // The bytes held for a board path; nothing when none are.
+  const std::string* Held(const std::string& path);
+
+ private:
+  // One name for every board path of a file: its host path, letter case
+  // aside (the path itself on a drive without a host directory).
+  std::string KeyOf(const std::string& path);
+  std::string& Hold(const std::string& path, bool keep_old);
+  // The bytes on the disk for a path that is not held; false when there is
+  // no such file.
+  bool ReadInner(const std::string& path, std::string* bytes);
+
+  std::map<std::string, std::string> held_;      // by KeyOf
+  std::set<std::string> held_dirs_;              // their directories' keys
+  std::map<std::string, std::string> dir_keys_;  // board dir -> its key
+  Replaced replaced_;
+};
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_WITHHOLDING_DISK_H_

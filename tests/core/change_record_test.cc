@@ -1,0 +1,67 @@
+#include "core/change_record.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace vantrel {
+
+TEST(ChangeRecordTest, AreasThenFilesThenTheArchive) {
+  std::ostringstream out;
+  ChangeRecord record(out);
+  record.BeginArea(2, "Picks", "C:\\FILES\\PICKS\\SFFILES.BBS", false);
+  record.SetOutcome(ListingOutcome::kRewritten);
+  record.HeaderWritten();
+  record.OldHeaderLine();
+  record.EntryKept();
+  record.SizeRefreshed("NEW.ZIP", 4, 1234);
+  record.SizeRefreshed("ODD.ZIP", std::nullopt, 5);
+  record.LineRemoved(RemovedBecause::kFileMissing, "GONE.ZIP  1  x");
+  record.LineRemoved(RemovedBecause::kContinuationOfDropped, "|\x02more");
+  record.LineRemoved(RemovedBecause::kNotAnEntryLine, "  \xC4\xC4 caf\x82");
+  record.LineRemoved(RemovedBecause::kMasterListEntry, "ALLFILES.TXT  9");
+  // An area that is only read, one that is not there, one kept for a
+  // failed write.
+  record.BeginArea(3, "CD", "C:\\SF\\TEXT\\SFFILES.3", false);
+  record.BeginArea(4, "Lost", "C:\\LOST\\SFFILES.BBS", false);
+  record.SetOutcome(ListingOutcome::kNotOpened);
+  record.BeginArea(6, "Master", "C:\\M\\SFFILES.BBS", true);
+  record.SetOutcome(ListingOutcome::kKept);
+  record.EntryKept();
+  record.EntryKept();
+  record.FileWritten("C:\\SF\\TEXT\\MGlst0.BBS", 810, true, false);
+  record.FileWritten("C:\\SF\\TEXT\\MGLst0.CLR", 1, false, false);
+  record.FileWritten("C:\\M\\ALLFILES.TXT", 0, true, true);
+  record.Archive("C:\\M\\ALLFILES.ZIP");
+  record.ArchiveNote("archiver zip (/usr/bin/zip) exited with status 12");
+  record.ArchiveNote("the old archive is kept");
+  record.Finish();
+  record.Finish();  // once only
+  EXPECT_EQ(
+      "area 2 Picks: C:\\FILES\\PICKS\\SFFILES.BBS\n"
+      "  1 entry kept, 1 dropped (file missing) with 1 continuation line, "
+      "2 sizes refreshed, 1 other line removed, 1 master-list entry left "
+      "out; header replaced (1 old line)\n"
+      "  size: NEW.ZIP 4 -> 1,234\n"
+      "  size: ODD.ZIP none -> 5\n"
+      "  dropped: file missing: GONE.ZIP  1  x\n"
+      "  dropped: continuation of a dropped entry: |☻more\n"
+      "  removed: not an entry line:   ── café\n"
+      "  left out: the master list's own entry: ALLFILES.TXT  9\n"
+      "area 3 CD: C:\\SF\\TEXT\\SFFILES.3\n"
+      "  listing read, not rewritten\n"
+      "area 4 Lost: C:\\LOST\\SFFILES.BBS\n"
+      "  listing neither read nor rewritten\n"
+      "area 6 Master: C:\\M\\SFFILES.BBS (with the master list's entries)\n"
+      "  2 entries kept, 0 dropped (file missing), 0 sizes refreshed, 0 "
+      "other lines removed, 0 master-list entries left out; no header\n"
+      "  the new listing could not be written; the old one is kept\n"
+      "written: C:\\SF\\TEXT\\MGlst0.BBS, 810 bytes\n"
+      "unchanged: C:\\SF\\TEXT\\MGLst0.CLR, 1 byte\n"
+      "not written: C:\\M\\ALLFILES.TXT\n"
+      "archive: C:\\M\\ALLFILES.ZIP: archiver zip (/usr/bin/zip) exited "
+      "with status 12; the old archive is kept\n",
+      out.str());
+}
+
+}  // namespace vantrel

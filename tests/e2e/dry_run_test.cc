@@ -1,0 +1,152 @@
+// The real binary with --dry-run: the record of what a real run then does,
+// line for line, and a board whose every file and directory keeps its
+// bytes, mode, modification and change time.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/built_board.h"
+#include "fixtures/byte_checks.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The record without the archive's line, which only a real run can fill.
+std::vector<std::string> WithoutArchiveLine(std::vector<std::string> lines) {
+  std::erase_if(lines, [](const std::string& line) {
+    return line.rfind("archive: ", 0) == 0;
+  });
+  return lines;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ProgramOutput RunWith(const BuiltBoard& board, std::vector<std::string> words,
+                      bool update_from_cd_rom = false) {
+  for (const std::string& word : board.Arguments(update_from_cd_rom))
+    words.push_back(word);
+  return RunProgram(VANTREL_BINARY, words, board.Environment(), board.root());
+}
+
+BoardDescription SampleBoardDescription() {
+  BoardDescription board;
+  std::string error;
+  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
+  return board;
+}
+
+// One area: a size to refresh, an entry of a missing file with the line
+// continuing it, an indented line, a description in CP437.
+BoardDescription SmallBoard() {
+  BoardDescription board;
+  board.config_lines = {
+      "Dry Board", "Sysop", "Y Y", "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
+      "Z",         "Y 1",   "N 1", "N 1",      "",  "",    "",
+      "",          "N"};
+  board.node.text_dir = "C:\\SF\\TEXT\\";
+  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
+  ConferenceDescription conference;
+  conference.description = "Main Board";
+  board.conferences.push_back(conference);
+  FileAreaDescription area =
+      Area("Uploads", "C:\\FILES\\UP\\",
+           {Entry("HERE.ZIP", "1", "03-01-96  Caf\x82 au lait"),
+            Entry("GONE.ZIP", "7", "03-01-96  Not there"), "|  goes with it",
+            "    an indented line"});
+  area.files = {{"HERE.ZIP", 4}};
+  board.areas.push_back(area);
+  return board;
+}
+
+TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
+  struct Case {
+    std::string name;
+    BoardDescription board;
+    bool update_from_cd_rom;
+    int nights_before;  // real runs before the dry one
+  } cases[] = {
+      {"sample board", SampleBoardDescription(), false, 0},
+      {"sample board from the CD-ROM", SampleBoardDescription(), true, 0},
+      {"sample board, second night", SampleBoardDescription(), false, 1},
+      {"small board", SmallBoard(), false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltBoard board(c.board);
+    ASSERT_TRUE(board.built()) << board.error();
+    for (int i = 0; i < c.nights_before; ++i)
+      ASSERT_EQ(0, board.Run(c.update_from_cd_rom).exit_code);
+    const auto before = TreeStateOf(board.root());
+    ProgramOutput dry = RunWith(board, {"--dry-run"}, c.update_from_cd_rom);
+    EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
+
+    ScratchDirectory logs;
+    const std::string log = logs.path() + "/run.log";
+    ProgramOutput real = RunWith(board, {"--log", log}, c.update_from_cd_rom);
+    EXPECT_EQ(real.exit_code, dry.exit_code);
+    std::vector<std::string> logged = Lines(ReadText(log));
+    ASSERT_GE(logged.size(), 2u);
+    logged.erase(logged.begin());
+    logged.pop_back();
+    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
+    EXPECT_NE(std::string::npos, dry.out.find("area 1 "));
+  }
+}
+
+TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
+  BuiltBoard board(SmallBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ProgramOutput dry = RunWith(board, {"--dry-run", "--diff"});
+  EXPECT_EQ(0, dry.exit_code) << dry.err;
+  const std::string out = dry.out;
+  size_t diff = out.find("--- C:\\FILES\\UP\\SFFILES.BBS\n"
+                         "+++ C:\\FILES\\UP\\SFFILES.BBS (new)\n@@ -1,4 +1,");
+  ASSERT_NE(std::string::npos, diff) << out;
+  // The record comes first, then the diffs.
+  EXPECT_LT(out.find("  dropped: file missing: GONE.ZIP"), diff);
+  const std::vector<std::string> lines = Lines(out.substr(diff));
+  auto holds = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  EXPECT_TRUE(holds("-" + Entry("HERE.ZIP", "1", "03-01-96  Café au lait")));
+  EXPECT_TRUE(
+      holds("+" + Entry("HERE.ZIP", "0,004", "03-01-96  Café au lait")));
+  EXPECT_TRUE(holds("-" + Entry("GONE.ZIP", "7", "03-01-96  Not there")));
+  EXPECT_TRUE(holds("-|  goes with it"));
+  EXPECT_TRUE(holds("-    an indented line"));
+
+  // The master-list area's listing, rewritten twice by a run, gets one
+  // diff, from the disk's to the last.
+  BuiltBoard sample(SampleBoardDescription());
+  ASSERT_TRUE(sample.built()) << sample.error();
+  ProgramOutput with_master = RunWith(sample, {"--dry-run", "--diff"});
+  EXPECT_EQ(0, with_master.exit_code) << with_master.err;
+  EXPECT_EQ(1u, Occurrences(with_master.out,
+                            "\n--- C:\\FILES\\MASTER\\SFFILES.BBS\n"));
+  EXPECT_EQ(1u, Occurrences(with_master.out,
+                            "\n--- C:\\FILES\\PICKS\\SFFILES.BBS\n"));
+}
+
+}  // namespace
+}  // namespace vantrel
