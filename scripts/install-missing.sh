@@ -2,14 +2,20 @@
 # Installs the Debian packages that building, testing and running Vantrel
 # need, but only those that are missing.  As root it uses apt-get directly;
 # otherwise it uses sudo when there is one, and else says what to install.
+# With --tests it also installs what only the tests need: chromium, the
+# browser the site's end-to-end test opens.
 set -euo pipefail
 
 # strace stops runs at chosen system calls in the fault tests; clang and
 # its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
 # lintian checks it.  clang-format-14 checks the sources' format.
+# nlohmann-json3-dev (header-only) writes the --json document.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
-          dpkg-dev lintian clang-format-14)
+          dpkg-dev lintian clang-format-14 nlohmann-json3-dev)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(chromium)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

@@ -1,0 +1,74 @@
+#include "support/host_output.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/program_run.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(HostOutputTest, AReplacementTakesThePlaceOnlyWhenCommitted) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/page.html";
+  std::ofstream(path) << "old";
+  {
+    HostReplacement page;
+    ASSERT_EQ(0, page.Open(path));
+    page.Write("half");
+  }  // given up: the old file stays, nothing beside it
+  EXPECT_EQ("old", ReadWholeFile(path));
+  EXPECT_EQ(1u, TreeListing(dir.path()).size());
+  HostReplacement page;
+  ASSERT_EQ(0, page.Open(path));
+  EXPECT_EQ("old", ReadWholeFile(path));
+  page.Write("new ");
+  page.Write(std::string(100000, 'x'));
+  EXPECT_EQ(0, page.Commit());
+  EXPECT_EQ("new " + std::string(100000, 'x'), ReadWholeFile(path));
+  EXPECT_EQ(1u, TreeListing(dir.path()).size());
+}
+
+TEST(HostOutputTest, DirectoriesAreMadeAndListed) {
+  ScratchDirectory dir;
+  const std::string deep = dir.path() + "/a/b/c";
+  EXPECT_EQ(0, MakeHostDirectories(deep));
+  EXPECT_EQ(0, MakeHostDirectories(deep));
+  std::ofstream(deep + "/f") << "x";
+  EXPECT_EQ(ENOTDIR, MakeHostDirectories(deep + "/f/g"));
+  int err = -1;
+  EXPECT_EQ(std::vector<std::string>{"f"}, HostDirectoryNames(deep, &err));
+  EXPECT_EQ(0, err);
+  EXPECT_EQ(0, RemoveHostFile(deep + "/f"));
+  EXPECT_EQ(0, RemoveHostFile(deep + "/f"));
+  HostDirectoryNames(deep + "/none", &err);
+  EXPECT_EQ(ENOENT, err);
+}
+
+TEST(HostOutputTest, WithinFollowsLinksAndDots) {
+  ScratchDirectory dir;
+  const std::string board = dir.path() + "/board";
+  fs::create_directories(board + "/sub");
+  fs::create_directory_symlink(board, dir.path() + "/link");
+  struct Case {
+    std::string path;
+    bool within;
+  } cases[] = {
+      {board, true},
+      {board + "/sub/new/deeper", true},
+      {dir.path() + "/link/site", true},
+      {board + "/../board/x", true},
+      {board + "/../other", false},
+      {dir.path() + "/boardroom", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.within, HostPathIsWithin(c.path, board + "/")) << c.path;
+}
+
+}  // namespace
+}  // namespace vantrel
