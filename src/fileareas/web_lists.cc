@@ -95,7 +95,14 @@ constexpr std::string_view kStyle =
     "border-bottom:1px solid #ddd}"
     "td.n,th.n{text-align:right;white-space:nowrap}"
     "td.f{white-space:nowrap;font-family:monospace}"
-    "tfoot td{font-weight:bold}";
+    "tfoot td{font-weight:bold}"
+    // On a phone each row becomes a small block: name, size and date on
+    // one line, the description under them.
+    "@media (max-width:40em){.e thead{display:none}"
+    ".e,.e tbody,.e tr,.e td{display:block}"
+    ".e tr{border-bottom:1px solid #ddd;padding:.4em 0}"
+    ".e td{border:0;padding:.1em 0}.e td.n,.e td.f{display:inline-block;"
+    "margin-right:.8em}}";
 
 std::string PageTop(const std::string& title) {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
@@ -409,7 +416,7 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
           "</a></p>\n<h1>Area " + NumberText(summary.number) + ": " + name +
           "</h1>\n<p>" + GroupedNumber(summary.files) + " files, " +
           GroupedNumber(summary.bytes) +
-          " bytes</p>\n<div class=\"wide\"><table>\n<thead><tr>"
+          " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
           "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
           "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
     }
@@ -499,7 +506,8 @@ void WebLists::Finish(RunContext& ctx) {
   if (newest_->items.empty()) {
     text += "<p>No new files.</p>\n";
   } else {
-    text += "<div class=\"wide\"><table>\n<thead><tr><th class=\"n\">Date</th>"
+    text += "<div class=\"wide\"><table class=\"e\">\n<thead><tr><th "
+            "class=\"n\">Date</th>"
             "<th class=\"n\">Area</th><th>Name</th><th class=\"n\">Size</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
     for (const Newest::Item& item : newest_->items)

@@ -284,5 +284,70 @@ TEST(WebListsTest, AFullDiskLaterIsOneLineAndExitCode101) {
   EXPECT_EQ(0u, TreeListing(out.path() + "/small").size());
 }
 
+// Debian's chromium, headless, opens the site as a caller's browser would
+// and shows the areas, the entries and the accented descriptions; a
+// screenshot of an area page as a phone shows it is kept under build/.
+TEST(WebListsTest, ABrowserShowsTheSite) {
+  const std::string chromium = "/usr/bin/chromium";
+  if (!fs::exists(chromium)) GTEST_SKIP() << "no chromium";
+  BuiltBoard board(WebBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ScratchDirectory out;
+  const std::string site = out.path() + "/site";
+  ProgramOutput run =
+      RunProgram(VANTREL_BINARY, {"--html", site, board.Arguments()[0]},
+                 board.Environment(), board.root());
+  ASSERT_EQ(0, run.exit_code) << run.err;
+
+  // As root (CI) the browser's sandbox cannot start; a fresh profile and
+  // nothing of the browser's own traffic.
+  auto browser = [&](const std::vector<std::string>& what,
+                     const std::string& page) {
+    std::vector<std::string> words = {
+        "--headless",
+        "--no-sandbox",
+        "--disable-gpu",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--no-first-run",
+        "--user-data-dir=" + out.path() + "/profile"};
+    words.insert(words.end(), what.begin(), what.end());
+    words.push_back("file://" + site + "/" + page);
+    RunOptions options;
+    options.working_dir = out.path();
+    options.time_limit_seconds = 120;
+    return RunProgram(chromium, words, {"HOME=" + out.path()}, options);
+  };
+  ProgramOutput index = browser({"--dump-dom"}, "index.html");
+  ASSERT_EQ(0, index.exit_code) << index.err;
+  EXPECT_NE(std::string::npos,
+            index.out.find("Caf\xC3\xA9 &amp; &lt;Tools&gt;</a>"))
+      << index.out;
+  EXPECT_NE(std::string::npos, index.out.find(">Everyone</a>"));
+  EXPECT_NE(std::string::npos, index.out.find(">Empty</a>"));
+  EXPECT_EQ(std::string::npos, index.out.find("Above"));
+  EXPECT_NE(std::string::npos, index.out.find("NEW.ZIP"));
+
+  ProgramOutput area = browser({"--dump-dom"}, "area-1.html");
+  ASSERT_EQ(0, area.exit_code) << area.err;
+  EXPECT_NE(std::string::npos,
+            area.out.find("Caf\xC3\xA9 &lt;b&gt; &amp; \"quoted\" 'x'<br>"
+                          "second line \xC3\xA4"))
+      << area.out;
+  EXPECT_NE(std::string::npos, area.out.find("C\xC3\x87"
+                                             "FE.ZIP"));
+  EXPECT_NE(std::string::npos, area.out.find("<td>one<br>two</td>"));
+  EXPECT_NE(std::string::npos, area.out.find("1,234"));
+
+  const std::string shot =
+      fs::path(VANTREL_BINARY).parent_path().string() + "/web-lists-area-1.png";
+  fs::remove(shot);
+  ProgramOutput picture =
+      browser({"--window-size=412,800", "--screenshot=" + shot}, "area-1.html");
+  EXPECT_EQ(0, picture.exit_code) << picture.err;
+  EXPECT_EQ("\x89PNG", ReadWholeFile(shot).substr(0, 4));
+}
+
 }  // namespace
 }  // namespace vantrel
