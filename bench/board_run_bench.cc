@@ -27,9 +27,12 @@
 //           bulletin pairs)
 // Targets: every board within 2.0 times its baseline; peak memory at most
 // 32 MB and the same for small and large; large at most 11 times small.
+// With --web each board is also run with --html and --json for level 999,
+// every area shown (into a directory beside the board), which must stay
+// within 1.3 times the run without them, with peak memory within 32 MB as well.
 //
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
-//                        [--boards small,large,levels] [--scale F]
+//                        [--boards small,large,levels] [--scale F] [--web]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
 // The boards are written into the work directory (default
 // /tmp/vantrel-board-bench) and left there as built, so that the next
@@ -189,9 +192,14 @@ double OwnCpuSeconds() {
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
-ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
+// With `web`, the run also writes the site and the JSON document into
+// root-web/, outside the board, for level 999, which shows every area.
+ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
+                         bool web) {
   ProgramRun result;
   const std::string config = root + "/VANTREL.CFG";
+  const std::string site = root + "-web/site";
+  const std::string json = root + "-web/files.json";
   const std::string drive = "VANTREL_DRIVE_C=" + root;
   const std::string no_path = "PATH=" + root + "/no-programs";
   double start = Now();
@@ -202,8 +210,14 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root) {
     dup2(null_fd, 0);
     dup2(null_fd, 1);
     dup2(null_fd, 2);
-    char* argv[] = {const_cast<char*>(binary.c_str()),
-                    const_cast<char*>(config.c_str()), nullptr};
+    char* plain_argv[] = {const_cast<char*>(binary.c_str()),
+                          const_cast<char*>(config.c_str()), nullptr};
+    char* web_argv[] = {
+        const_cast<char*>(binary.c_str()), const_cast<char*>("--html"),
+        const_cast<char*>(site.c_str()),   const_cast<char*>("--json"),
+        const_cast<char*>(json.c_str()),   const_cast<char*>("--level=999"),
+        const_cast<char*>(config.c_str()), nullptr};
+    char** argv = web ? web_argv : plain_argv;
     char* envp[] = {const_cast<char*>(drive.c_str()),
                     const_cast<char*>(no_path.c_str()),
                     const_cast<char*>("LANG=C"), nullptr};
@@ -250,10 +264,12 @@ class Launcher {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
 
-  ProgramRun Run(const std::string& root) {
+  ProgramRun Run(const std::string& root, bool web = false) {
     ProgramRun result;
     uint32_t length = static_cast<uint32_t>(root.size());
+    const char web_flag = web ? 1 : 0;
     if (write(requests_, &length, sizeof(length)) != sizeof(length) ||
+        write(requests_, &web_flag, 1) != 1 ||
         write(requests_, root.data(), length) != static_cast<ssize_t>(length))
       return result;
     if (read(answers_, &result, sizeof(result)) != sizeof(result))
@@ -266,10 +282,12 @@ class Launcher {
     for (;;) {
       uint32_t length = 0;
       if (read(requests, &length, sizeof(length)) != sizeof(length)) return;
+      char web = 0;
+      if (read(requests, &web, 1) != 1) return;
       std::string root(length, '\0');
       if (read(requests, root.data(), length) != static_cast<ssize_t>(length))
         return;
-      ProgramRun result = RunVantrelNow(binary_, root);
+      ProgramRun result = RunVantrelNow(binary_, root, web != 0);
       if (write(answers, &result, sizeof(result)) != sizeof(result)) return;
     }
   }
@@ -289,6 +307,9 @@ struct BoardResult {
   double baseline_cpu = 0;
   double program_cpu = 0;
   long peak_kb = 0;
+  // The runs with --html and --json (when measured).
+  double web_program = 0;
+  long web_peak_kb = 0;
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
   bool ok = false;
@@ -296,8 +317,8 @@ struct BoardResult {
 
 BoardResult MeasureBoard(const std::string& name,
                          const vantrel::LargeBoardShape& shape,
-                         Launcher& launcher, const std::string& work,
-                         int runs) {
+                         Launcher& launcher, const std::string& work, int runs,
+                         bool web) {
   BoardResult result;
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
@@ -401,6 +422,23 @@ BoardResult MeasureBoard(const std::string& name,
       result.program_cpu = run.cpu_seconds;
     }
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
+    if (!web) continue;
+    if (!RestoreListings(io, root)) return result;
+    ProgramRun web_run = launcher.Run(root, true);
+    if (!web_run.ok) {
+      std::fprintf(stderr,
+                   "board_run_bench: vantrel --html --json ended with %d on "
+                   "%s\n",
+                   web_run.exit_code, root.c_str());
+      return result;
+    }
+    if (result.web_program == 0 || web_run.seconds < result.web_program)
+      result.web_program = web_run.seconds;
+    result.web_peak_kb = std::max(result.web_peak_kb, web_run.peak_kb);
+  }
+  if (web) {
+    std::error_code ec;
+    fs::remove_all(root + "-web", ec);
   }
   // Left as built, for the next bench.
   if (!RestoreListings(io, root) || !WriteAll(marker, shape_text))
@@ -430,6 +468,7 @@ int main(int argc, char** argv) {
   std::string boards = "small,large,levels";
   int runs = 3;
   double scale = 1.0;
+  bool web = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -443,19 +482,24 @@ int main(int argc, char** argv) {
       boards = argv[++i];
     else if (arg == "--scale" && has_value)
       scale = std::atof(argv[++i]);
+    else if (arg == "--web")
+      web = true;
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
-          "                       [--boards small,large,levels] [--scale F]\n"
+          "                       [--boards small,large,levels] [--scale F] "
+          "[--web]\n"
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
-          "is missed.  --scale multiplies the number of areas.\n");
+          "is missed.  --scale multiplies the number of areas; --web also\n"
+          "times runs with --html and --json (target <= 1.3 times).\n");
       return 0;
     } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
-                   "[--runs N] [--boards small,large,levels] [--scale F]\n");
+                   "[--runs N] [--boards small,large,levels] [--scale F] "
+                   "[--web]\n");
       return 2;
     }
   }
@@ -475,7 +519,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     shape.areas = std::max(1, static_cast<int>(shape.areas * scale));
-    BoardResult r = MeasureBoard(name, shape, launcher, work, runs);
+    BoardResult r = MeasureBoard(name, shape, launcher, work, runs, web);
     if (!r.ok) return 1;
     std::printf(
         "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
@@ -484,6 +528,11 @@ int main(int argc, char** argv) {
         name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
         r.bytes_written / 1e6, r.baseline, r.baseline_cpu, r.program,
         r.program_cpu, r.program / r.baseline, r.peak_kb / 1024.0);
+    if (web)
+      std::printf(
+          "        with --html --json %7.3f s   ratio %5.2f (target <= 1.3)   "
+          "peak %6.1f MB (target <= 32)\n",
+          r.web_program, r.web_program / r.program, r.web_peak_kb / 1024.0);
     std::fflush(stdout);
     results[name] = r;
   }
@@ -492,6 +541,8 @@ int main(int argc, char** argv) {
   for (const auto& [name, r] : results) {
     if (r.program > 2.0 * r.baseline) met = false;
     if (r.peak_kb > 32 * 1024) met = false;
+    if (web && (r.web_program > 1.3 * r.program || r.web_peak_kb > 32 * 1024))
+      met = false;
   }
   auto small = results.find("small");
   auto large = results.find("large");

@@ -254,22 +254,28 @@ void AddContinuation(std::string_view line, WebEntry* entry) {
   AppendDescriptionParts(TrimmedLeft(line.substr(1)), &entry->description);
 }
 
+namespace {
+
+// Appends one CP437 byte as UTF-8; printable ASCII (and '\n') as it is.
+inline void AppendCp437(unsigned char b, std::string* out) {
+  if (b == '\n' || (b >= 0x20 && b < 0x7F))
+    out->push_back(static_cast<char>(b));
+  else
+    out->append(Cp437ToUtf8(b));
+}
+
+}  // namespace
+
 std::string Cp437Text(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    unsigned char b = static_cast<unsigned char>(c);
-    if (b == '\n' || (b >= 0x20 && b < 0x7F))
-      out.push_back(c);
-    else
-      out.append(Cp437ToUtf8(b));
-  }
+  out.reserve(text.size() + text.size() / 4);
+  for (char c : text) AppendCp437(static_cast<unsigned char>(c), &out);
   return out;
 }
 
 std::string Cp437Html(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(text.size() + text.size() / 4);
   for (char c : text) {
     switch (c) {
       case '<': out.append("&lt;"); break;
@@ -278,7 +284,7 @@ std::string Cp437Html(std::string_view text) {
       case '"': out.append("&quot;"); break;
       case '\'': out.append("&#39;"); break;
       case '\n': out.append("<br>"); break;
-      default: out.append(Cp437Text(std::string_view(&c, 1)));
+      default: AppendCp437(static_cast<unsigned char>(c), &out);
     }
   }
   return out;
@@ -316,6 +322,9 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
     }
     CloseFileAreas(areas);
   }
+  std::sort(board_dirs.begin(), board_dirs.end());
+  board_dirs.erase(std::unique(board_dirs.begin(), board_dirs.end()),
+                   board_dirs.end());
   for (const std::string* out : {&options_.html_dir, &options_.json_path}) {
     if (out->empty()) continue;
     for (const std::string& dir : board_dirs) {
@@ -333,8 +342,7 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
   fault.kind = WebOutputFault::Kind::kUnwritable;
   if (!options_.html_dir.empty()) {
     int err = MakeHostDirectories(options_.html_dir);
-    HostReplacement probe;
-    if (err == 0) err = probe.Open(options_.html_dir + "/index.html");
+    if (err == 0) err = ProbeHostDirectory(options_.html_dir);
     if (err != 0) {
       fault.message = "cannot write the site into " + options_.html_dir + ": " +
                       HostErrorText(err);
@@ -386,11 +394,14 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   std::unique_ptr<InputFile> listing =
       OpenForSharedReading(ctx.disk, path, &err);
   if (listing) {
-    EntryReader counter(listing.get());
-    WebEntry e;
-    while (counter.Next(&e)) {
+    LineReader counter(listing.get());
+    std::string line;
+    int read_err = 0;
+    while (counter.Next(&line, &read_err)) {
+      if (!IsEntryLine(line)) continue;
       ++summary.files;
-      if (e.size) AddToByteTotal(&summary.bytes, *e.size);
+      if (std::optional<int64_t> size = ListedSize(line))
+        AddToByteTotal(&summary.bytes, *size);
     }
     if (listing->Seek(0) != 0) listing.reset();
   }
@@ -406,7 +417,7 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
   const std::string page_path =
       options_.html_dir + "/" + PageName(summary.number);
   if (html_ok_) {
-    if (int err = page.Open(page_path)) {
+    if (int err = page.Open(page_path, /*keep_unchanged=*/true)) {
       HtmlFailed(ctx, page_path, err);
     } else {
       const std::string name = Cp437Html(summary.name);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -74,33 +75,96 @@ std::string HostErrorText(int error) { return std::strerror(error); }
 
 HostReplacement::~HostReplacement() { Abandon(); }
 
-int HostReplacement::Open(const std::string& path) {
+int HostReplacement::Open(const std::string& path, bool keep_unchanged) {
   Abandon();
   path_ = path;
-  temp_path_ = path + ".vantrel-new";
   error_ = 0;
+  same_ = 0;
+  if (keep_unchanged) {
+    old_fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(old_fd_);
+      old_fd_ = -1;
+    }
+    if (old_fd_ >= 0) return 0;
+  }
+  return StartTemporary();
+}
+
+int HostReplacement::StartTemporary() {
+  temp_path_ = path_ + ".vantrel-new";
   fd_ = ::open(temp_path_.c_str(),
                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) error_ = errno;
+  if (fd_ < 0) {
+    error_ = errno;
+    temp_path_.clear();
+  }
+  if (old_fd_ >= 0) {
+    // The shared beginning, from the old file.
+    std::string block;
+    for (int64_t done = 0; error_ == 0 && done < same_;) {
+      block.resize(static_cast<size_t>(
+          std::min<int64_t>(same_ - done, static_cast<int64_t>(kBufferSize))));
+      ssize_t n = ::pread(old_fd_, block.data(), block.size(), done);
+      if (n <= 0) {
+        error_ = n < 0 ? errno : EIO;
+        break;
+      }
+      error_ =
+          WriteAll(fd_, std::string_view(block.data(), static_cast<size_t>(n)));
+      done += n;
+    }
+    ::close(old_fd_);
+    old_fd_ = -1;
+  }
   return error_;
 }
 
 int HostReplacement::FlushBuffer() {
+  if (error_ == 0 && old_fd_ >= 0) {
+    compare_.resize(buffer_.size());
+    size_t got = 0;
+    while (got < compare_.size()) {
+      ssize_t n = ::pread(old_fd_, compare_.data() + got, compare_.size() - got,
+                          same_ + static_cast<int64_t>(got));
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (got == buffer_.size() &&
+        std::memcmp(compare_.data(), buffer_.data(), got) == 0) {
+      same_ += static_cast<int64_t>(got);
+      buffer_.clear();
+      return 0;
+    }
+    StartTemporary();
+  }
   if (error_ == 0 && fd_ >= 0) error_ = WriteAll(fd_, buffer_);
   buffer_.clear();
   return error_;
 }
 
 int HostReplacement::Write(std::string_view bytes) {
-  if (error_ != 0 || fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  if (error_ != 0 || !is_open()) return error_ != 0 ? error_ : EBADF;
   buffer_.append(bytes);
   if (buffer_.size() >= kBufferSize) FlushBuffer();
   return error_;
 }
 
 int HostReplacement::Commit() {
-  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  if (!is_open()) return error_ != 0 ? error_ : EBADF;
   FlushBuffer();
+  if (error_ == 0 && old_fd_ >= 0) {
+    // Every byte matched: unchanged unless the old file is longer.
+    struct stat st;
+    if (::fstat(old_fd_, &st) == 0 && st.st_size == same_) {
+      ::close(old_fd_);
+      old_fd_ = -1;
+      return 0;
+    }
+    StartTemporary();
+  }
+  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0 && ::rename(temp_path_.c_str(), path_.c_str()) != 0)
@@ -115,9 +179,18 @@ void HostReplacement::Abandon() {
     ::close(fd_);
     fd_ = -1;
   }
+  if (old_fd_ >= 0) {
+    ::close(old_fd_);
+    old_fd_ = -1;
+  }
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
   buffer_.clear();
+}
+
+int ProbeHostDirectory(const std::string& dir) {
+  HostReplacement probe;
+  return probe.Open(dir + "/.vantrel-probe");
 }
 
 int MakeHostDirectories(const std::string& dir) {

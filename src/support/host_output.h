@@ -6,6 +6,7 @@
 #ifndef VANTREL_SUPPORT_HOST_OUTPUT_H_
 #define VANTREL_SUPPORT_HOST_OUTPUT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ std::string HostErrorText(int error);
 // A file written under a temporary name beside `path` and renamed over
 // it by Commit.  Destroyed without a successful Commit, it removes the
 // temporary file and leaves `path` as it was.
+//
+// Opened with `keep_unchanged`, the new bytes are first compared with
+// the file already there, and the temporary file is made only at the
+// first difference: a file that comes out the same is left alone, which
+// spares the disk a rename (and the flush some file systems make for it)
+// for every page that did not change overnight.
 class HostReplacement {
  public:
   HostReplacement() = default;
@@ -25,8 +32,10 @@ class HostReplacement {
   HostReplacement(const HostReplacement&) = delete;
   HostReplacement& operator=(const HostReplacement&) = delete;
 
-  // Creates the temporary file (mode 0644 less the umask).
-  int Open(const std::string& path);
+  // Creates the temporary file (mode 0644 less the umask), or with
+  // `keep_unchanged` opens the file there for the comparison when it is a
+  // regular file.
+  int Open(const std::string& path, bool keep_unchanged = false);
   // Buffers the bytes; the first error is kept and later writes do
   // nothing.
   int Write(std::string_view bytes);
@@ -35,19 +44,28 @@ class HostReplacement {
   int Commit();
   // Gives the file up: the temporary one is removed.
   void Abandon();
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return fd_ >= 0 || old_fd_ >= 0; }
   const std::string& path() const { return path_; }
 
  private:
   int FlushBuffer();
+  // Leaves the comparison: the temporary file gets the old file's first
+  // `same_` bytes, which the new content shares.
+  int StartTemporary();
 
   int fd_ = -1;
+  int old_fd_ = -1;   // the file there, while the new bytes still match it
+  int64_t same_ = 0;  // bytes of it matched so far
   int error_ = 0;
   std::string path_;
   std::string temp_path_;
   std::string buffer_;
+  std::string compare_;  // scratch for the old file's bytes
 };
 
+// Creates a file in `dir` and removes it again: whether the directory
+// takes new files.
+int ProbeHostDirectory(const std::string& dir);
 // Creates the directory and those above it that are missing.
 int MakeHostDirectories(const std::string& dir);
 // The names in a directory (no "." and ".."); *error set when it cannot be

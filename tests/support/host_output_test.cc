@@ -1,6 +1,7 @@
 #include "support/host_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,6 +33,40 @@ TEST(HostOutputTest, AReplacementTakesThePlaceOnlyWhenCommitted) {
   EXPECT_EQ(0, page.Commit());
   EXPECT_EQ("new " + std::string(100000, 'x'), ReadWholeFile(path));
   EXPECT_EQ(1u, TreeListing(dir.path()).size());
+}
+
+// With keep_unchanged, a file that comes out the same keeps its inode (no
+// rename); any difference, early, late or in the length, replaces it.
+TEST(HostOutputTest, AnUnchangedFileIsLeftAlone) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/page.html";
+  const std::string old_text = std::string(200000, 'a') + "end";
+  struct Case {
+    std::string text;
+    bool replaced;
+  } cases[] = {
+      {old_text, false},
+      {"b" + old_text.substr(1), true},
+      {std::string(200000, 'a') + "END", true},
+      {std::string(200000, 'a'), true},
+      {old_text + "more", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    std::ofstream(path, std::ios::trunc) << old_text;
+    struct stat before;
+    ASSERT_EQ(0, ::stat(path.c_str(), &before));
+    HostReplacement page;
+    ASSERT_EQ(0, page.Open(path, /*keep_unchanged=*/true));
+    for (size_t i = 0; i < c.text.size(); i += 7000)
+      page.Write(std::string_view(c.text).substr(i, 7000));
+    EXPECT_EQ(0, page.Commit());
+    struct stat after;
+    ASSERT_EQ(0, ::stat(path.c_str(), &after));
+    EXPECT_EQ(c.replaced, before.st_ino != after.st_ino);
+    EXPECT_EQ(c.text, ReadWholeFile(path));
+    EXPECT_EQ(1u, TreeListing(dir.path()).size());
+  }
 }
 
 TEST(HostOutputTest, DirectoriesAreMadeAndListed) {
