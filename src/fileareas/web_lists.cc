@@ -135,22 +135,73 @@ std::string SizeText(const std::optional<int64_t>& size) {
   return size ? GroupedNumber(*size) : std::string();
 }
 
-std::string EntryRow(const WebEntry& e) {
-  return "<tr><td class=\"f\">" + Cp437Html(e.name) + "</td><td class=\"n\">" +
-         SizeText(e.size) + "</td><td class=\"n\">" + Cp437Html(e.date) +
-         "</td><td>" + Cp437Html(e.description) + "</td></tr>\n";
+// Appends one CP437 byte as UTF-8; printable ASCII (and '\n') as it is.
+inline void AppendCp437(unsigned char b, std::string* out) {
+  if (b == '\n' || (b >= 0x20 && b < 0x7F))
+    out->push_back(static_cast<char>(b));
+  else
+    out->append(Cp437ToUtf8(b));
 }
 
-nlohmann::json EntryJson(const WebEntry& e) {
-  nlohmann::json j;
-  j["name"] = Cp437Text(e.name);
-  j["size"] = e.size ? nlohmann::json(*e.size) : nlohmann::json(nullptr);
-  j["date"] = Cp437Text(e.date);
-  j["isoDate"] =
-      e.iso_date ? nlohmann::json(*e.iso_date) : nlohmann::json(nullptr);
-  j["description"] = Cp437Text(e.description);
-  return j;
+// Appends CP437 text HTML-escaped, or as UTF-8 only.
+void AppendHtml(std::string_view text, std::string* out);
+void AppendText(std::string_view text, std::string* out);
+
+void AppendEntryRow(const WebEntry& e, std::string* out) {
+  out->append("<tr><td class=\"f\">");
+  AppendHtml(e.name, out);
+  out->append("</td><td class=\"n\">").append(SizeText(e.size));
+  out->append("</td><td class=\"n\">");
+  AppendHtml(e.date, out);
+  out->append("</td><td>");
+  AppendHtml(e.description, out);
+  out->append("</td></tr>\n");
 }
+
+// Each entry's object, kept from entry to entry so that its members'
+// storage is reused, and serialized straight onto the output.
+class EntryJson {
+ public:
+  EntryJson()
+      : j_({{"name", ""},
+            {"size", nullptr},
+            {"date", ""},
+            {"isoDate", nullptr},
+            {"description", ""}}),
+        name_(&j_["name"].get_ref<std::string&>()),
+        date_(&j_["date"].get_ref<std::string&>()),
+        description_(&j_["description"].get_ref<std::string&>()),
+        size_(&j_["size"]),
+        iso_date_(&j_["isoDate"]) {}
+
+  void Append(const WebEntry& e, std::string* out) {
+    name_->clear();
+    AppendText(e.name, name_);
+    date_->clear();
+    AppendText(e.date, date_);
+    description_->clear();
+    AppendText(e.description, description_);
+    if (e.size)
+      *size_ = *e.size;
+    else
+      *size_ = nullptr;
+    if (e.iso_date)
+      *iso_date_ = *e.iso_date;
+    else
+      *iso_date_ = nullptr;
+    nlohmann::detail::serializer<nlohmann::json> serializer(
+        nlohmann::detail::output_adapter<char>(*out), ' ');
+    serializer.dump(j_, false, false, 0);
+  }
+
+ private:
+  nlohmann::json j_;
+  std::string* name_;
+  std::string* date_;
+  std::string* description_;
+  nlohmann::json* size_;
+  nlohmann::json* iso_date_;
+};
 
 std::string JsonString(std::string_view utf8) {
   return nlohmann::json(std::string(utf8)).dump();
@@ -256,12 +307,22 @@ void AddContinuation(std::string_view line, WebEntry* entry) {
 
 namespace {
 
-// Appends one CP437 byte as UTF-8; printable ASCII (and '\n') as it is.
-inline void AppendCp437(unsigned char b, std::string* out) {
-  if (b == '\n' || (b >= 0x20 && b < 0x7F))
-    out->push_back(static_cast<char>(b));
-  else
-    out->append(Cp437ToUtf8(b));
+void AppendText(std::string_view text, std::string* out) {
+  for (char c : text) AppendCp437(static_cast<unsigned char>(c), out);
+}
+
+void AppendHtml(std::string_view text, std::string* out) {
+  for (char c : text) {
+    switch (c) {
+      case '<': out->append("&lt;"); break;
+      case '>': out->append("&gt;"); break;
+      case '&': out->append("&amp;"); break;
+      case '"': out->append("&quot;"); break;
+      case '\'': out->append("&#39;"); break;
+      case '\n': out->append("<br>"); break;
+      default: AppendCp437(static_cast<unsigned char>(c), out);
+    }
+  }
 }
 
 }  // namespace
@@ -269,24 +330,14 @@ inline void AppendCp437(unsigned char b, std::string* out) {
 std::string Cp437Text(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) AppendCp437(static_cast<unsigned char>(c), &out);
+  AppendText(text, &out);
   return out;
 }
 
 std::string Cp437Html(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
-  for (char c : text) {
-    switch (c) {
-      case '<': out.append("&lt;"); break;
-      case '>': out.append("&gt;"); break;
-      case '&': out.append("&amp;"); break;
-      case '"': out.append("&quot;"); break;
-      case '\'': out.append("&#39;"); break;
-      case '\n': out.append("<br>"); break;
-      default: AppendCp437(static_cast<unsigned char>(c), &out);
-    }
-  }
+  AppendHtml(text, &out);
   return out;
 }
 
@@ -443,18 +494,31 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
   if (listing) {
     EntryReader reader(listing);
     WebEntry e;
+    EntryJson entry_json;
+    std::string text;
     bool first = true;
     while (reader.Next(&e)) {
-      if (page.is_open()) page.Write(EntryRow(e));
+      if (page.is_open()) {
+        text.clear();
+        AppendEntryRow(e, &text);
+        page.Write(text);
+      }
       if (json_) {
-        json_->Write(std::string(first ? "\n" : ",\n") + EntryJson(e).dump());
+        text.assign(first ? "\n" : ",\n");
+        entry_json.Append(e, &text);
+        json_->Write(text);
         first = false;
       }
       if (e.iso_date) {
-        std::string_view d = *e.iso_date;
-        int day = DaysFromCivil(std::stoi(std::string(d.substr(0, 4))),
-                                std::stoi(std::string(d.substr(5, 2))),
-                                std::stoi(std::string(d.substr(8, 2))));
+        // YYYY-MM-DD, digits checked when it was made.
+        const std::string& d = *e.iso_date;
+        auto number = [&](size_t from, size_t length) {
+          int n = 0;
+          for (size_t i = from; i < from + length; ++i)
+            n = n * 10 + (d[i] - '0');
+          return n;
+        };
+        int day = DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
         if (day <= run_day_ && run_day_ - day <= kNewestDays)
           newest_->Add(day, summary.number, e);
       }
