@@ -41,14 +41,15 @@ std::string TodayIso() {
 
 // Five areas: one full of awkward text at level 0, one above level 10, one
 // for all levels above it, an empty one and one for level 0 exactly.
-// Headers are written, so the listings are rewritten; files are not
+// Headers are written, so the listings are rewritten (but for area 3's,
+// which the run does not process: it is read as it stands); files are not
 // checked, so the entries stay as listed.
 BoardDescription WebBoard() {
   BoardDescription board;
   board.config_lines = {
       "Web \x84 Board", "Test Sysop", "N",   "C:\\SF\\", "N",   "N 0",
       "ALLFILES.TXT",   "Z",          "Y 1", "N 1",      "N 1", "",
-      "20 10 1000",     "",           "",    "N"};
+      "20 10 1000",     "3",          "",    "N"};
   board.node.text_dir = "C:\\SF\\TEXT\\";
   board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
   board.areas = {
@@ -64,7 +65,8 @@ BoardDescription WebBoard() {
       Area("Above", "C:\\FILES\\ABOVE\\",
            {Entry("HIGH.ZIP", "1", "01-01-00  For level 50")}),
       Area("Everyone", "C:\\FILES\\ALL\\",
-           {Entry("ALL.ZIP", "2,000", "12-31-99  For all")}),
+           {"  an old header line the run leaves alone",
+            Entry("ALL.ZIP", "2,000", "12-31-99  For all")}),
       Area("Empty", "C:\\FILES\\EMPTY\\"),
       Area("Level zero", "C:\\FILES\\ZERO\\",
            {Entry("ZERO.ZIP", "3", "06-15-79  Only list 0")}),
@@ -271,17 +273,33 @@ TEST(WebListsTest, AFullDiskLaterIsOneLineAndExitCode101) {
   SmallFileSystem small(out.path() + "/small", "64k");
   if (!small.mounted()) GTEST_SKIP() << "no tmpfs";
   const std::string json_path = out.path() + "/small/files.json";
-  ProgramOutput run =
-      RunProgram(VANTREL_BINARY, {"--json", json_path, board.Arguments()[0]},
-                 board.Environment(), board.root());
-  EXPECT_EQ(101, run.exit_code);
-  EXPECT_EQ(
-      "vantrel: cannot write " + json_path + ": No space left on device\n",
-      run.err);
-  // The run went on to the end: every listing has its header.
-  EXPECT_NE(std::string::npos,
-            board.Read("C:\\FILES\\ALL\\SFFILES.BBS").find(kCredit));
-  EXPECT_EQ(0u, TreeListing(out.path() + "/small").size());
+  const std::string site = out.path() + "/small/site";
+  struct Case {
+    std::vector<std::string> words;
+    std::string failed;  // the file the one line names
+  } cases[] = {
+      {{"--json", json_path}, json_path},
+      {{"--html", site}, site + "/area-1.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failed);
+    std::vector<std::string> words = c.words;
+    words.push_back(board.Arguments()[0]);
+    ProgramOutput run =
+        RunProgram(VANTREL_BINARY, words, board.Environment(), board.root());
+    EXPECT_EQ(101, run.exit_code);
+    EXPECT_EQ(
+        "vantrel: cannot write " + c.failed + ": No space left on device\n",
+        run.err);
+    // The run went on to the end: the last listing has its header.
+    EXPECT_NE(std::string::npos,
+              board.Read("C:\\FILES\\ZERO\\SFFILES.BBS").find(kCredit));
+    // Nothing half-written is left.
+    for (const std::string& file : TreeListing(out.path() + "/small"))
+      EXPECT_EQ(std::string::npos, file.find("vantrel-new")) << file;
+    EXPECT_FALSE(fs::exists(json_path));
+    EXPECT_FALSE(fs::exists(site + "/area-1.html"));
+  }
 }
 
 // Debian's chromium, headless, opens the site as a caller's browser would
