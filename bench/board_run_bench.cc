@@ -34,9 +34,13 @@
 // memory beyond the run's.  (On the other boards every area's files have
 // the sizes of every other's, so the report would hash them all.)
 //
+// With --web each board is also run with --html and --json for level 999,
+// every area shown (into a directory beside the board), which must stay
+// within 1.3 times the run without them, with peak memory within 32 MB as well.
+//
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
 //                        [--boards small,large,levels,spread] [--scale F]
-//                        [--modes]
+//                        [--modes] [--web]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
 // The boards are written into the work directory (default
 // /tmp/vantrel-board-bench) and left there as built, so that the next
@@ -194,12 +198,20 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
+// The request for a run that also writes the web outputs.
+constexpr const char* kWebOutputs = "web";
+
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
+// `option` is one option before CONFIG ("--dry-run", "--report"), or
+// kWebOutputs: the run also writes the site and the JSON document into
+// root-web/, outside the board, for level 999, which shows every area.
 ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
                          const std::string& option) {
   ProgramRun result;
   const std::string config = root + "/VANTREL.CFG";
+  const std::string site = root + "-web/site";
+  const std::string json = root + "-web/files.json";
   const std::string drive = "VANTREL_DRIVE_C=" + root;
   const std::string no_path = "PATH=" + root + "/no-programs";
   double start = Now();
@@ -211,7 +223,13 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
     dup2(null_fd, 1);
     dup2(null_fd, 2);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    if (!option.empty()) argv.push_back(const_cast<char*>(option.c_str()));
+    if (option == kWebOutputs) {
+      for (const char* word :
+           {"--html", site.c_str(), "--json", json.c_str(), "--level=999"})
+        argv.push_back(const_cast<char*>(word));
+    } else if (!option.empty()) {
+      argv.push_back(const_cast<char*>(option.c_str()));
+    }
     argv.push_back(const_cast<char*>(config.c_str()));
     argv.push_back(nullptr);
     char* envp[] = {const_cast<char*>(drive.c_str()),
@@ -305,6 +323,9 @@ struct BoardResult {
   double baseline_cpu = 0;
   double program_cpu = 0;
   long peak_kb = 0;
+  // The runs with --html and --json (when measured).
+  double web_program = 0;
+  long web_peak_kb = 0;
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
   // The quickest --dry-run and --report runs and their peak memory; 0 when
@@ -337,7 +358,7 @@ bool MeasureMode(Launcher& launcher, const std::string& root,
 BoardResult MeasureBoard(const std::string& name,
                          const vantrel::LargeBoardShape& shape,
                          Launcher& launcher, const std::string& work, int runs,
-                         bool modes) {
+                         bool modes, bool web) {
   BoardResult result;
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
@@ -442,6 +463,23 @@ BoardResult MeasureBoard(const std::string& name,
       result.program_cpu = run.cpu_seconds;
     }
     result.peak_kb = std::max(result.peak_kb, run.peak_kb);
+    if (!web) continue;
+    if (!RestoreListings(io, root)) return result;
+    ProgramRun web_run = launcher.Run(root, kWebOutputs);
+    if (!web_run.ok) {
+      std::fprintf(stderr,
+                   "board_run_bench: vantrel --html --json ended with %d on "
+                   "%s\n",
+                   web_run.exit_code, root.c_str());
+      return result;
+    }
+    if (result.web_program == 0 || web_run.seconds < result.web_program)
+      result.web_program = web_run.seconds;
+    result.web_peak_kb = std::max(result.web_peak_kb, web_run.peak_kb);
+  }
+  if (web) {
+    std::error_code ec;
+    fs::remove_all(root + "-web", ec);
   }
   // The modes that write nothing, on the board as built: the dry run does
   // what the timed runs did, the report looks at every file.
@@ -487,6 +525,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   double scale = 1.0;
   bool modes = false;
+  bool web = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -502,24 +541,27 @@ int main(int argc, char** argv) {
       scale = std::atof(argv[++i]);
     else if (arg == "--modes")
       modes = true;
+    else if (arg == "--web")
+      web = true;
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
           "                       [--boards small,large,levels,spread]\n"
-          "                       [--scale F] [--modes]\n"
+          "                       [--scale F] [--modes] [--web]\n"
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
           "is missed.  --scale multiplies the number of areas.  --modes also\n"
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
-          "beyond the run's).\n");
+          "beyond the run's).  --web also times runs with --html and --json\n"
+          "(target <= 1.3 times).\n");
       return 0;
     } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
                    "[--runs N] [--boards small,large,levels,spread] "
-                   "[--scale F] [--modes]\n");
+                   "[--scale F] [--modes] [--web]\n");
       return 2;
     }
   }
@@ -541,7 +583,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     shape.areas = std::max(1, static_cast<int>(shape.areas * scale));
-    BoardResult r = MeasureBoard(name, shape, launcher, work, runs, modes);
+    BoardResult r = MeasureBoard(name, shape, launcher, work, runs, modes, web);
     if (!r.ok) return 1;
     std::printf(
         "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
@@ -559,6 +601,11 @@ int main(int argc, char** argv) {
           r.dry_run, r.dry_run / r.program, r.dry_run_peak_kb / 1024.0,
           r.report, r.report / r.program, r.report_peak_kb / 1024.0,
           ReportBytesPerEntry(r));
+    if (web)
+      std::printf(
+          "        with --html --json %7.3f s   ratio %5.2f (target <= 1.3)   "
+          "peak %6.1f MB (target <= 32)\n",
+          r.web_program, r.web_program / r.program, r.web_peak_kb / 1024.0);
     std::fflush(stdout);
     results[name] = r;
   }
@@ -567,9 +614,10 @@ int main(int argc, char** argv) {
   for (const auto& [name, r] : results) {
     if (r.program > 2.0 * r.baseline) met = false;
     if (r.peak_kb > 32 * 1024) met = false;
-    if (r.report > 0 &&
-        (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||
-         ReportBytesPerEntry(r) > 200))
+    if ((r.report > 0 &&
+         (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||
+          ReportBytesPerEntry(r) > 200)) ||
+        (web && (r.web_program > 1.3 * r.program || r.web_peak_kb > 32 * 1024)))
       met = false;
   }
   auto small = results.find("small");

@@ -2,6 +2,8 @@
 # Installs the Debian packages that building, testing and running Vantrel
 # need, but only those that are missing.  As root it uses apt-get directly;
 # otherwise it uses sudo when there is one, and else says what to install.
+# With --tests it also installs what only the tests need: chromium, the
+# browser the site's end-to-end test opens.
 set -euo pipefail
 
 # strace stops runs at chosen system calls in the fault tests; clang and
@@ -9,10 +11,14 @@ set -euo pipefail
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
 # lintian checks it.  clang-format-14 checks the sources' format.
 # libdtl-dev (header-only) makes the dry run's diffs; nettle-dev (SHA-256),
-# nlohmann-json3-dev and pkg-config build the board report.
+# nlohmann-json3-dev and pkg-config build the board report, and
+# nlohmann-json3-dev writes the --json document too.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
           dpkg-dev lintian clang-format-14 libdtl-dev nettle-dev nlohmann-json3-dev
           pkg-config)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(chromium)
+fi
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg -s "$p" >/dev/null 2>&1; then

@@ -15,7 +15,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
-"$repo/scripts/install-missing.sh"
+"$repo/scripts/install-missing.sh" --tests
 
 # The format first, so that a badly formatted file fails in seconds and not
 # after the builds.  The version is pinned: another clang-format lays out

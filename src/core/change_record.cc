@@ -25,19 +25,6 @@ std::string Count(int64_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::string Cp437Text(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (char c : bytes) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F)
-      text += c;
-    else
-      text += Cp437ToUtf8(byte);
-  }
-  return text;
-}
-
 void ChangeRecord::BeginArea(int number, const std::string& name,
                              const std::string& listing,
                              bool with_master_entries) {
@@ -45,8 +32,8 @@ void ChangeRecord::BeginArea(int number, const std::string& name,
   area_ = AreaRecord();
   area_.open = true;
   area_.title =
-      "area " + NumberText(number) + " " + Cp437Text(name) + ": " +
-      Cp437Text(listing) +
+      "area " + NumberText(number) + " " + Cp437TextToUtf8(name) + ": " +
+      Cp437TextToUtf8(listing) +
       (with_master_entries ? " (with the master list's entries)" : "");
 }
 
@@ -58,14 +45,14 @@ void ChangeRecord::LineRemoved(RemovedBecause why, std::string_view line) {
     case RemovedBecause::kMasterListEntry: ++area_.left_out; break;
   }
   area_.lines.append("  ").append(ReasonText(why)).append(": ");
-  area_.lines.append(Cp437Text(line)).append("\n");
+  area_.lines.append(Cp437TextToUtf8(line)).append("\n");
 }
 
 void ChangeRecord::SizeRefreshed(std::string_view name,
                                  std::optional<int64_t> old_size,
                                  int64_t new_size) {
   ++area_.refreshed;
-  area_.lines.append("  size: ").append(Cp437Text(name)).append(" ");
+  area_.lines.append("  size: ").append(Cp437TextToUtf8(name)).append(" ");
   area_.lines.append(old_size ? GroupedNumber(*old_size) : "none");
   area_.lines.append(" -> ").append(GroupedNumber(new_size)).append("\n");
 }
@@ -116,7 +103,7 @@ void ChangeRecord::FileWritten(const std::string& path, int64_t size,
   std::string text = failed    ? "not written: "
                      : changed ? "written: "
                                : "unchanged: ";
-  text += Cp437Text(path);
+  text += Cp437TextToUtf8(path);
   if (!failed) text += ", " + Count(size, "byte", "bytes");
   files_.push_back(text);
 }
@@ -127,7 +114,7 @@ void ChangeRecord::Finish() {
   EndArea();
   for (const std::string& file : files_) out_ << file << "\n";
   if (!archive_.empty())
-    out_ << "archive: " << Cp437Text(archive_) << ": "
+    out_ << "archive: " << Cp437TextToUtf8(archive_) << ": "
          << (archive_notes_.empty() ? "no archiver run" : archive_notes_)
          << "\n";
   out_.flush();

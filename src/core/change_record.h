@@ -87,9 +87,6 @@ class ChangeRecord {
   bool finished_ = false;
 };
 
-// A line of a listing or a board path as UTF-8: CP437 as the PC shows it.
-std::string Cp437Text(std::string_view bytes);
-
 }  // namespace vantrel
 
 #endif  // VANTREL_CORE_CHANGE_RECORD_H_

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/change_record.h"
+#include "support/terminal.h"
 
 namespace vantrel {
 
@@ -18,13 +18,13 @@ std::vector<std::string> LinesOf(const std::string& bytes) {
     char c = bytes[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-      lines.push_back(Cp437Text(line));
+      lines.push_back(Cp437TextToUtf8(line));
       line.clear();
     } else {
       line += c;
     }
   }
-  if (!line.empty()) lines.push_back(Cp437Text(line));
+  if (!line.empty()) lines.push_back(Cp437TextToUtf8(line));
   return lines;
 }
 
@@ -40,7 +40,7 @@ void WriteListingDiff(std::ostream& out, const std::string& path,
   diff.onHuge();
   diff.compose();
   diff.composeUnifiedHunks();
-  const std::string name = Cp437Text(path);
+  const std::string name = Cp437TextToUtf8(path);
   out << "--- " << name << "\n+++ " << name << " (new)\n";
   diff.printUnifiedFormat(out);
 }

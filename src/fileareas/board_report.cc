@@ -7,13 +7,13 @@
 #include <set>
 
 #include "board/file_areas.h"
-#include "core/change_record.h"
 #include "core/run_context.h"
 #include "fileareas/file_area_pass.h"
 #include "fileareas/listing_lines.h"
 #include "support/disk_interface.h"
 #include "support/sha256.h"
 #include "support/stop_signals.h"
+#include "support/terminal.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -211,24 +211,24 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
 }
 
 void WriteBoardReport(const BoardReport& report, std::ostream& out) {
-  out << "board: " << Cp437Text(report.board) << "\n";
+  out << "board: " << Cp437TextToUtf8(report.board) << "\n";
   for (const AreaReport& area : report.areas) {
-    out << "area " << area.number << " " << Cp437Text(area.name) << ": "
-        << Cp437Text(area.listing) << "\n";
+    out << "area " << area.number << " " << Cp437TextToUtf8(area.name) << ": "
+        << Cp437TextToUtf8(area.listing) << "\n";
     for (const std::string& name : area.orphans)
-      out << "  not listed: " << Cp437Text(name) << "\n";
+      out << "  not listed: " << Cp437TextToUtf8(name) << "\n";
     for (const std::string& name : area.missing)
-      out << "  missing: " << Cp437Text(name) << "\n";
+      out << "  missing: " << Cp437TextToUtf8(name) << "\n";
     for (const std::vector<std::string>& clash : area.case_clashes) {
       out << "  names differing in letter case only:";
-      for (const std::string& name : clash) out << " " << Cp437Text(name);
+      for (const std::string& name : clash) out << " " << Cp437TextToUtf8(name);
       out << "\n";
     }
     for (const std::string& line : area.removed_lines)
-      out << "  the cleaning would remove: " << Cp437Text(line) << "\n";
+      out << "  the cleaning would remove: " << Cp437TextToUtf8(line) << "\n";
   }
   for (const BoardReport::ListedTwice& twice : report.names) {
-    out << "listed in more than one area: " << Cp437Text(twice.name)
+    out << "listed in more than one area: " << Cp437TextToUtf8(twice.name)
         << " (areas";
     for (size_t i = 0; i < twice.areas.size(); ++i)
       out << (i ? ", " : " ") << twice.areas[i];
@@ -239,7 +239,7 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
         << ":";
     for (size_t i = 0; i < same.files.size(); ++i)
       out << (i ? "," : "") << " area " << same.files[i].area << " "
-          << Cp437Text(same.files[i].name);
+          << Cp437TextToUtf8(same.files[i].name);
     out << "\n";
   }
   out.flush();
@@ -249,7 +249,7 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
   using nlohmann::json;
   auto texts = [](const std::vector<std::string>& list) {
     json array = json::array();
-    for (const std::string& text : list) array.push_back(Cp437Text(text));
+    for (const std::string& text : list) array.push_back(Cp437TextToUtf8(text));
     return array;
   };
   json areas = json::array();
@@ -257,8 +257,8 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
     json clashes = json::array();
     for (const auto& clash : area.case_clashes) clashes.push_back(texts(clash));
     areas.push_back({{"number", area.number},
-                     {"name", Cp437Text(area.name)},
-                     {"listing", Cp437Text(area.listing)},
+                     {"name", Cp437TextToUtf8(area.name)},
+                     {"listing", Cp437TextToUtf8(area.listing)},
                      {"orphans", texts(area.orphans)},
                      {"missing", texts(area.missing)},
                      {"caseClashes", clashes},
@@ -266,16 +266,18 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
   }
   json names = json::array();
   for (const auto& twice : report.names)
-    names.push_back({{"name", Cp437Text(twice.name)}, {"areas", twice.areas}});
+    names.push_back(
+        {{"name", Cp437TextToUtf8(twice.name)}, {"areas", twice.areas}});
   json contents = json::array();
   for (const auto& same : report.contents) {
     json files = json::array();
     for (const auto& file : same.files)
-      files.push_back({{"area", file.area}, {"name", Cp437Text(file.name)}});
+      files.push_back(
+          {{"area", file.area}, {"name", Cp437TextToUtf8(file.name)}});
     contents.push_back(
         {{"size", same.size}, {"sha256", same.sha256}, {"files", files}});
   }
-  json document = {{"board", Cp437Text(report.board)},
+  json document = {{"board", Cp437TextToUtf8(report.board)},
                    {"areas", areas},
                    {"duplicates", {{"names", names}, {"contents", contents}}}};
   out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";

@@ -1,6 +1,7 @@
 #include "fileareas/file_area_pass.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/run_context.h"
 #include "core/status_screen.h"
@@ -9,6 +10,7 @@
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
 #include "fileareas/master_list.h"
+#include "fileareas/web_lists.h"
 #include "support/format.h"
 #include "support/stop_signals.h"
 
@@ -74,7 +76,7 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
 
 }  // namespace
 
-Status RunFileAreaPass(RunContext& ctx) {
+Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // The pass's records hold a thousand bulletin totals; keep them off the
   // stack.  The totals start at zero.
   auto pass = std::make_unique<FileAreaPass>();
@@ -93,6 +95,11 @@ Status RunFileAreaPass(RunContext& ctx) {
   //
   // A stop signal is looked at before each area and between the steps
   // after the loop: there every listing is whole.
+  //
+  // The master-list area goes to the web outputs after the master list's
+  // entries are added to it.
+  const bool master_list = ctx.settings.MakeMasterList;
+  std::optional<CurrentArea> master_area;
   int64_t k = 0;
   for (;;) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
@@ -106,6 +113,12 @@ Status RunFileAreaPass(RunContext& ctx) {
       VANTREL_RETURN_IF_FAILED(
           ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
       VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
+    }
+    if (web) {
+      if (master_list && pass->area.number == ctx.settings.MasterListArea)
+        master_area = pass->area;
+      else
+        web->AddArea(ctx, pass->area);
     }
     ++k;
     Result<int64_t> count = FileAreaCount(pass->areas);
@@ -123,11 +136,14 @@ Status RunFileAreaPass(RunContext& ctx) {
     VANTREL_RETURN_IF_FAILED(
         FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
-  if (ctx.settings.MakeMasterList) {
-    bool go_on = true;
+  bool go_on = true;
+  if (ctx.settings.MakeMasterList)
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
-    if (!go_on) return Status();
+  if (web) {
+    if (master_area) web->AddArea(ctx, *master_area);
+    web->Finish(ctx);
   }
+  if (!go_on) return Status();
   ShowStatus(ctx, "Thank You for using Vantrel Ver 1.14a");
   return Status();
 }

@@ -12,8 +12,12 @@ namespace vantrel {
 
 struct RunContext;
 struct Settings;
+class WebLists;
 
-Status RunFileAreaPass(RunContext& ctx);
+// With `web`, each area is handed to it once the pass is done with it (the
+// master-list area after its entries are added), and it is finished at the
+// end of the pass.
+Status RunFileAreaPass(RunContext& ctx, WebLists* web = nullptr);
 
 // Fills the current area from record k: its number, and where its listing
 // lies (a CD-ROM area's listing is SFFILES.<number> in TextDir).

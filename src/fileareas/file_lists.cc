@@ -32,21 +32,6 @@ std::string ColourPath(const RunContext& ctx, int level) {
   return ctx.node.TextDir + "Filst" + LevelText(level) + ".CLR";
 }
 
-// Whether the list of `level` takes the area.  An ordinary area is shown from
-// its own level up to 999 (a negative level counts as below all of them), an
-// exact-level area only in the list of its level, with level 0 meaning list
-// 1000, and an all-levels area in every list from 1 to 999.  The caller
-// visits each list once, so an area that several clauses accept still gets
-// one row.
-bool ListTakesArea(int level, const FileAreaRecord& record) {
-  if (record.allLevels && level <= kLastSecurityLevel) return true;
-  if (record.exactLevel) {
-    if (level == record.securityLevel) return true;
-    return level == kLevelZeroList && record.securityLevel == 0;
-  }
-  return record.securityLevel <= level && level <= kLastSecurityLevel;
-}
-
 // The variables every line of a level uses.
 TemplateValues LevelValues(const RunContext& ctx, int level) {
   TemplateValues values;
@@ -65,6 +50,20 @@ const FileListStyle* SelectedFileListStyle(const RunContext& ctx) {
 }
 
 }  // namespace
+
+// An ordinary area is shown from its own level up to 999 (a negative level
+// counts as below all of them), an exact-level area only in the list of
+// its level, with level 0 meaning list 1000, and an all-levels area in
+// every list from 1 to 999.  The caller visits each list once, so an area
+// that several clauses accept still gets one row.
+bool ListTakesArea(int level, const FileAreaRecord& record) {
+  if (record.allLevels && level <= kLastSecurityLevel) return true;
+  if (record.exactLevel) {
+    if (level == record.securityLevel) return true;
+    return level == kLevelZeroList && record.securityLevel == 0;
+  }
+  return record.securityLevel <= level && level <= kLastSecurityLevel;
+}
 
 Status CreateFileLists(RunContext& ctx) {
   const FileListStyle* style = SelectedFileListStyle(ctx);

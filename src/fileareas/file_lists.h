@@ -10,6 +10,9 @@ namespace vantrel {
 
 struct RunContext;
 
+// Whether the list of `level` (1 to 1000) takes the area.
+bool ListTakesArea(int level, const FileAreaRecord& record);
+
 // Creates both files of every requested level with the style's header.
 Status CreateFileLists(RunContext& ctx);
 // Appends the area's row to every requested list that takes it and adds

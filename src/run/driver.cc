@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "board/node_record.h"
@@ -12,6 +13,7 @@
 #include "core/status_screen.h"
 #include "fileareas/board_report.h"
 #include "fileareas/file_area_pass.h"
+#include "fileareas/web_lists.h"
 #include "msglists/message_pass.h"
 #include "run/options.h"
 #include "support/directory_lock.h"
@@ -25,7 +27,8 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]
+  return R"(Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG
+                      [UPDATEFROMCDROM]
        vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
        vantrel --report[=json] CONFIG
        vantrel --help | --version
@@ -109,6 +112,23 @@ missing value, options that do not go together, or a word beginning with
 status 64.  Without CONFIG the run ends with "No Config File Specified on
 CmdLine" and exit status 1.
 
+--html DIR and --json FILE write the file areas once more, outside the
+board, from the listings as the run leaves them: DIR gets a static site
+(index.html with the areas, totals and the entries of the last 14 days,
+and area-N.html for each area; CP437 text as UTF-8, no script, nothing
+fetched), FILE one JSON document {"board", "date", "level", "areas":
+[{"number", "name", "files", "bytes", "entries": [{"name", "size",
+"date", "isoDate", "description"}]}]}.  The areas are those the file-area
+list of level N shows (1 to 1000, 1000 being the list "0"); without
+--level, the smallest level from 1 to 999 that configuration line 13
+names, and when it names none, --level is a must.  --level without
+--html or --json, or a DIR or FILE inside a board directory, is a usage
+error.  Each page and FILE are written beside and renamed over the old
+ones; pages of areas no longer shown are removed, nothing else in DIR is
+touched.  DIR or FILE that cannot be written ends the run before the
+board is touched (one line, exit status 1); a write that fails later is
+one line, the run goes on, and it ends with 101.
+
 Exit status: 0 after a complete run, 1 after a fatal error (or when
 --help or --version cannot write their text), 64 for a usage error, 75
 when another run is working on the board, otherwise the DOS error number
@@ -191,10 +211,29 @@ bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
   return true;
 }
 
+// The web outputs' check, before anything of the board is written: a
+// usage error, or one line naming what cannot be written.
+Status PrepareWebLists(RunContext& ctx, WebLists& web) {
+  WebOutputFault fault = web.Prepare(ctx);
+  switch (fault.kind) {
+    case WebOutputFault::Kind::kNone: return Status();
+    case WebOutputFault::Kind::kUsage: {
+      // The reporter puts the program's name in front and the line end
+      // after.
+      std::string line = UsageErrorLine(fault.message);
+      return Status::EndedEarly(kExitUsageError,
+                                line.substr(9, line.size() - 10));
+    }
+    case WebOutputFault::Kind::kUnwritable:
+      return Status::EndedEarly(1, fault.message);
+  }
+  return Status();
+}
+
 // *busy is set when another run works on the board; this one then writes
 // nothing.
 Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
-                 bool* busy) {
+                 WebLists* web, bool* busy) {
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
@@ -213,18 +252,23 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
       ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
   if (!node.ok()) return node.status;
   ctx.node = node.value;
+  if (web) VANTREL_RETURN_IF_FAILED(PrepareWebLists(ctx, *web));
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   if (ctx.settings.MakeMessageLists) {
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
     VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   }
-  return RunFileAreaPass(ctx);
+  return RunFileAreaPass(ctx, web);
 }
 
 // The passes and the exit code they end with.
-int RunToTheEnd(RunContext& ctx, const std::vector<std::string>& words) {
+int RunToTheEnd(RunContext& ctx, const Options& options) {
   bool busy = false;
-  Status status = RunPasses(ctx, words, &busy);
+  std::unique_ptr<WebLists> web;
+  if (!options.html_dir.empty() || !options.json_path.empty())
+    web = std::make_unique<WebLists>(
+        WebListOptions{options.html_dir, options.json_path, options.level});
+  Status status = RunPasses(ctx, options.words, web.get(), &busy);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
@@ -254,8 +298,8 @@ RunContext WithDisk(const RunContext& ctx, DiskInterface& disk) {
 
 // The run, and a drive met only by a run-time error (which draws no box)
 // named after it.
-int RunAndNameDrives(RunContext& ctx, const std::vector<std::string>& words) {
-  int code = RunToTheEnd(ctx, words);
+int RunAndNameDrives(RunContext& ctx, const Options& options) {
+  int code = RunToTheEnd(ctx, options);
   NameUnmappedDrives(ctx);
   return code;
 }
@@ -280,7 +324,7 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   RecordingDisk disk(ctx.disk);
   RunContext recorded = WithDisk(ctx, disk);
   recorded.record = &record;
-  int code = RunAndNameDrives(recorded, options.words);
+  int code = RunAndNameDrives(recorded, options);
   disk.TellRecord(record);
   record.Finish();
   *log << "exit code " << code << "\n" << std::flush;
@@ -313,7 +357,7 @@ int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   RunContext dry = WithDisk(ctx, disk);
   dry.record = &record;
   dry.dry_run = true;
-  int code = RunAndNameDrives(dry, options.words);
+  int code = RunAndNameDrives(dry, options);
   disk.TellRecord(record);
   record.Finish();
   for (const std::string& path : replaced)
@@ -360,7 +404,7 @@ int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);
-  return RunAndNameDrives(ctx, options.words);
+  return RunAndNameDrives(ctx, options);
 }
 
 int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {

@@ -18,6 +18,28 @@ bool SetOnce(bool* flag, const std::string& name, std::string* error) {
   return true;
 }
 
+// The value of an option: after "=", or else the next word when it is not
+// an option itself.  False when there is none.
+bool TakeValue(const std::vector<std::string>& words, size_t* i, bool has_value,
+               std::string* value) {
+  if (!has_value && *i + 1 < words.size() && !IsOptionWord(words[*i + 1])) {
+    *value = words[++*i];
+    has_value = true;
+  }
+  return has_value && !value->empty();
+}
+
+// A level from 1 to 1000, written in decimal digits only.
+int ParseLevel(const std::string& text) {
+  if (text.empty() || text.size() > 4) return 0;
+  int level = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    level = level * 10 + (c - '0');
+  }
+  return level <= 1000 ? level : 0;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& words) {
@@ -26,6 +48,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
   std::string& error = parsed.usage_error;
   bool log_given = false;
   bool report_given = false;
+  bool html_given = false, json_given = false, level_given = false;
   size_t i = 0;
   for (; i < words.size() && IsOptionWord(words[i]); ++i) {
     const std::string& word = words[i];
@@ -59,6 +82,27 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
       }
       o.report = true;
       o.report_json = has_value;
+    } else if (name == "--html" || name == "--json") {
+      bool html = name == "--html";
+      if (!SetOnce(html ? &html_given : &json_given, name, &error))
+        return parsed;
+      if (!TakeValue(words, &i, has_value, &value)) {
+        error =
+            "option " + name + (html ? " needs a directory" : " needs a file");
+        return parsed;
+      }
+      (html ? o.html_dir : o.json_path) = value;
+    } else if (name == "--level") {
+      if (!SetOnce(&level_given, name, &error)) return parsed;
+      if (!TakeValue(words, &i, has_value, &value)) {
+        error = "option --level needs a number";
+        return parsed;
+      }
+      o.level = ParseLevel(value);
+      if (o.level == 0) {
+        error = "option --level takes a level from 1 to 1000, not " + value;
+        return parsed;
+      }
     } else {
       error = "unknown option " + word;
       return parsed;
@@ -78,6 +122,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
             (o.dry_run ? "--dry-run" : "--report");
   } else if (o.dry_run && o.report) {
     error = "--dry-run does not go with --report";
+  } else if ((html_given || json_given) && (o.dry_run || o.report)) {
+    error = std::string(html_given ? "--html" : "--json") +
+            " does not go with " + (o.dry_run ? "--dry-run" : "--report");
+  } else if (level_given && !html_given && !json_given) {
+    error = "--level goes only with --html or --json";
   } else if (o.report && o.words.size() > 1 &&
              o.words[1] == "UPDATEFROMCDROM") {
     error = "UPDATEFROMCDROM does not go with --report";
@@ -88,7 +137,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
 std::string UsageErrorLine(const std::string& usage_error) {
   return "vantrel: " + usage_error +
          "; usage: vantrel [--log FILE | --dry-run [--diff] | "
-         "--report[=json]] CONFIG [UPDATEFROMCDROM]\n";
+         "--report[=json]] [--html DIR] [--json FILE] [--level N] CONFIG "
+         "[UPDATEFROMCDROM]\n";
 }
 
 }  // namespace vantrel

@@ -20,6 +20,13 @@ struct Options {
   bool report_json = false;
   // Where the real run appends its change record; empty when none.
   std::string log_path;
+  // The static site's directory and the JSON document's file; empty when
+  // not asked for.
+  std::string html_dir;
+  std::string json_path;
+  // The security level whose file areas they show, 1 to 1000; 0 when not
+  // given (the run then takes it from configuration line 13).
+  int level = 0;
   // CONFIG and the words after it, as given; empty when none.
   std::vector<std::string> words;
 };

@@ -55,6 +55,19 @@ bool IsSet(const char* value) { return value && *value; }
 
 const char* Cp437ToUtf8(unsigned char c) { return kCp437[c]; }
 
+std::string Cp437TextToUtf8(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+      text += c;
+    else
+      text += kCp437[byte];
+  }
+  return text;
+}
+
 char Cp437ToAscii(unsigned char c) {
   if (c < 0x80) return static_cast<char>(c);
   if (c == 0xC4 || c == 0xCD) return '-';

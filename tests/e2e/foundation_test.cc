@@ -51,8 +51,10 @@ size_t LineCount(const std::string& text) {
 TEST(CommandLineTest, HelpAndVersionExitZero) {
   ProgramOutput help = RunProgram(VANTREL_BINARY, {"--help"}, {});
   EXPECT_EQ(0, help.exit_code);
-  EXPECT_EQ(0u, help.out.find(
-                    "Usage: vantrel [--log FILE] CONFIG [UPDATEFROMCDROM]"));
+  EXPECT_EQ(
+      0u,
+      help.out.find(
+          "Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG"));
   EXPECT_NE(std::string::npos, help.out.find("VANTREL_DRIVE_"));
 
   ProgramOutput version = RunProgram(VANTREL_BINARY, {"--version"}, {});

@@ -91,10 +91,91 @@ TEST(OptionsTest, CommandLinesThatParse) {
   }
 }
 
+TEST(OptionsTest, WebOutputsAndTheirLevel) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string html_dir, json_path;
+    int level;
+    std::string usage_error;  // empty when the line parses
+  } cases[] = {
+      {{"--html", "site", "CFG"}, "site", "", 0, ""},
+      {{"--json=files.json", "--level", "1000", "CFG"},
+       "",
+       "files.json",
+       1000,
+       ""},
+      {{"--html=site", "--json", "f.json", "--level=1", "CFG",
+        "UPDATEFROMCDROM"},
+       "site",
+       "f.json",
+       1,
+       ""},
+      {{"--log", "run.log", "--html", "site", "CFG"}, "site", "", 0, ""},
+      {{"--html"}, "", "", 0, "option --html needs a directory"},
+      {{"--html", "--json", "f", "CFG"},
+       "",
+       "",
+       0,
+       "option --html needs a directory"},
+      {{"--json=", "CFG"}, "", "", 0, "option --json needs a file"},
+      {{"--html", "a", "--html", "b", "CFG"},
+       "",
+       "",
+       0,
+       "option --html given twice"},
+      {{"--level", "10", "CFG"},
+       "",
+       "",
+       0,
+       "--level goes only with --html or --json"},
+      {{"--html", "s", "--level", "0", "CFG"},
+       "",
+       "",
+       0,
+       "option --level takes a level from 1 to 1000, not 0"},
+      {{"--html", "s", "--level", "1001", "CFG"},
+       "",
+       "",
+       0,
+       "option --level takes a level from 1 to 1000, not 1001"},
+      {{"--html", "s", "--level", "+5", "CFG"},
+       "",
+       "",
+       0,
+       "option --level takes a level from 1 to 1000, not +5"},
+      {{"--html", "s", "--level", "CFG"},
+       "",
+       "",
+       0,
+       "option --level takes a level from 1 to 1000, not CFG"},
+      {{"--dry-run", "--html", "s", "CFG"},
+       "",
+       "",
+       0,
+       "--html does not go with --dry-run"},
+      {{"--json", "f", "--report", "CFG"},
+       "",
+       "",
+       0,
+       "--json does not go with --report"},
+      {{"CFG", "--html", "s"}, "", "", 0, "option --html after CONFIG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    ParsedOptions parsed = ParseOptions(c.words);
+    EXPECT_EQ(c.usage_error, parsed.usage_error);
+    if (!parsed.ok()) continue;
+    EXPECT_EQ(c.html_dir, parsed.options.html_dir);
+    EXPECT_EQ(c.json_path, parsed.options.json_path);
+    EXPECT_EQ(c.level, parsed.options.level);
+  }
+}
+
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
       "vantrel: unknown option --x; usage: vantrel [--log FILE | --dry-run "
-      "[--diff] | --report[=json]] CONFIG [UPDATEFROMCDROM]\n",
+      "[--diff] | --report[=json]] [--html DIR] [--json FILE] [--level N] "
+      "CONFIG [UPDATEFROMCDROM]\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
 }
 

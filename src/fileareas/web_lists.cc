@@ -1,0 +1,615 @@
+#include "fileareas/web_lists.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "board/file_areas.h"
+#include "core/run_context.h"
+#include "core/settings.h"
+#include "fileareas/file_lists.h"
+#include "fileareas/listing_lines.h"
+#include "support/disk_interface.h"
+#include "support/format.h"
+#include "support/host_output.h"
+#include "support/terminal.h"
+#include "support/text_file.h"
+
+namespace vantrel {
+
+namespace {
+
+// The index lists the entries of the last two weeks, newest first.
+constexpr int kNewestDays = 14;
+constexpr size_t kNewestMost = 100;
+
+// Days since 1970-01-01 of a civil date.
+int DaysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yoe = y - era * 400;
+  const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) +
+         static_cast<char>('0' + n % 10);
+}
+
+std::string IsoDate(int year, int month, int day) {
+  return NumberText(year) + "-" + TwoDigits(month) + "-" + TwoDigits(day);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// MM-DD-YY with a real month and day; years 80 to 99 are 19xx, the rest
+// 20xx.
+std::optional<std::string> IsoDateOf(std::string_view date) {
+  if (date.size() != 8 || date[2] != '-' || date[5] != '-') return {};
+  for (size_t i : {0, 1, 3, 4, 6, 7})
+    if (!IsDigit(date[i])) return {};
+  int month = (date[0] - '0') * 10 + (date[1] - '0');
+  int day = (date[3] - '0') * 10 + (date[4] - '0');
+  int yy = (date[6] - '0') * 10 + (date[7] - '0');
+  int year = yy >= 80 ? 1900 + yy : 2000 + yy;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30,
+                                  31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1]) return {};
+  if (month == 2 && day == 29 && !(year % 4 == 0 && year % 100 != 0) &&
+      year % 400 != 0)
+    return {};
+  return IsoDate(year, month, day);
+}
+
+std::string_view TrimmedLeft(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  return i == std::string_view::npos ? std::string_view() : text.substr(i);
+}
+
+std::string_view TrimmedRight(std::string_view text) {
+  size_t i = text.find_last_not_of(' ');
+  return i == std::string_view::npos ? std::string_view()
+                                     : text.substr(0, i + 1);
+}
+
+// The description parts an 02h byte joins within a line, each trimmed of
+// the blanks that align it, as lines of their own.
+void AppendDescriptionParts(std::string_view text, std::string* out) {
+  size_t sep;
+  while ((sep = text.find(kContinuation)) != std::string_view::npos) {
+    out->append(TrimmedRight(text.substr(0, sep)));
+    out->push_back('\n');
+    text = TrimmedLeft(text.substr(sep + 1));
+  }
+  out->append(TrimmedRight(text));
+}
+
+constexpr std::string_view kStyle =
+    "body{font-family:sans-serif;margin:0 auto;padding:0 .75em;"
+    "max-width:60em;line-height:1.4;color:#222;background:#fff}"
+    "h1{font-size:1.4em}h2{font-size:1.15em}"
+    ".wide{overflow-x:auto}table{border-collapse:collapse;width:100%}"
+    "th,td{text-align:left;vertical-align:top;padding:.3em .5em;"
+    "border-bottom:1px solid #ddd}"
+    "td.n,th.n{text-align:right;white-space:nowrap}"
+    "td.f{white-space:nowrap;font-family:monospace}"
+    "tfoot td{font-weight:bold}"
+    // On a phone each row becomes a small block: name, size and date on
+    // one line, the description under them.
+    "@media (max-width:40em){.e thead{display:none}"
+    ".e,.e tbody,.e tr,.e td{display:block}"
+    ".e tr{border-bottom:1px solid #ddd;padding:.4em 0}"
+    ".e td{border:0;padding:.1em 0}.e td.n,.e td.f{display:inline-block;"
+    "margin-right:.8em}}";
+
+std::string PageTop(const std::string& title) {
+  return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n"
+         "<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, "
+         "initial-scale=1\">\n<title>" +
+         title + "</title>\n<style>" + std::string(kStyle) +
+         "</style>\n</head>\n<body>\n";
+}
+
+constexpr std::string_view kPageEnd = "</body>\n</html>\n";
+
+std::string PageName(int number) {
+  return "area-" + NumberText(number) + ".html";
+}
+
+// An area page's name: area- and digits and .html.
+bool IsAreaPageName(const std::string& name) {
+  constexpr std::string_view kHead = "area-", kTail = ".html";
+  if (name.size() <= kHead.size() + kTail.size()) return false;
+  if (name.compare(0, kHead.size(), kHead) != 0) return false;
+  if (name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return false;
+  for (size_t i = kHead.size(); i < name.size() - kTail.size(); ++i)
+    if (!IsDigit(name[i])) return false;
+  return true;
+}
+
+std::string SizeText(const std::optional<int64_t>& size) {
+  return size ? GroupedNumber(*size) : std::string();
+}
+
+// Appends one CP437 byte as UTF-8; printable ASCII (and '\n') as it is.
+inline void AppendCp437(unsigned char b, std::string* out) {
+  if (b == '\n' || (b >= 0x20 && b < 0x7F))
+    out->push_back(static_cast<char>(b));
+  else
+    out->append(Cp437ToUtf8(b));
+}
+
+// Appends CP437 text HTML-escaped, or as UTF-8 only.
+void AppendHtml(std::string_view text, std::string* out);
+void AppendText(std::string_view text, std::string* out);
+
+void AppendEntryRow(const WebEntry& e, std::string* out) {
+  out->append("<tr><td class=\"f\">");
+  AppendHtml(e.name, out);
+  out->append("</td><td class=\"n\">").append(SizeText(e.size));
+  out->append("</td><td class=\"n\">");
+  AppendHtml(e.date, out);
+  out->append("</td><td>");
+  AppendHtml(e.description, out);
+  out->append("</td></tr>\n");
+}
+
+// Each entry's object, kept from entry to entry so that its members'
+// storage is reused, and serialized straight onto the output.
+class EntryJson {
+ public:
+  EntryJson()
+      : j_({{"name", ""},
+            {"size", nullptr},
+            {"date", ""},
+            {"isoDate", nullptr},
+            {"description", ""}}),
+        name_(&j_["name"].get_ref<std::string&>()),
+        date_(&j_["date"].get_ref<std::string&>()),
+        description_(&j_["description"].get_ref<std::string&>()),
+        size_(&j_["size"]),
+        iso_date_(&j_["isoDate"]) {}
+
+  void Append(const WebEntry& e, std::string* out) {
+    name_->clear();
+    AppendText(e.name, name_);
+    date_->clear();
+    AppendText(e.date, date_);
+    description_->clear();
+    AppendText(e.description, description_);
+    if (e.size)
+      *size_ = *e.size;
+    else
+      *size_ = nullptr;
+    if (e.iso_date)
+      *iso_date_ = *e.iso_date;
+    else
+      *iso_date_ = nullptr;
+    nlohmann::detail::serializer<nlohmann::json> serializer(
+        nlohmann::detail::output_adapter<char>(*out), ' ');
+    serializer.dump(j_, false, false, 0);
+  }
+
+ private:
+  nlohmann::json j_;
+  std::string* name_;
+  std::string* date_;
+  std::string* description_;
+  nlohmann::json* size_;
+  nlohmann::json* iso_date_;
+};
+
+std::string JsonString(std::string_view utf8) {
+  return nlohmann::json(std::string(utf8)).dump();
+}
+
+// Reads a listing's entries one by one, continuation lines joined.
+class EntryReader {
+ public:
+  explicit EntryReader(InputFile* file) : reader_(file) {}
+  bool Next(WebEntry* entry) {
+    while (!done_) {
+      int err = 0;
+      if (!reader_.Next(&line_, &err)) {
+        done_ = true;
+        break;
+      }
+      if (!line_.empty() && line_[0] == kContinuation) {
+        if (pending_) AddContinuation(line_, &entry_);
+      } else if (IsEntryLine(line_)) {
+        bool had = pending_;
+        WebEntry next = ParseWebEntry(line_);
+        pending_ = true;
+        if (had) {
+          *entry = std::move(entry_);
+          entry_ = std::move(next);
+          return true;
+        }
+        entry_ = std::move(next);
+      }
+    }
+    if (!pending_) return false;
+    pending_ = false;
+    *entry = std::move(entry_);
+    return true;
+  }
+
+ private:
+  LineReader reader_;
+  std::string line_;
+  WebEntry entry_;
+  bool pending_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+struct WebLists::Newest {
+  struct Item {
+    int day = 0;
+    int64_t order = 0;  // board order, for a steady sort
+    int area = 0;
+    WebEntry entry;
+  };
+  std::vector<Item> items;
+  int64_t next_order = 0;
+
+  void Add(int day, int area, const WebEntry& entry) {
+    items.push_back({day, next_order++, area, entry});
+    if (items.size() >= 2 * kNewestMost) Trim();
+  }
+  void Trim() {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) {
+                       if (a.day != b.day) return a.day > b.day;
+                       return a.order < b.order;
+                     });
+    if (items.size() > kNewestMost) items.resize(kNewestMost);
+  }
+};
+
+int DefaultWebLevel(const Settings& settings) {
+  for (int level = 1; level <= 999; ++level)
+    if (settings.ListLevels.IsNamed(level)) return level;
+  return 0;
+}
+
+// The date is the word after the size (listings from other tools put it in
+// other columns); a line without a size has its description after the
+// name.
+WebEntry ParseWebEntry(std::string_view line) {
+  WebEntry e;
+  std::string_view head = line.substr(0, 12);
+  e.name = std::string(head.substr(0, head.find(' ')));
+  e.size = ListedSize(line);
+  size_t rest = e.size ? 21 : std::min<size_t>(line.size(), 12);
+  if (std::optional<WideSize> wide = WideListedSize(line)) rest = wide->rest;
+  std::string_view after =
+      TrimmedLeft(line.substr(std::min(rest, line.size())));
+  if (e.size) {
+    std::string_view date = after.substr(0, after.find_first_of(" \x02"));
+    e.date = std::string(date);
+    e.iso_date = IsoDateOf(date);
+    after = TrimmedLeft(after.substr(date.size()));
+  }
+  AppendDescriptionParts(after, &e.description);
+  return e;
+}
+
+void AddContinuation(std::string_view line, WebEntry* entry) {
+  entry->description.push_back('\n');
+  AppendDescriptionParts(TrimmedLeft(line.substr(1)), &entry->description);
+}
+
+namespace {
+
+void AppendText(std::string_view text, std::string* out) {
+  for (char c : text) AppendCp437(static_cast<unsigned char>(c), out);
+}
+
+void AppendHtml(std::string_view text, std::string* out) {
+  for (char c : text) {
+    switch (c) {
+      case '<': out->append("&lt;"); break;
+      case '>': out->append("&gt;"); break;
+      case '&': out->append("&amp;"); break;
+      case '"': out->append("&quot;"); break;
+      case '\'': out->append("&#39;"); break;
+      case '\n': out->append("<br>"); break;
+      default: AppendCp437(static_cast<unsigned char>(c), out);
+    }
+  }
+}
+
+}  // namespace
+
+std::string Cp437WebText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  AppendText(text, &out);
+  return out;
+}
+
+std::string Cp437Html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  AppendHtml(text, &out);
+  return out;
+}
+
+WebLists::WebLists(WebListOptions options)
+    : options_(std::move(options)), newest_(std::make_unique<Newest>()) {}
+
+WebLists::~WebLists() = default;
+
+WebOutputFault WebLists::Prepare(RunContext& ctx) {
+  WebOutputFault fault;
+  if (options_.level == 0) options_.level = DefaultWebLevel(ctx.settings);
+  if (options_.level == 0) {
+    fault.kind = WebOutputFault::Kind::kUsage;
+    fault.message =
+        "--level is needed: configuration line 13 names no level from 1 to "
+        "999";
+    return fault;
+  }
+
+  // The board's own directories.
+  std::vector<std::string> board_dirs = {
+      ctx.disk.HostPath(ctx.settings.SpitfireDir),
+      ctx.disk.HostPath(ctx.node.TextDir)};
+  FileAreasFile areas;
+  if (OpenFileAreas(ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &areas)
+          .ok()) {
+    Result<int64_t> count = FileAreaCount(areas);
+    for (int64_t k = 0; count.ok() && k < count.value; ++k) {
+      FileAreaRecord record;
+      Result<bool> read = ReadFileArea(areas, k, &record);
+      if (!read.ok() || !read.value) break;
+      board_dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
+    }
+    CloseFileAreas(areas);
+  }
+  std::sort(board_dirs.begin(), board_dirs.end());
+  board_dirs.erase(std::unique(board_dirs.begin(), board_dirs.end()),
+                   board_dirs.end());
+  for (const std::string* out : {&options_.html_dir, &options_.json_path}) {
+    if (out->empty()) continue;
+    for (const std::string& dir : board_dirs) {
+      if (dir.empty() || !HostPathIsWithin(*out, dir)) continue;
+      fault.kind = WebOutputFault::Kind::kUsage;
+      fault.message = *out + " lies in the board directory " + dir;
+      return fault;
+    }
+  }
+
+  CalendarDate today = ctx.clock.Today();
+  run_date_ = IsoDate(today.year, today.month, today.day);
+  run_day_ = DaysFromCivil(today.year, today.month, today.day);
+
+  fault.kind = WebOutputFault::Kind::kUnwritable;
+  if (!options_.html_dir.empty()) {
+    int err = MakeHostDirectories(options_.html_dir);
+    if (err == 0) err = ProbeHostDirectory(options_.html_dir);
+    if (err != 0) {
+      fault.message = "cannot write the site into " + options_.html_dir + ": " +
+                      HostErrorText(err);
+      return fault;
+    }
+    html_ok_ = true;
+  }
+  if (!options_.json_path.empty()) {
+    json_ = std::make_unique<HostReplacement>();
+    if (int err = json_->Open(options_.json_path)) {
+      fault.message =
+          "cannot write " + options_.json_path + ": " + HostErrorText(err);
+      return fault;
+    }
+    json_->Write(
+        "{\"board\":" + JsonString(Cp437WebText(ctx.settings.BoardName)) +
+        ",\"date\":\"" + run_date_ +
+        "\",\"level\":" + NumberText(options_.level) + ",\"areas\":[");
+  }
+  fault.kind = WebOutputFault::Kind::kNone;
+  return fault;
+}
+
+void WebLists::JsonFailed(RunContext& ctx, int error) {
+  ctx.err << "vantrel: cannot write " << options_.json_path << ": "
+          << HostErrorText(error) << "\n";
+  ctx.err.flush();
+  ctx.write_failed = true;
+  json_.reset();
+}
+
+void WebLists::HtmlFailed(RunContext& ctx, const std::string& path, int error) {
+  ctx.err << "vantrel: cannot write " << path << ": " << HostErrorText(error)
+          << "\n";
+  ctx.err.flush();
+  ctx.write_failed = true;
+  html_ok_ = false;
+}
+
+void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
+  if (!ListTakesArea(options_.level, area.record)) return;
+  if (!json_ && !html_ok_) return;
+  AreaSummary summary;
+  summary.number = area.number;
+  summary.name = area.record.areaName;
+  // The counts come first in both outputs: a first reading counts, a
+  // second writes.  A listing that cannot be read shows no entries.
+  const std::string path = area.listingDir + area.listingName;
+  int err = 0;
+  std::unique_ptr<InputFile> listing =
+      OpenForSharedReading(ctx.disk, path, &err);
+  if (listing) {
+    LineReader counter(listing.get());
+    std::string line;
+    int read_err = 0;
+    while (counter.Next(&line, &read_err)) {
+      if (!IsEntryLine(line)) continue;
+      ++summary.files;
+      if (std::optional<int64_t> size = ListedSize(line))
+        AddToByteTotal(&summary.bytes, *size);
+    }
+    if (listing->Seek(0) != 0) listing.reset();
+  }
+  areas_.push_back(summary);
+  WriteAreaPage(ctx, area, summary, listing.get());
+  if (listing) listing->Close();
+}
+
+void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
+                             const AreaSummary& summary, InputFile* listing) {
+  (void)area;
+  HostReplacement page;
+  const std::string page_path =
+      options_.html_dir + "/" + PageName(summary.number);
+  if (html_ok_) {
+    if (int err = page.Open(page_path, /*keep_unchanged=*/true)) {
+      HtmlFailed(ctx, page_path, err);
+    } else {
+      const std::string name = Cp437Html(summary.name);
+      page.Write(
+          PageTop(Cp437Html(ctx.settings.BoardName) + " &ndash; " + name) +
+          "<p><a href=\"index.html\">" + Cp437Html(ctx.settings.BoardName) +
+          "</a></p>\n<h1>Area " + NumberText(summary.number) + ": " + name +
+          "</h1>\n<p>" + GroupedNumber(summary.files) + " files, " +
+          GroupedNumber(summary.bytes) +
+          " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
+          "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
+          "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
+    }
+  }
+  if (json_) {
+    json_->Write(std::string(json_areas_started_ ? "," : "") +
+                 "\n{\"number\":" + NumberText(summary.number) +
+                 ",\"name\":" + JsonString(Cp437WebText(summary.name)) +
+                 ",\"files\":" + NumberText(summary.files) +
+                 ",\"bytes\":" + NumberText(summary.bytes) + ",\"entries\":[");
+    json_areas_started_ = true;
+  }
+  if (listing) {
+    EntryReader reader(listing);
+    WebEntry e;
+    EntryJson entry_json;
+    std::string text;
+    bool first = true;
+    while (reader.Next(&e)) {
+      if (page.is_open()) {
+        text.clear();
+        AppendEntryRow(e, &text);
+        page.Write(text);
+      }
+      if (json_) {
+        text.assign(first ? "\n" : ",\n");
+        entry_json.Append(e, &text);
+        json_->Write(text);
+        first = false;
+      }
+      if (e.iso_date) {
+        // YYYY-MM-DD, digits checked when it was made.
+        const std::string& d = *e.iso_date;
+        auto number = [&](size_t from, size_t length) {
+          int n = 0;
+          for (size_t i = from; i < from + length; ++i)
+            n = n * 10 + (d[i] - '0');
+          return n;
+        };
+        int day = DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
+        if (day <= run_day_ && run_day_ - day <= kNewestDays)
+          newest_->Add(day, summary.number, e);
+      }
+    }
+  }
+  if (json_) {
+    if (int err = json_->Write("]}")) JsonFailed(ctx, err);
+  }
+  if (page.is_open()) {
+    page.Write("</tbody>\n</table></div>\n");
+    page.Write(kPageEnd);
+    if (int err = page.Commit())
+      HtmlFailed(ctx, page_path, err);
+    else
+      pages_written_.push_back(PageName(summary.number));
+  }
+}
+
+void WebLists::Finish(RunContext& ctx) {
+  if (json_) {
+    json_->Write("\n]}\n");
+    if (int err = json_->Commit()) JsonFailed(ctx, err);
+    json_.reset();
+  }
+  if (!html_ok_) return;
+  const std::string board = Cp437Html(ctx.settings.BoardName);
+  const std::string index_path = options_.html_dir + "/index.html";
+  HostReplacement index;
+  if (int err = index.Open(index_path)) return HtmlFailed(ctx, index_path, err);
+  std::string text = PageTop(board + " &ndash; files") + "<h1>" + board +
+                     "</h1>\n<p>The file areas on " + run_date_ +
+                     ".</p>\n<div class=\"wide\"><table>\n<thead><tr>"
+                     "<th class=\"n\">Area</th><th>Name</th><th class=\"n\">"
+                     "Files</th><th class=\"n\">Bytes</th></tr></thead>\n"
+                     "<tbody>\n";
+  // The master-list area came last; the index shows the areas in order.
+  std::stable_sort(areas_.begin(), areas_.end(),
+                   [](const AreaSummary& a, const AreaSummary& b) {
+                     return a.number < b.number;
+                   });
+  int64_t files = 0, bytes = 0;
+  for (const AreaSummary& a : areas_) {
+    files += a.files;
+    AddToByteTotal(&bytes, a.bytes);
+    text += "<tr><td class=\"n\">" + NumberText(a.number) +
+            "</td><td><a href=\"" + PageName(a.number) + "\">" +
+            Cp437Html(a.name) + "</a></td><td class=\"n\">" +
+            GroupedNumber(a.files) + "</td><td class=\"n\">" +
+            GroupedNumber(a.bytes) + "</td></tr>\n";
+    if (text.size() > (64 << 10)) {
+      index.Write(text);
+      text.clear();
+    }
+  }
+  text += "</tbody>\n<tfoot><tr><td></td><td>Total</td><td class=\"n\">" +
+          GroupedNumber(files) + "</td><td class=\"n\">" +
+          GroupedNumber(bytes) + "</td></tr></tfoot>\n</table></div>\n";
+  newest_->Trim();
+  text += "<h2>New in the last two weeks</h2>\n";
+  if (newest_->items.empty()) {
+    text += "<p>No new files.</p>\n";
+  } else {
+    text += "<div class=\"wide\"><table class=\"e\">\n<thead><tr><th "
+            "class=\"n\">Date</th>"
+            "<th class=\"n\">Area</th><th>Name</th><th class=\"n\">Size</th>"
+            "<th>Description</th></tr></thead>\n<tbody>\n";
+    for (const Newest::Item& item : newest_->items)
+      text += "<tr><td class=\"n\">" + Cp437Html(item.entry.date) +
+              "</td><td class=\"n\"><a href=\"" + PageName(item.area) + "\">" +
+              NumberText(item.area) + "</a></td><td class=\"f\">" +
+              Cp437Html(item.entry.name) + "</td><td class=\"n\">" +
+              SizeText(item.entry.size) + "</td><td>" +
+              Cp437Html(item.entry.description) + "</td></tr>\n";
+    text += "</tbody>\n</table></div>\n";
+  }
+  text += kPageEnd;
+  index.Write(text);
+  if (int err = index.Commit()) return HtmlFailed(ctx, index_path, err);
+
+  // Pages of areas no longer shown go; nothing else in the directory is
+  // touched.
+  int err = 0;
+  std::vector<std::string> names = HostDirectoryNames(options_.html_dir, &err);
+  std::sort(pages_written_.begin(), pages_written_.end());
+  for (const std::string& name : names) {
+    if (!IsAreaPageName(name) ||
+        std::binary_search(pages_written_.begin(), pages_written_.end(), name))
+      continue;
+    RemoveHostFile(options_.html_dir + "/" + name);
+  }
+}
+
+}  // namespace vantrel

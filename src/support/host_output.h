@@ -1,0 +1,82 @@
+// Files the run writes outside the board, under host paths the sysop gave
+// on the command line: a web site's pages, a JSON document.  Unlike the
+// board's files these are named as the host names them, and each one is
+// replaced whole: written beside its final name and renamed over it, so a
+// reader never sees half of it.  Errors are errno values, 0 for success.
+#ifndef VANTREL_SUPPORT_HOST_OUTPUT_H_
+#define VANTREL_SUPPORT_HOST_OUTPUT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel {
+
+// The text of an errno value ("No space left on device").
+std::string HostErrorText(int error);
+
+// A file written under a temporary name beside `path` and renamed over
+// it by Commit.  Destroyed without a successful Commit, it removes the
+// temporary file and leaves `path` as it was.
+//
+// Opened with `keep_unchanged`, the new bytes are first compared with
+// the file already there, and the temporary file is made only at the
+// first difference: a file that comes out the same is left alone, which
+// spares the disk a rename (and the flush some file systems make for it)
+// for every page that did not change overnight.
+class HostReplacement {
+ public:
+  HostReplacement() = default;
+  ~HostReplacement();
+  HostReplacement(const HostReplacement&) = delete;
+  HostReplacement& operator=(const HostReplacement&) = delete;
+
+  // Creates the temporary file (mode 0644 less the umask), or with
+  // `keep_unchanged` opens the file there for the comparison when it is a
+  // regular file.
+  int Open(const std::string& path, bool keep_unchanged = false);
+  // Buffers the bytes; the first error is kept and later writes do
+  // nothing.
+  int Write(std::string_view bytes);
+  // Writes what waits, closes and renames.  Returns the first error of
+  // the file.
+  int Commit();
+  // Gives the file up: the temporary one is removed.
+  void Abandon();
+  bool is_open() const { return fd_ >= 0 || old_fd_ >= 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  int FlushBuffer();
+  // Leaves the comparison: the temporary file gets the old file's first
+  // `same_` bytes, which the new content shares.
+  int StartTemporary();
+
+  int fd_ = -1;
+  int old_fd_ = -1;   // the file there, while the new bytes still match it
+  int64_t same_ = 0;  // bytes of it matched so far
+  int error_ = 0;
+  std::string path_;
+  std::string temp_path_;
+  std::string buffer_;
+  std::string compare_;  // scratch for the old file's bytes
+};
+
+// Creates a file in `dir` and removes it again: whether the directory
+// takes new files.
+int ProbeHostDirectory(const std::string& dir);
+// Creates the directory and those above it that are missing.
+int MakeHostDirectories(const std::string& dir);
+// The names in a directory (no "." and ".."); *error set when it cannot be
+// read.
+std::vector<std::string> HostDirectoryNames(const std::string& dir, int* error);
+// Removes a file; a missing one is no error.
+int RemoveHostFile(const std::string& path);
+// Whether `path` is `dir` or lies below it, after links and "." and ".."
+// are resolved as far as the two exist.
+bool HostPathIsWithin(const std::string& path, const std::string& dir);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_HOST_OUTPUT_H_
