@@ -148,12 +148,15 @@ std::unique_ptr<OutputFile> WithholdingDisk::OpenForAppend(
 std::unique_ptr<OutputFile> WithholdingDisk::CreateReplacement(
     const std::string& path, int*) {
   return std::make_unique<HeldReplacement>([this, path](std::string bytes) {
-    std::string old;
-    if (const std::string* held = Held(path))
-      old = *held;
-    else
-      ReadInner(path, &old);
-    if (replaced_) replaced_(path, old, bytes);
+    // The old content is read only for whoever is told of the replacement.
+    if (replaced_) {
+      std::string old;
+      if (const std::string* held = Held(path))
+        old = *held;
+      else
+        ReadInner(path, &old);
+      replaced_(path, old, bytes);
+    }
     Hold(path, false) = std::move(bytes);
   });
 }
