@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that every .h and .cc file under src/, tests/, bench/ and fuzz/ is
-# formatted as .clang-format says.  Builds Vantrel and runs every test
+# formatted as .clang-format says, and that no file under src/ includes a
+# header of a folder above its own.  Builds Vantrel and runs every test
 # twice: a normal build in build/ and a build with address and
 # undefined-behaviour sanitizers in build-asan/, both with warnings as
 # errors.  Then builds the fuzz targets with Clang in build-fuzz/, replays
@@ -24,6 +25,26 @@ echo "== Format (clang-format-14, .clang-format)"
 mapfile -t sources < <(find src tests bench fuzz -type f \( -name '*.h' -o -name '*.cc' \) | sort)
 if ! clang-format-14 --dry-run --Werror "${sources[@]}"; then
   echo "Not formatted: run clang-format-14 -i on the files named above." >&2
+  exit 1
+fi
+
+# One include root lets any file include any header, so the layers are
+# checked here: a file under src/ includes only its own folder and the
+# folders below it, and the two passes never include each other.
+echo "== Layers (#include in src/)"
+if ! find src -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs awk '
+  BEGIN { rank["support"] = 0; rank["board"] = 1; rank["core"] = 2
+          rank["msglists"] = 3; rank["fileareas"] = 3; rank["run"] = 4 }
+  FNR == 1 { split(FILENAME, part, "/"); own = part[2] }
+  match($0, /^[ \t]*#[ \t]*include[ \t]*"[a-z_]+\//) {
+    used = substr($0, RSTART, RLENGTH); sub(/.*"/, "", used); sub(/\/$/, "", used)
+    if (used in rank && used != own && rank[used] >= rank[own]) {
+      print FILENAME ":" FNR ": includes " used "/ from " own "/: " $0
+      bad = 1
+    }
+  }
+  END { exit bad }'; then
+  echo "Includes pointing up a layer (or across the passes): see above." >&2
   exit 1
 fi
 
