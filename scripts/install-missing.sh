@@ -9,12 +9,13 @@ set -euo pipefail
 # strace stops runs at chosen system calls in the fault tests; clang and
 # its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 # dpkg-dev (dpkg-shlibdeps, dpkg-buildflags) builds the Debian package and
-# lintian checks it.  clang-format-14 checks the sources' format.
+# lintian checks it.  clang-format-14 checks the sources' format, and
+# clang-tidy (Debian 12's, version 14) their readability checks.
 # libdtl-dev (header-only) makes the dry run's diffs; nettle-dev (SHA-256),
 # nlohmann-json3-dev and pkg-config build the board report, and
 # nlohmann-json3-dev writes the --json document too.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
-          dpkg-dev lintian clang-format-14 libdtl-dev nettle-dev nlohmann-json3-dev
+          dpkg-dev lintian clang-format-14 clang-tidy libdtl-dev nettle-dev nlohmann-json3-dev
           pkg-config)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(chromium)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every .h and .cc file under src/, tests/, bench/ and fuzz/ is
-# formatted as .clang-format says.  Builds Vantrel and runs every test
+# formatted as .clang-format says, that no file under src/ includes a
+# header of a folder above its own, and that src/ and tests/ pass the
+# readability checks of .clang-tidy.  Builds Vantrel and runs every test
 # twice: a normal build in build/ and a build with address and
 # undefined-behaviour sanitizers in build-asan/, both with warnings as
 # errors.  Then builds the fuzz targets with Clang in build-fuzz/, replays
@@ -27,11 +29,43 @@ if ! clang-format-14 --dry-run --Werror "${sources[@]}"; then
   exit 1
 fi
 
+# One include root lets any file include any header, so the layers are
+# checked here: a file under src/ includes only its own folder and the
+# folders below it, and the two passes never include each other.
+echo "== Layers (#include in src/)"
+if ! find src -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs awk '
+  BEGIN { rank["support"] = 0; rank["board"] = 1; rank["core"] = 2
+          rank["msglists"] = 3; rank["fileareas"] = 3; rank["run"] = 4 }
+  FNR == 1 { split(FILENAME, part, "/"); own = part[2] }
+  match($0, /^[ \t]*#[ \t]*include[ \t]*"[a-z_]+\//) {
+    used = substr($0, RSTART, RLENGTH); sub(/.*"/, "", used); sub(/\/$/, "", used)
+    if (used in rank && used != own && rank[used] >= rank[own]) {
+      print FILENAME ":" FNR ": includes " used "/ from " own "/: " $0
+      bad = 1
+    }
+  }
+  END { exit bad }'; then
+  echo "Includes pointing up a layer (or across the passes): see above." >&2
+  exit 1
+fi
+
 # VANTREL_JOBS caps the parallel jobs on a shared machine.
 jobs=${VANTREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== Build and test (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=OFF
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Debug -DVANTREL_WERROR=ON -DVANTREL_SANITIZE=OFF \
+  -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# The readability checks of .clang-tidy, on the Debug build's compile
+# commands, before the build itself. The version is pinned as the format's
+# is: another clang-tidy finds other things.
+echo "== Readability (clang-tidy-14, .clang-tidy)"
+if ! run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p build -j "$jobs" -quiet \
+    "$repo/src/" "$repo/tests/" >build/clang-tidy.log 2>&1; then
+  sed 's/\x1b\[[0-9;]*m//g' build/clang-tidy.log |
+    grep -Ev '^clang-tidy-14 |warnings? generated|^Suppressed |header-filter' >&2 || true
+  echo "clang-tidy found the above (whole output in build/clang-tidy.log)." >&2
+  exit 1
+fi
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
 

@@ -81,9 +81,9 @@ class RealDiskInterface : public DiskInterface {
   int64_t FileSizeOf(const std::string& path) override;
   // The files of one directory are measured by a few threads side by side.
   std::vector<std::string> FilesIn(const std::string& dir) override;
-  void ProbeFilesIn(const std::string& dir,
+  void ProbeFilesIn(const std::string& board_dir,
                     const std::vector<std::string>& names,
-                    std::vector<FileProbe>* probes) override;
+                    std::vector<FileProbe>* results) override;
   // Reads the directory on a helper thread, for the lookups to come.
   void PrepareDirectory(const std::string& board_dir) override;
   // Reads the directory and the listing on a helper thread and measures
@@ -122,7 +122,7 @@ class RealDiskInterface : public DiskInterface {
   // resolved directory of `board_dir`.
   void ProbeNow(const std::string& board_dir, const std::string& dir,
                 const std::vector<std::string>& names,
-                std::vector<FileProbe>* probes);
+                std::vector<FileProbe>* results);
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
                                              bool truncate, int* dos_error);
