@@ -400,6 +400,8 @@ struct RealDiskInterface::Impl {
   std::list<std::pair<std::string, int>> dir_fds;
   // The threads that measure many files at once; made at the first batch.
   std::unique_ptr<WorkerPool> pool;
+  // False: no thread is started, and everything is done on this one.
+  bool helper_threads = true;
   // A descriptor of `probe_dir` for each of them, kept while batches come
   // from the same directory.
   std::string probe_dir;
@@ -1167,8 +1169,14 @@ int DosErrorFromErrno(int errno_value) {
   }
 }
 
-RealDiskInterface::RealDiskInterface(DriveMap drives)
-    : impl_(new Impl(std::move(drives))) {}
+RealDiskInterface::RealDiskInterface(DriveMap drives, bool helper_threads)
+    : impl_(new Impl(std::move(drives))) {
+  impl_->helper_threads = helper_threads;
+}
+
+bool RealDiskInterface::StartedThreads() const {
+  return impl_->pool || impl_->background;
+}
 
 RealDiskInterface::~RealDiskInterface() = default;
 
@@ -1584,7 +1592,7 @@ void RealDiskInterface::ProbeNow(const std::string& board_dir,
   // A few hundred files are measured sooner by this thread alone than by
   // waking the others.
   constexpr size_t kWorthThreads = 256;
-  if (probes.size() < kWorthThreads) {
+  if (probes.size() < kWorthThreads || !impl_->helper_threads) {
     const int dir_fd = impl_->DirFd(dir);
     for (size_t p = 0; p < probes.size(); ++p) probe_with(dir_fd, p);
   } else {
@@ -1605,6 +1613,8 @@ void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
 void RealDiskInterface::PrepareLookups(const std::string& board_dir,
                                        const std::string& listing_name,
                                        const ListingNames& names_of) {
+  // A hint changes no answer, so without helpers it is simply not taken.
+  if (!impl_->helper_threads) return;
   // What was worked out for the area before this one is what its lookups
   // will be answered from.
   impl_->FinishAhead();

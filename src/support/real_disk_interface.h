@@ -62,7 +62,10 @@ int DosErrorFromErrno(int errno_value);
 
 class RealDiskInterface : public DiskInterface {
  public:
-  explicit RealDiskInterface(DriveMap drives);
+  // Without `helper_threads` everything is done on the calling thread: the
+  // hints are not taken and batches are measured one file after another,
+  // with the same answers, so that a fault can be told from the look-ahead.
+  explicit RealDiskInterface(DriveMap drives, bool helper_threads = true);
   ~RealDiskInterface() override;
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path,
@@ -99,6 +102,9 @@ class RealDiskInterface : public DiskInterface {
   // flock on the directory the board path resolves to.
   DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;
+
+  // Whether the layer has started a thread of its own yet.
+  bool StartedThreads() const;
 
   // Every name the layer removes (a link or pipe where it makes a file
   // anew, what killed runs left) is removed here, the link itself and
