@@ -308,7 +308,9 @@ class RealInputFile : public InputFile {
   bool owns_fd_;
 };
 
-class RealOutputFile : public OutputFile {
+}  // namespace
+
+class RealDiskInterface::RealOutputFile : public OutputFile {
  public:
   RealOutputFile(int fd, std::string dir, std::string name,
                  RealDiskInterface* disk)
@@ -331,6 +333,8 @@ class RealOutputFile : public OutputFile {
   std::string name_;  // its name there
   RealDiskInterface* disk_;
 };
+
+namespace {
 
 // The names on disk a listed name is tried as, in the order FindEntry
 // tries them.  They point into the index or at the name itself.
@@ -899,7 +903,9 @@ int CopyOver(int from, int64_t size, int to) {
 // by a member of the board's group, not its owner), the complete content
 // is copied into the old file instead, which keeps both: the board's own
 // account must go on adding uploads to its listings.
-class ReplacementFile : public OutputFile {
+}  // namespace
+
+class RealDiskInterface::ReplacementFile : public OutputFile {
  public:
   // `target_dir_fd` (owned) is the directory of `target`, the file
   // replaced: the listing's name, or the file a link there names.  `dir`
@@ -1033,8 +1039,6 @@ class ReplacementFile : public OutputFile {
   bool closed_ = false;
   int close_result_ = 0;
 };
-
-}  // namespace
 
 DriveMap DriveMap::FromEnvironment(char** environ_block) {
   DriveMap map;
@@ -1537,7 +1541,7 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
                      (board_dir.back() == '\\' || board_dir.back() == '/');
   if (names.empty() || !slash ||
       !impl_->Locate(board_dir + "X", &dir, &unused, &dos_error)) {
-    DiskInterface::ProbeFilesIn(board_dir, names, results);
+    ProbeEachFile(board_dir, names, results);
     return;
   }
   if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();

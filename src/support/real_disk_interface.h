@@ -111,6 +111,11 @@ class RealDiskInterface : public DiskInterface {
   // never what it points to; 0 or -1 with errno.
   virtual int RemoveAt(int dir_fd, const std::string& name);
 
+ private:
+  // The files this layer writes, which tell it what they write.
+  class RealOutputFile;
+  class ReplacementFile;
+
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).
   void NoteCreated(const std::string& dir, const std::string& name);
@@ -118,7 +123,6 @@ class RealDiskInterface : public DiskInterface {
   // directory `dir`, so that no answer learnt before is given for it.
   void WroteIn(const std::string& dir, const std::string& name);
 
- private:
   // Calls probe(directory descriptor, i) for every i below count on a few
   // threads, each with a descriptor of the resolved directory `dir`.
   void ProbeSideBySide(const std::string& dir, size_t count,
