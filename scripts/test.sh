@@ -10,7 +10,8 @@
 # longer runs).  Last, builds the Debian package and has lintian check it
 # (scripts/check-deb.sh --lintian-only; the install on a clean Debian is
 # the slower check, run by hand).  Installs what is missing first (as
-# root).
+# root).  The tests run a third time, under the thread sanitizer, in
+# build-tsan/.
 # The build type is set, so that what scripts/run-sample.sh left in build/
 # (a Release build) does not carry over.
 set -euo pipefail
@@ -73,6 +74,13 @@ echo "== Build and test with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs")
+
+# The file layer's helper threads under ThreadSanitizer: a reported race
+# fails the test it shows in (the binary ends with status 66).
+echo "== Build and test with the thread sanitizer (build-tsan/)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DVANTREL_TSAN=ON -DVANTREL_WERROR=ON
+cmake --build build-tsan -j "$jobs"
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j "$jobs")
 
 echo "== Fuzz targets (build-fuzz/)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -90,7 +90,11 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  vantrel::RealDiskInterface disk(vantrel::DriveMap::FromEnvironment(environ));
+  // VANTREL_HELPER_THREADS=0 keeps the file layer on this thread alone.
+  const char* helpers = std::getenv("VANTREL_HELPER_THREADS");
+  const bool helper_threads = !(helpers && std::string(helpers) == "0");
+  vantrel::RealDiskInterface disk(vantrel::DriveMap::FromEnvironment(environ),
+                                  helper_threads);
   vantrel::RealProcessRunner processes(
       vantrel::ProgramSearchPath(std::getenv("PATH")));
   vantrel::HostPrivileges privileges;

@@ -22,9 +22,9 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
   return file;
 }
 
-void DiskInterface::ProbeFilesIn(const std::string& dir,
-                                 const std::vector<std::string>& names,
-                                 std::vector<FileProbe>* probes) {
+void DiskInterface::ProbeEachFile(const std::string& dir,
+                                  const std::vector<std::string>& names,
+                                  std::vector<FileProbe>* probes) {
   probes->assign(names.size(), FileProbe());
   std::string path;
   for (size_t i = 0; i < names.size(); ++i) {

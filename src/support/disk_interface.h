@@ -155,13 +155,15 @@ class DiskInterface {
   // FileExists and FileSizeOf of dir + names[i] for many names in one
   // directory at once, each answer in (*probes)[i]; a layer may ask them
   // side by side.  The answers are those the single queries would give.
+  // This and the two hints below are for speed only; each layer says what
+  // it does with them (ProbeEachFile is the plain answer).
   struct FileProbe {
     bool exists = false;
     int64_t size = -1;
   };
   virtual void ProbeFilesIn(const std::string& dir,
                             const std::vector<std::string>& names,
-                            std::vector<FileProbe>* probes);
+                            std::vector<FileProbe>* probes) = 0;
   // A hint that files of the board directory `dir` will be looked up soon:
   // a layer may start reading the directory meanwhile.  It changes no
   // answer.
@@ -173,7 +175,7 @@ class DiskInterface {
     (void)dir;
     return {};
   }
-  virtual void PrepareDirectory(const std::string& dir) { (void)dir; }
+  virtual void PrepareDirectory(const std::string& dir) = 0;
   // The names a listing read from `listing` gives to ProbeFilesIn, in the
   // order a scan of it asks for them, the first `most` of them.  Called on
   // any thread.
@@ -187,11 +189,7 @@ class DiskInterface {
   // in that directory.
   virtual void PrepareLookups(const std::string& dir,
                               const std::string& listing_name,
-                              const ListingNames& names_of) {
-    (void)listing_name;
-    (void)names_of;
-    PrepareDirectory(dir);
-  }
+                              const ListingNames& names_of) = 0;
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).
@@ -232,6 +230,12 @@ class DiskInterface {
   void SetNoticeStream(std::ostream* notices) { notices_ = notices; }
 
  protected:
+  // ProbeFilesIn answered by FileSizeOf and FileExists, one name after
+  // another.
+  void ProbeEachFile(const std::string& dir,
+                     const std::vector<std::string>& names,
+                     std::vector<FileProbe>* probes);
+
   void Notice(const std::string& text) {
     if (notices_) *notices_ << "vantrel: " << text << "\n" << std::flush;
   }

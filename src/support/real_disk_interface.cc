@@ -308,7 +308,9 @@ class RealInputFile : public InputFile {
   bool owns_fd_;
 };
 
-class RealOutputFile : public OutputFile {
+}  // namespace
+
+class RealDiskInterface::RealOutputFile : public OutputFile {
  public:
   RealOutputFile(int fd, std::string dir, std::string name,
                  RealDiskInterface* disk)
@@ -331,6 +333,8 @@ class RealOutputFile : public OutputFile {
   std::string name_;  // its name there
   RealDiskInterface* disk_;
 };
+
+namespace {
 
 // The names on disk a listed name is tried as, in the order FindEntry
 // tries them.  They point into the index or at the name itself.
@@ -400,6 +404,8 @@ struct RealDiskInterface::Impl {
   std::list<std::pair<std::string, int>> dir_fds;
   // The threads that measure many files at once; made at the first batch.
   std::unique_ptr<WorkerPool> pool;
+  // False: no thread is started, and everything is done on this one.
+  bool helper_threads = true;
   // A descriptor of `probe_dir` for each of them, kept while batches come
   // from the same directory.
   std::string probe_dir;
@@ -897,7 +903,9 @@ int CopyOver(int from, int64_t size, int to) {
 // by a member of the board's group, not its owner), the complete content
 // is copied into the old file instead, which keeps both: the board's own
 // account must go on adding uploads to its listings.
-class ReplacementFile : public OutputFile {
+}  // namespace
+
+class RealDiskInterface::ReplacementFile : public OutputFile {
  public:
   // `target_dir_fd` (owned) is the directory of `target`, the file
   // replaced: the listing's name, or the file a link there names.  `dir`
@@ -1032,8 +1040,6 @@ class ReplacementFile : public OutputFile {
   int close_result_ = 0;
 };
 
-}  // namespace
-
 DriveMap DriveMap::FromEnvironment(char** environ_block) {
   DriveMap map;
   if (!environ_block) return map;
@@ -1167,8 +1173,14 @@ int DosErrorFromErrno(int errno_value) {
   }
 }
 
-RealDiskInterface::RealDiskInterface(DriveMap drives)
-    : impl_(new Impl(std::move(drives))) {}
+RealDiskInterface::RealDiskInterface(DriveMap drives, bool helper_threads)
+    : impl_(new Impl(std::move(drives))) {
+  impl_->helper_threads = helper_threads;
+}
+
+bool RealDiskInterface::StartedThreads() const {
+  return impl_->pool || impl_->background;
+}
 
 RealDiskInterface::~RealDiskInterface() = default;
 
@@ -1529,7 +1541,7 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
                      (board_dir.back() == '\\' || board_dir.back() == '/');
   if (names.empty() || !slash ||
       !impl_->Locate(board_dir + "X", &dir, &unused, &dos_error)) {
-    DiskInterface::ProbeFilesIn(board_dir, names, results);
+    ProbeEachFile(board_dir, names, results);
     return;
   }
   if (impl_->running && impl_->running->dir == dir) impl_->FinishAhead();
@@ -1584,7 +1596,7 @@ void RealDiskInterface::ProbeNow(const std::string& board_dir,
   // A few hundred files are measured sooner by this thread alone than by
   // waking the others.
   constexpr size_t kWorthThreads = 256;
-  if (probes.size() < kWorthThreads) {
+  if (probes.size() < kWorthThreads || !impl_->helper_threads) {
     const int dir_fd = impl_->DirFd(dir);
     for (size_t p = 0; p < probes.size(); ++p) probe_with(dir_fd, p);
   } else {
@@ -1605,6 +1617,8 @@ void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
 void RealDiskInterface::PrepareLookups(const std::string& board_dir,
                                        const std::string& listing_name,
                                        const ListingNames& names_of) {
+  // A hint changes no answer, so without helpers it is simply not taken.
+  if (!impl_->helper_threads) return;
   // What was worked out for the area before this one is what its lookups
   // will be answered from.
   impl_->FinishAhead();

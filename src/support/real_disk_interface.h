@@ -62,7 +62,10 @@ int DosErrorFromErrno(int errno_value);
 
 class RealDiskInterface : public DiskInterface {
  public:
-  explicit RealDiskInterface(DriveMap drives);
+  // Without `helper_threads` everything is done on the calling thread: the
+  // hints are not taken and batches are measured one file after another,
+  // with the same answers, so that a fault can be told from the look-ahead.
+  explicit RealDiskInterface(DriveMap drives, bool helper_threads = true);
   ~RealDiskInterface() override;
 
   std::unique_ptr<InputFile> OpenForReading(const std::string& path,
@@ -100,10 +103,18 @@ class RealDiskInterface : public DiskInterface {
   DirectoryLock LockDirectory(const std::string& dir) override;
   void FilesChangedByOthers() override;
 
+  // Whether the layer has started a thread of its own yet.
+  bool StartedThreads() const;
+
   // Every name the layer removes (a link or pipe where it makes a file
   // anew, what killed runs left) is removed here, the link itself and
   // never what it points to; 0 or -1 with errno.
   virtual int RemoveAt(int dir_fd, const std::string& name);
+
+ private:
+  // The files this layer writes, which tell it what they write.
+  class RealOutputFile;
+  class ReplacementFile;
 
   // Tells the index that the program created `name` in host directory
   // `dir` (used by the files this layer writes).
@@ -112,7 +123,6 @@ class RealDiskInterface : public DiskInterface {
   // directory `dir`, so that no answer learnt before is given for it.
   void WroteIn(const std::string& dir, const std::string& name);
 
- private:
   // Calls probe(directory descriptor, i) for every i below count on a few
   // threads, each with a descriptor of the resolved directory `dir`.
   void ProbeSideBySide(const std::string& dir, size_t count,

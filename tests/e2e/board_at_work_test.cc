@@ -117,6 +117,18 @@ class BoardAtWorkDisk : public DiskInterface {
   int64_t FileSizeOf(const std::string& path) override {
     return real_.FileSizeOf(path);
   }
+  void ProbeFilesIn(const std::string& dir,
+                    const std::vector<std::string>& names,
+                    std::vector<FileProbe>* probes) override {
+    real_.ProbeFilesIn(dir, names, probes);
+  }
+  void PrepareDirectory(const std::string& dir) override {
+    real_.PrepareDirectory(dir);
+  }
+  void PrepareLookups(const std::string& dir, const std::string& listing_name,
+                      const ListingNames& names_of) override {
+    real_.PrepareLookups(dir, listing_name, names_of);
+  }
   std::string HostPath(const std::string& path) override {
     return real_.HostPath(path);
   }

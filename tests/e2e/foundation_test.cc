@@ -143,6 +143,25 @@ void ExpectCompleteRun(const ProgramOutput& run) {
   EXPECT_EQ(std::string::npos, run.err.find("runtime error")) << run.err;
 }
 
+// The two board trees hold the same files with the same bytes, but for
+// the configuration.
+void ExpectSameFiles(const std::string& expected, const std::string& actual) {
+  std::vector<std::string> expected_tree = TreeListing(expected);
+  std::vector<std::string> actual_tree = TreeListing(actual);
+  ASSERT_EQ(expected_tree.size(), actual_tree.size());
+  for (size_t i = 0; i < expected_tree.size(); ++i) {
+    std::string name = expected_tree[i].substr(0, expected_tree[i].rfind(' '));
+    if (name == "VANTREL.CFG") continue;
+    EXPECT_EQ(expected_tree[i], actual_tree[i]);
+    // Archives hold the time their contents were written.
+    std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+    if (ext == ".ZIP" || ext == ".ARJ") continue;
+    EXPECT_EQ(ReadWholeFile(expected + "/" + name),
+              ReadWholeFile(actual + "/" + name))
+        << name;
+  }
+}
+
 TEST(SampleBoardTest, RunsToTheEnd) {
   BoardDescription board = SampleBoard();
   ScratchDirectory root;
@@ -168,20 +187,28 @@ TEST(SampleBoardTest, AnnotatedConfigurationGivesTheSameRun) {
       RunOnBoard(board, plain.path(), {plain.path() + "/VANTREL.CFG"}));
   ExpectCompleteRun(
       RunOnBoard(board, annotated.path(), {annotated.path() + "/VANTREL.CFG"}));
-  std::vector<std::string> plain_tree = TreeListing(plain.path());
-  std::vector<std::string> annotated_tree = TreeListing(annotated.path());
-  ASSERT_EQ(plain_tree.size(), annotated_tree.size());
-  for (size_t i = 0; i < plain_tree.size(); ++i) {
-    std::string name = plain_tree[i].substr(0, plain_tree[i].rfind(' '));
-    if (name == "VANTREL.CFG") continue;
-    EXPECT_EQ(plain_tree[i], annotated_tree[i]);
-    // Archives hold the time their contents were written.
-    std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
-    if (ext == ".ZIP" || ext == ".ARJ") continue;
-    EXPECT_EQ(ReadWholeFile(plain.path() + "/" + name),
-              ReadWholeFile(annotated.path() + "/" + name))
-        << name;
-  }
+  ExpectSameFiles(plain.path(), annotated.path());
+}
+
+// With the file layer's helper threads switched off a run writes the same
+// bytes.
+TEST(SampleBoardTest, HelperThreadsOffGiveTheSameRun) {
+  BoardDescription board = SampleBoard();
+  ScratchDirectory threads, alone;
+  std::string error;
+  ASSERT_TRUE(BuildBoard(board, threads.path(), &error)) << error;
+  ASSERT_TRUE(BuildBoard(board, alone.path(), &error)) << error;
+  ProgramOutput with =
+      RunOnBoard(board, threads.path(), {threads.path() + "/VANTREL.CFG"});
+  std::vector<std::string> environment = DriveEnvironment(board, alone.path());
+  environment.push_back("VANTREL_HELPER_THREADS=0");
+  ProgramOutput without =
+      RunProgram(VANTREL_BINARY, {alone.path() + "/VANTREL.CFG"}, environment,
+                 alone.path());
+  ExpectCompleteRun(with);
+  ExpectCompleteRun(without);
+  EXPECT_EQ(with.out, without.out);
+  ExpectSameFiles(threads.path(), alone.path());
 }
 
 }  // namespace

@@ -276,70 +276,75 @@ void NamesPerLine(InputFile& file, size_t most,
 // names in another case, missing ones, a directory and a path elsewhere;
 // for names asked out of the listing's order; and for files the program
 // writes or creates in the directory after the hint.  What another program
-// does there after FilesChangedByOthers is seen too.
+// does there after FilesChangedByOthers is seen too.  The same holds with
+// the helper threads switched off, and then no thread is started.
 TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
-  std::string listing;
-  std::vector<std::string> names;
-  for (int i = 0; i < 900; ++i) {
-    const std::string n = std::to_string(i);
-    Write("Big/Mixed_Case_Name_" + n + ".Zip", std::string(i % 7, 'x'));
-    names.push_back("MIXED_CASE_NAME_" + n + ".ZIP");
-    if (i % 10 == 0) names.push_back("GONE" + n + ".ZIP");
-  }
-  fs::create_directories(Host("Big/SubDir"));
-  Write("Big/Deeper/INSIDE.ZIP", "123");
-  for (const char* extra : {"SUBDIR", "DEEPER\\INSIDE.ZIP", "", "NEW.TXT",
-                            "WRITTEN.TXT", "Big.Lst"})
-    names.push_back(extra);
-  for (const std::string& name : names) listing += name + "\n";
-  Write("Big/BIG.LST", listing);
-  Write("Big/WRITTEN.TXT", "1");
-  Write("Other/ONE.TXT", "1");
+  for (const bool helper_threads : {true, false}) {
+    SCOPED_TRACE(helper_threads ? "helper threads" : "main thread alone");
+    std::string listing;
+    std::vector<std::string> names;
+    for (int i = 0; i < 900; ++i) {
+      const std::string n = std::to_string(i);
+      Write("Big/Mixed_Case_Name_" + n + ".Zip", std::string(i % 7, 'x'));
+      names.push_back("MIXED_CASE_NAME_" + n + ".ZIP");
+      if (i % 10 == 0) names.push_back("GONE" + n + ".ZIP");
+    }
+    fs::create_directories(Host("Big/SubDir"));
+    Write("Big/Deeper/INSIDE.ZIP", "123");
+    for (const char* extra : {"SUBDIR", "DEEPER\\INSIDE.ZIP", "", "NEW.TXT",
+                              "WRITTEN.TXT", "Big.Lst"})
+      names.push_back(extra);
+    for (const std::string& name : names) listing += name + "\n";
+    Write("Big/BIG.LST", listing);
+    Write("Big/WRITTEN.TXT", "1");
+    Write("Other/ONE.TXT", "1");
 
-  RealDiskInterface disk(DriveMap{{{'C', root_}}});
-  disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
-  disk.PrepareLookups("C:\\OTHER\\", "NONE.LST", NamesPerLine);
-  // The program's own writes after the hint: a new file, a file grown,
-  // and a file read before.
-  int err = 0;
-  auto created = disk.Create("C:\\BIG\\new.txt", &err);
-  ASSERT_TRUE(created);
-  auto grown = disk.OpenForAppend("C:\\BIG\\WRITTEN.TXT", &err);
-  ASSERT_TRUE(grown);
-  ASSERT_EQ(0, grown->Write("2345"));
-  ASSERT_EQ(0, grown->Close());
-  std::vector<DiskInterface::FileProbe> probes, part;
-  // In two batches, the second with a name out of order first.
-  const size_t half = names.size() / 2;
-  disk.ProbeFilesIn(
-      "C:\\BIG\\",
-      std::vector<std::string>(names.begin(), names.begin() + half), &part);
-  probes = part;
-  std::vector<std::string> rest(names.begin() + half, names.end());
-  rest.insert(rest.begin(), "MIXED_CASE_NAME_1.ZIP");
-  disk.ProbeFilesIn("C:\\BIG\\", rest, &part);
-  ASSERT_EQ(rest.size(), part.size());
-  EXPECT_EQ(1, part[0].size);
-  probes.insert(probes.end(), part.begin() + 1, part.end());
-  ASSERT_EQ(names.size(), probes.size());
-  RealDiskInterface fresh(DriveMap{{{'C', root_}}});
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string path = "C:\\BIG\\" + names[i];
-    EXPECT_EQ(fresh.FileSizeOf(path), probes[i].size) << path;
-    EXPECT_EQ(fresh.FileExists(path) && !names[i].empty(), probes[i].exists)
-        << path;
+    RealDiskInterface disk(DriveMap{{{'C', root_}}}, helper_threads);
+    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
+    disk.PrepareLookups("C:\\OTHER\\", "NONE.LST", NamesPerLine);
+    // The program's own writes after the hint: a new file, a file grown,
+    // and a file read before.
+    int err = 0;
+    auto created = disk.Create("C:\\BIG\\new.txt", &err);
+    ASSERT_TRUE(created);
+    auto grown = disk.OpenForAppend("C:\\BIG\\WRITTEN.TXT", &err);
+    ASSERT_TRUE(grown);
+    ASSERT_EQ(0, grown->Write("2345"));
+    ASSERT_EQ(0, grown->Close());
+    std::vector<DiskInterface::FileProbe> probes, part;
+    // In two batches, the second with a name out of order first.
+    const size_t half = names.size() / 2;
+    disk.ProbeFilesIn(
+        "C:\\BIG\\",
+        std::vector<std::string>(names.begin(), names.begin() + half), &part);
+    probes = part;
+    std::vector<std::string> rest(names.begin() + half, names.end());
+    rest.insert(rest.begin(), "MIXED_CASE_NAME_1.ZIP");
+    disk.ProbeFilesIn("C:\\BIG\\", rest, &part);
+    ASSERT_EQ(rest.size(), part.size());
+    EXPECT_EQ(1, part[0].size);
+    probes.insert(probes.end(), part.begin() + 1, part.end());
+    ASSERT_EQ(names.size(), probes.size());
+    RealDiskInterface fresh(DriveMap{{{'C', root_}}});
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string path = "C:\\BIG\\" + names[i];
+      EXPECT_EQ(fresh.FileSizeOf(path), probes[i].size) << path;
+      EXPECT_EQ(fresh.FileExists(path) && !names[i].empty(), probes[i].exists)
+          << path;
+    }
+    EXPECT_TRUE(probes[names.size() - 3].exists);  // NEW.TXT, made since
+    EXPECT_EQ(5, probes[names.size() - 2].size);   // WRITTEN.TXT, grown
+    EXPECT_EQ(static_cast<int64_t>(listing.size()), probes.back().size);
+    // Once handed out, the answers are asked afresh.
+    Write("Big/Mixed_Case_Name_3.Zip", "grown since");
+    disk.FilesChangedByOthers();
+    disk.ProbeFilesIn("C:\\BIG\\", {"MIXED_CASE_NAME_3.ZIP"}, &part);
+    EXPECT_EQ(11, part[0].size);
+    EXPECT_EQ(1, disk.FileSizeOf("C:\\OTHER\\one.txt"));
+    // A hint left unused is given up at the end.
+    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
+    EXPECT_EQ(helper_threads, disk.StartedThreads());
   }
-  EXPECT_TRUE(probes[names.size() - 3].exists);  // NEW.TXT, made since
-  EXPECT_EQ(5, probes[names.size() - 2].size);   // WRITTEN.TXT, grown
-  EXPECT_EQ(static_cast<int64_t>(listing.size()), probes.back().size);
-  // Once handed out, the answers are asked afresh.
-  Write("Big/Mixed_Case_Name_3.Zip", "grown since");
-  disk.FilesChangedByOthers();
-  disk.ProbeFilesIn("C:\\BIG\\", {"MIXED_CASE_NAME_3.ZIP"}, &part);
-  EXPECT_EQ(11, part[0].size);
-  EXPECT_EQ(1, disk.FileSizeOf("C:\\OTHER\\one.txt"));
-  // A hint left unused is given up at the end.
-  disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
 }
 
 // Of several host names that stand for one DOS name, every lookup finds
