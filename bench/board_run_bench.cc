@@ -38,9 +38,20 @@
 // every area shown (into a directory beside the board), which must stay
 // within 1.3 times the run without them, with peak memory within 32 MB as well.
 //
+// With --against PATH another vantrel binary (the build before a change)
+// is run beside this one: its untimed run must leave every file of the
+// board as this one's did, and in each round both are timed, in turns, so
+// that both see the same machine.  The paired figures are the medians of
+// both binaries' times and of the ratios of each round, and the medians of
+// their peak memory.  --against-env NAME=VALUE (repeatable) sets a variable
+// for the other binary's runs only: --against with this very binary and
+// --against-env VANTREL_HELPER_THREADS=0 compares the look-ahead with a run
+// on the main thread alone.
+//
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
 //                        [--boards small,large,levels,spread] [--scale F]
 //                        [--modes] [--web]
+//                        [--against PATH [--against-env NAME=VALUE]...]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
 // The boards are written into the work directory (default
 // /tmp/vantrel-board-bench) and left there as built, so that the next
@@ -60,6 +71,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -206,8 +218,9 @@ constexpr const char* kWebOutputs = "web";
 // `option` is one option before CONFIG ("--dry-run", "--report"), or
 // kWebOutputs: the run also writes the site and the JSON document into
 // root-web/, outside the board, for level 999, which shows every area.
-ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
-                         const std::string& option) {
+ProgramRun RunVantrelNow(const std::string& binary,
+                         const std::vector<std::string>& extra_env,
+                         const std::string& root, const std::string& option) {
   ProgramRun result;
   const std::string config = root + "/VANTREL.CFG";
   const std::string site = root + "-web/site";
@@ -232,10 +245,13 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
     }
     argv.push_back(const_cast<char*>(config.c_str()));
     argv.push_back(nullptr);
-    char* envp[] = {const_cast<char*>(drive.c_str()),
-                    const_cast<char*>(no_path.c_str()),
-                    const_cast<char*>("LANG=C"), nullptr};
-    execve(binary.c_str(), argv.data(), envp);
+    std::vector<char*> envp = {const_cast<char*>(drive.c_str()),
+                               const_cast<char*>(no_path.c_str()),
+                               const_cast<char*>("LANG=C")};
+    for (const std::string& setting : extra_env)
+      envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   int status = 0;
@@ -256,7 +272,9 @@ ProgramRun RunVantrelNow(const std::string& binary, const std::string& root,
 // own memory.  Requests and answers go through two pipes.
 class Launcher {
  public:
-  explicit Launcher(std::string binary) : binary_(std::move(binary)) {
+  // `extra_env`: NAME=VALUE settings added to every run's environment.
+  explicit Launcher(std::string binary, std::vector<std::string> extra_env = {})
+      : binary_(std::move(binary)), extra_env_(std::move(extra_env)) {
     int to_child[2], to_parent[2];
     if (pipe(to_child) != 0 || pipe(to_parent) != 0) return;
     pid_ = fork();
@@ -302,17 +320,68 @@ class Launcher {
           static_cast<ssize_t>(length))
         return;
       const size_t newline = request.find('\n');
-      ProgramRun result = RunVantrelNow(binary_, request.substr(newline + 1),
-                                        request.substr(0, newline));
+      ProgramRun result =
+          RunVantrelNow(binary_, extra_env_, request.substr(newline + 1),
+                        request.substr(0, newline));
       if (write(answers, &result, sizeof(result)) != sizeof(result)) return;
     }
   }
 
   std::string binary_;
+  std::vector<std::string> extra_env_;
   pid_t pid_ = -1;
   int requests_ = -1;
   int answers_ = -1;
 };
+
+// A file's size and a hash of its bytes (64-bit FNV-1a): enough to tell
+// whether two runs left the same file, without holding a board's files.
+struct FileContent {
+  uintmax_t size = 0;
+  uint64_t hash = 0;
+  bool operator==(const FileContent& other) const {
+    return size == other.size && hash == other.hash;
+  }
+};
+
+std::map<std::string, FileContent> ContentsOf(const std::string& root) {
+  std::map<std::string, FileContent> files;
+  std::string bytes;
+  for (const auto& [path, stamp] : Snapshot(root)) {
+    FileContent& content = files[path];
+    if (!ReadAll(path, &bytes)) {
+      content.size = UINTMAX_MAX;  // unreadable: differs from anything read
+      continue;
+    }
+    content.size = bytes.size();
+    content.hash = 14695981039346656037ull;
+    for (unsigned char c : bytes)
+      content.hash = (content.hash ^ c) * 1099511628211ull;
+  }
+  return files;
+}
+
+// The first file that is not the same in both, with why; empty when none.
+std::string FirstDifference(const std::map<std::string, FileContent>& ours,
+                            const std::map<std::string, FileContent>& theirs) {
+  for (const auto& [path, content] : ours) {
+    auto other = theirs.find(path);
+    if (other == theirs.end()) return path + " (left by this binary only)";
+    if (!(other->second == content)) return path + " (other bytes)";
+  }
+  for (const auto& [path, content] : theirs)
+    if (ours.find(path) == ours.end())
+      return path + " (left by the other binary only)";
+  return "";
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle]
+                                : (values[middle - 1] + values[middle]) / 2;
+}
 
 struct BoardResult {
   std::string name;
@@ -334,6 +403,13 @@ struct BoardResult {
   long dry_run_peak_kb = 0;
   double report = 0;
   long report_peak_kb = 0;
+  // Beside --against: each round's time and peak memory of both binaries,
+  // and the first file their untimed runs left differently ("" for none).
+  std::vector<double> paired_program;
+  std::vector<double> paired_against;
+  std::vector<double> paired_peak_kb;
+  std::vector<double> paired_against_peak_kb;
+  std::string against_difference;
   bool ok = false;
 };
 
@@ -357,8 +433,9 @@ bool MeasureMode(Launcher& launcher, const std::string& root,
 
 BoardResult MeasureBoard(const std::string& name,
                          const vantrel::LargeBoardShape& shape,
-                         Launcher& launcher, const std::string& work, int runs,
-                         bool modes, bool web) {
+                         Launcher& launcher, Launcher* against,
+                         const std::string& work, int runs, bool modes,
+                         bool web) {
   BoardResult result;
   result.name = name;
   result.entries = static_cast<long long>(shape.areas) * shape.entries_per_area;
@@ -436,6 +513,20 @@ BoardResult MeasureBoard(const std::string& name,
   result.bytes_read = io.bytes_read;
   result.bytes_written = io.bytes_written;
 
+  // The other binary must leave the board as this one did.
+  if (against) {
+    const auto ours = ContentsOf(root);
+    if (!RestoreListings(io, root)) return result;
+    ProgramRun other = against->Run(root);
+    if (!other.ok) {
+      std::fprintf(stderr,
+                   "board_run_bench: the other vantrel ended with %d on %s\n",
+                   other.exit_code, root.c_str());
+      return result;
+    }
+    result.against_difference = FirstDifference(ours, ContentsOf(root));
+  }
+
   result.baseline = 1e300;
   result.program = 1e300;
   for (int r = 0; r < runs; ++r) {
@@ -451,12 +542,28 @@ BoardResult MeasureBoard(const std::string& name,
       result.baseline = Now() - t;
       result.baseline_cpu = OwnCpuSeconds() - cpu;
     }
-    if (!RestoreListings(io, root)) return result;
-    ProgramRun run = launcher.Run(root);
-    if (!run.ok) {
-      std::fprintf(stderr, "board_run_bench: vantrel ended with %d on %s\n",
-                   run.exit_code, root.c_str());
-      return result;
+    // Beside another binary both run in each round, in turns, so that
+    // neither always finds the machine as the other left it.
+    ProgramRun run;
+    ProgramRun other;
+    for (int turn = 0; turn < (against ? 2 : 1); ++turn) {
+      const bool ours = !against || (turn + r) % 2 == 0;
+      if (!RestoreListings(io, root)) return result;
+      ProgramRun timed = ours ? launcher.Run(root) : against->Run(root);
+      if (!timed.ok) {
+        std::fprintf(stderr, "board_run_bench: %s ended with %d on %s\n",
+                     ours ? "vantrel" : "the other vantrel", timed.exit_code,
+                     root.c_str());
+        return result;
+      }
+      (ours ? run : other) = timed;
+    }
+    if (against) {
+      result.paired_program.push_back(run.seconds);
+      result.paired_against.push_back(other.seconds);
+      result.paired_peak_kb.push_back(static_cast<double>(run.peak_kb));
+      result.paired_against_peak_kb.push_back(
+          static_cast<double>(other.peak_kb));
     }
     if (run.seconds < result.program) {
       result.program = run.seconds;
@@ -497,6 +604,14 @@ BoardResult MeasureBoard(const std::string& name,
   return result;
 }
 
+// This binary's time over the other's, round by round.
+std::vector<double> PairedRatios(const BoardResult& r) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < r.paired_program.size(); ++i)
+    ratios.push_back(r.paired_program[i] / r.paired_against[i]);
+  return ratios;
+}
+
 // The report's memory beyond the run's, per listed entry.
 double ReportBytesPerEntry(const BoardResult& r) {
   if (r.entries == 0) return 0;
@@ -526,6 +641,8 @@ int main(int argc, char** argv) {
   double scale = 1.0;
   bool modes = false;
   bool web = false;
+  std::string against_binary;
+  std::vector<std::string> against_env;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -543,11 +660,17 @@ int main(int argc, char** argv) {
       modes = true;
     else if (arg == "--web")
       web = true;
+    else if (arg == "--against" && has_value)
+      against_binary = argv[++i];
+    else if (arg == "--against-env" && has_value &&
+             std::strchr(argv[i + 1], '=') != nullptr)
+      against_env.push_back(argv[++i]);
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
           "                       [--boards small,large,levels,spread]\n"
           "                       [--scale F] [--modes] [--web]\n"
+          "                       [--against PATH [--against-env NAME=VALUE]...]\n"
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
@@ -555,18 +678,26 @@ int main(int argc, char** argv) {
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
           "beyond the run's).  --web also times runs with --html and --json\n"
-          "(target <= 1.3 times).\n");
+          "(target <= 1.3 times).  --against also runs the vantrel at PATH\n"
+          "(with the --against-env settings): its output must be the same,\n"
+          "and in each round both are timed in turns; the medians of both,\n"
+          "of the rounds' ratios and of the peak memory are shown (target:\n"
+          "this binary at most 1.10 times the other).\n");
       return 0;
     } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
                    "[--runs N] [--boards small,large,levels,spread] "
-                   "[--scale F] [--modes] [--web]\n");
+                   "[--scale F] [--modes] [--web] [--against PATH "
+                   "[--against-env NAME=VALUE]...]\n");
       return 2;
     }
   }
   work = fs::absolute(work).string();
   Launcher launcher(binary);
+  std::unique_ptr<Launcher> against;
+  if (!against_binary.empty())
+    against = std::make_unique<Launcher>(against_binary, against_env);
 
   std::map<std::string, BoardResult> results;
   for (const std::string& name : Split(boards)) {
@@ -583,7 +714,8 @@ int main(int argc, char** argv) {
       return 2;
     }
     shape.areas = std::max(1, static_cast<int>(shape.areas * scale));
-    BoardResult r = MeasureBoard(name, shape, launcher, work, runs, modes, web);
+    BoardResult r = MeasureBoard(name, shape, launcher, against.get(), work,
+                                 runs, modes, web);
     if (!r.ok) return 1;
     std::printf(
         "%-7s %9lld entries  built in %6.1f s  read %7.1f MB  written %7.1f MB\n"
@@ -606,6 +738,23 @@ int main(int argc, char** argv) {
           "        with --html --json %7.3f s   ratio %5.2f (target <= 1.3)   "
           "peak %6.1f MB (target <= 32)\n",
           r.web_program, r.web_program / r.program, r.web_peak_kb / 1024.0);
+    if (against) {
+      const std::vector<double> ratios = PairedRatios(r);
+      std::string settings;
+      for (const std::string& setting : against_env) settings += " " + setting;
+      std::printf(
+          "        against%s %s: output %s\n"
+          "        paired medians of %zu rounds: vantrel %7.3f s, against "
+          "%7.3f s, ratio %5.3f (target <= 1.10)   peak %6.1f MB, against "
+          "%6.1f MB\n",
+          settings.c_str(), against_binary.c_str(),
+          r.against_difference.empty()
+              ? "the same"
+              : ("DIFFERS at " + r.against_difference).c_str(),
+          ratios.size(), Median(r.paired_program), Median(r.paired_against),
+          Median(ratios), Median(r.paired_peak_kb) / 1024.0,
+          Median(r.paired_against_peak_kb) / 1024.0);
+    }
     std::fflush(stdout);
     results[name] = r;
   }
@@ -619,6 +768,12 @@ int main(int argc, char** argv) {
           ReportBytesPerEntry(r) > 200)) ||
         (web && (r.web_program > 1.3 * r.program || r.web_peak_kb > 32 * 1024)))
       met = false;
+    if (against) {
+      const std::vector<double> ratios = PairedRatios(r);
+      if (!r.against_difference.empty() || Median(ratios) > 1.10 ||
+          Median(r.paired_peak_kb) > 1.10 * Median(r.paired_against_peak_kb))
+        met = false;
+    }
   }
   auto small = results.find("small");
   auto large = results.find("large");
