@@ -18,28 +18,9 @@ namespace {
 // name listed in both areas, one content in both under other names, and
 // an indented line the cleaning would remove.
 BoardDescription ReportBoard() {
-  BoardDescription board;
-  board.config_lines = {"Report Board",
-                        "Sysop",
-                        "Y Y",
-                        "C:\\SF\\",
-                        "N",
-                        "N 0",
-                        "ALLFILES.TXT",
-                        "Z",
-                        "Y 1",
-                        "N 1",
-                        "N 1",
-                        "",
-                        "",
-                        "",
-                        "",
-                        "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Report Board", "Sysop", "Y Y", "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
+       "Z", "Y 1", "N 1", "N 1", "", "", "", "", "N"});
   FileAreaDescription one =
       Area("One", "C:\\FILES\\ONE\\",
            {Entry("KEPT.ZIP", "4", "03-01-96  Here"),

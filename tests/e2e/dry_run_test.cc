@@ -59,16 +59,9 @@ BoardDescription SampleBoardDescription() {
 // One area: a size to refresh, an entry of a missing file with the line
 // continuing it, an indented line, a description in CP437.
 BoardDescription SmallBoard() {
-  BoardDescription board;
-  board.config_lines = {
-      "Dry Board", "Sysop", "Y Y", "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
-      "Z",         "Y 1",   "N 1", "N 1",      "",  "",    "",
-      "",          "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Dry Board", "Sysop", "Y Y", "C:\\SF\\", "N", "N 0", "ALLFILES.TXT", "Z",
+       "Y 1", "N 1", "N 1", "", "", "", "", "N"});
   FileAreaDescription area =
       Area("Uploads", "C:\\FILES\\UP\\",
            {Entry("HERE.ZIP", "1", "03-01-96  Caf\x82 au lait"),

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "fixtures/board_builder.h"
+#include "fixtures/built_board.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -19,16 +20,9 @@ namespace fs = std::filesystem;
 // A board that passes the configuration and the node record, and switches
 // everything else off.
 BoardDescription SmallBoard() {
-  BoardDescription board;
-  board.config_lines = {
-      "Test Board", "Test Sysop", "N",   "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
-      "Z",          "N",          "N 1", "N 1",      "",  "",    "",
-      "",           "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Test Board", "Test Sysop", "N", "C:\\SF\\", "N", "N 0", "ALLFILES.TXT",
+       "Z", "N", "N 1", "N 1", "", "", "", "", "N"});
   FileAreaDescription area;
   area.name = "Uploads";
   area.directory = "C:\\FILES\\UPLOADS\\";

@@ -50,28 +50,10 @@ constexpr const char* kSecret =
 
 // Three areas and the master list's, every output switched on.
 BoardDescription HostileBoard() {
-  BoardDescription board;
-  board.config_lines = {"Hostile Test Board",
-                        "Test Sysop",
-                        "N",
-                        "C:\\SF\\",
-                        "Y",
-                        "Y 4",
-                        "ALLFILES.TXT",
-                        "Z",
-                        "Y 1",
-                        "Y 1",
-                        "Y 1",
-                        "Every file on the board, one list",
-                        "10 20",
-                        "",
-                        "",
-                        "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Hostile Test Board", "Test Sysop", "N", "C:\\SF\\", "Y", "Y 4",
+       "ALLFILES.TXT", "Z", "Y 1", "Y 1", "Y 1",
+       "Every file on the board, one list", "10 20", "", "", "N"});
   for (int a = 1; a <= 3; ++a) {
     const std::string n = std::to_string(a);
     board.areas.push_back(Area(

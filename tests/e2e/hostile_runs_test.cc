@@ -66,29 +66,10 @@ void WriteScript(const std::string& path, const std::string& body,
 // on; area 3's listing is missing, which gives a line on standard error
 // early in the file areas.
 BoardDescription WorkingBoard() {
-  BoardDescription board;
-  board.config_lines = {"Test Board",
-                        "Test Sysop",
-                        "Y",
-                        "C:\\SF\\",
-                        "N",
-                        "Y 2",
-                        "ALLFILES.TXT",
-                        "Z",
-                        "Y 1",
-                        "Y 1",
-                        "Y 1",
-                        "Every file on the board",
-                        "10",
-                        "",
-                        "",
-                        "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  conference.message_count = 3;
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Test Board", "Test Sysop", "Y", "C:\\SF\\", "N", "Y 2", "ALLFILES.TXT",
+       "Z", "Y 1", "Y 1", "Y 1", "Every file on the board", "10", "", "", "N"});
+  board.conferences[0].message_count = 3;
   FileAreaDescription uploads =
       Area("Uploads", "C:\\FILES\\UPLOADS\\",
            {"NEW.ZIP        0,004  03-01-96  A new file",

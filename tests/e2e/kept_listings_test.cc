@@ -50,28 +50,11 @@ struct KeptCase {
 // style 1, no bulletins.  An archive lies there already, so that both
 // entries are made whether or not the host has an archiver.
 BoardDescription KeptBoard(const KeptCase& c) {
-  BoardDescription board;
-  board.config_lines = {"Kept Listings Board",
-                        "Test Sysop",
-                        c.drop_missing ? "Y Y" : "Y",
-                        "C:\\SF\\",
-                        "N",
-                        c.master_area ? "Y 1" : "Y 2",
-                        "FILES",
-                        "Z",
-                        "Y 1",
-                        "N 1",
-                        "N 1",
-                        "Every file on the board",
-                        "",
-                        c.master_area ? "1" : "",
-                        "",
-                        "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
+  BoardDescription board = BoardWithConfig(
+      {"Kept Listings Board", "Test Sysop", c.drop_missing ? "Y Y" : "Y",
+       "C:\\SF\\", "N", c.master_area ? "Y 1" : "Y 2", "FILES", "Z", "Y 1",
+       "N 1", "N 1", "Every file on the board", "", c.master_area ? "1" : "",
+       "", "N"});
   FileAreaDescription area = Area("Case Area", kCaseDir, {"PLACE.HOLDER"});
   area.files = c.files;
   FileAreaDescription other =

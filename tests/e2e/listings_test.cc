@@ -42,29 +42,9 @@ enum ConfigLine {
 // A board with the message lists, the file-area bulletins and the master
 // list switched off: only the listings are written.
 BoardDescription ListingBoard() {
-  BoardDescription board;
-  board.config_lines = {"Listing Test Board",
-                        "Test Sysop",
-                        "N",
-                        "C:\\SF\\",
-                        "N",
-                        "N 0",
-                        "ALLFILES.TXT",
-                        "Z",
-                        "Y 1",
-                        "N 1",
-                        "N 1",
-                        "",
-                        "",
-                        "",
-                        "",
-                        "N"};
-  board.node.text_dir = "C:\\SF\\TEXT\\";
-  board.node.msg_ptr_dir = "C:\\SF\\MSGS\\";
-  ConferenceDescription conference;
-  conference.description = "Main Board";
-  board.conferences.push_back(conference);
-  return board;
+  return BoardWithConfig({"Listing Test Board", "Test Sysop", "N", "C:\\SF\\",
+                          "N", "N 0", "ALLFILES.TXT", "Z", "Y 1", "N 1", "N 1",
+                          "", "", "", "", "N"});
 }
 
 // The bytes a DOS file name may begin with: "!", 23h to 29h, "-", the
