@@ -337,42 +337,40 @@ class Launcher {
 // A file's size and a hash of its bytes (64-bit FNV-1a): enough to tell
 // whether two runs left the same file, without holding a board's files.
 struct FileContent {
+  bool exists = false;
   uintmax_t size = 0;
   uint64_t hash = 0;
   bool operator==(const FileContent& other) const {
-    return size == other.size && hash == other.hash;
+    return exists == other.exists && size == other.size && hash == other.hash;
   }
 };
 
-std::map<std::string, FileContent> ContentsOf(const std::string& root) {
-  std::map<std::string, FileContent> files;
+FileContent ContentOf(const std::string& path) {
+  FileContent content;
   std::string bytes;
-  for (const auto& [path, stamp] : Snapshot(root)) {
-    FileContent& content = files[path];
-    if (!ReadAll(path, &bytes)) {
-      content.size = UINTMAX_MAX;  // unreadable: differs from anything read
-      continue;
-    }
-    content.size = bytes.size();
-    content.hash = 14695981039346656037ull;
-    for (unsigned char c : bytes)
-      content.hash = (content.hash ^ c) * 1099511628211ull;
-  }
-  return files;
+  if (!ReadAll(path, &bytes)) return content;
+  content.exists = true;
+  content.size = bytes.size();
+  content.hash = 14695981039346656037ull;
+  for (unsigned char c : bytes)
+    content.hash = (content.hash ^ c) * 1099511628211ull;
+  return content;
 }
 
-// The first file that is not the same in both, with why; empty when none.
-std::string FirstDifference(const std::map<std::string, FileContent>& ours,
-                            const std::map<std::string, FileContent>& theirs) {
-  for (const auto& [path, content] : ours) {
-    auto other = theirs.find(path);
-    if (other == theirs.end()) return path + " (left by this binary only)";
-    if (!(other->second == content)) return path + " (other bytes)";
+// The files that are new, gone or of another size or time in `now`.
+std::vector<std::string> ChangedFiles(
+    const std::map<std::string, FileStamp>& earlier,
+    const std::map<std::string, FileStamp>& now) {
+  std::vector<std::string> changed;
+  for (const auto& [path, stamp] : now) {
+    auto old = earlier.find(path);
+    if (old == earlier.end() || old->second.size != stamp.size ||
+        old->second.time != stamp.time)
+      changed.push_back(path);
   }
-  for (const auto& [path, content] : theirs)
-    if (ours.find(path) == ours.end())
-      return path + " (left by the other binary only)";
-  return "";
+  for (const auto& [path, stamp] : earlier)
+    if (now.find(path) == now.end()) changed.push_back(path);
+  return changed;
 }
 
 double Median(std::vector<double> values) {
@@ -513,9 +511,13 @@ BoardResult MeasureBoard(const std::string& name,
   result.bytes_read = io.bytes_read;
   result.bytes_written = io.bytes_written;
 
-  // The other binary must leave the board as this one did.
+  // The other binary must leave the board as this one did: the files this
+  // one wrote (or removed) as it left them, and no other file touched.
   if (against) {
-    const auto ours = ContentsOf(root);
+    const std::map<std::string, FileStamp> after_ours = Snapshot(root);
+    std::map<std::string, FileContent> ours;
+    for (const std::string& path : ChangedFiles(before, after_ours))
+      ours[path] = ContentOf(path);
     if (!RestoreListings(io, root)) return result;
     ProgramRun other = against->Run(root);
     if (!other.ok) {
@@ -524,7 +526,14 @@ BoardResult MeasureBoard(const std::string& name,
                    other.exit_code, root.c_str());
       return result;
     }
-    result.against_difference = FirstDifference(ours, ContentsOf(root));
+    for (const auto& [path, content] : ours)
+      if (!(ContentOf(path) == content)) {
+        result.against_difference = path + " (other bytes)";
+        break;
+      }
+    for (const std::string& path : ChangedFiles(after_ours, Snapshot(root)))
+      if (result.against_difference.empty() && ours.find(path) == ours.end())
+        result.against_difference = path + " (written by the other only)";
   }
 
   result.baseline = 1e300;
