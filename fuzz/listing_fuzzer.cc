@@ -115,7 +115,7 @@ bool NamesMasterFile(std::string_view line, const Settings& s) {
 struct Board {
   TestContext t;
   FuzzDisk disk;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
+  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
   FileAreaPass pass;
   std::string listing_path;
   std::string backup_path;
@@ -131,7 +131,7 @@ struct Run {
 
 Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
                    bool full_disk_possible) {
-  const Settings& s = b.ctx.settings;
+  const Settings& s = b.ctx.settings();
   const CurrentArea& area = b.pass.area;
   const bool rewritten = ListingIsRewritten(s, area);
   const std::string before = b.disk.Contents(b.listing_path);
@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string listing(rest);
 
   Board b;
-  Settings& s = b.ctx.settings;
+  Settings& s = b.ctx.mutable_settings();
   s.BoardName = board_name;
   s.VerifyFiles = a & 0x01;
   s.DropMissingFiles = s.VerifyFiles && (a & 0x02);

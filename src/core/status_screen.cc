@@ -54,8 +54,8 @@ void ShowStatusScreen(RunContext& ctx) {
   s.WriteCentered(11, kCyan, kBlue,
                   "Releases and updates to Vantrel, EMail me at:");
   s.WriteAt(11, 13, kCyan, kBlue, ContactLine());
-  s.WriteAt(11, 16, kCyan, kBlue, ctx.settings.BoardName);
-  s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings.SysopName);
+  s.WriteAt(11, 16, kCyan, kBlue, ctx.settings().BoardName);
+  s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings().SysopName);
 }
 
 void ShowStatus(RunContext& ctx, std::string_view text) {

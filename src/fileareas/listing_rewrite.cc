@@ -21,9 +21,8 @@ namespace {
 // The hand-overs of a real run.
 class BoardHandOvers : public AreaHandOvers {
  public:
-  Status BeginMasterListArea(RunContext& ctx, FileAreaPass& pass) override {
-    return vantrel::BeginMasterListArea(ctx, pass.master, pass.area,
-                                        pass.counts);
+  Status BeginMasterListArea(RunContext&, FileAreaPass& pass) override {
+    return vantrel::BeginMasterListArea(pass.master, pass.area, pass.counts);
   }
   Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) override {
     if (!pass.bulletinRows)
@@ -31,9 +30,9 @@ class BoardHandOvers : public AreaHandOvers {
     return vantrel::AddAreaToFileLists(ctx, *pass.bulletinRows, pass.totals,
                                        pass.area, pass.counts);
   }
-  Status CopyToMasterList(RunContext& ctx, FileAreaPass& pass,
+  Status CopyToMasterList(RunContext&, FileAreaPass& pass,
                           std::string_view line) override {
-    return vantrel::CopyToMasterList(ctx, pass.master, line);
+    return vantrel::CopyToMasterList(pass.master, line);
   }
 };
 
@@ -97,7 +96,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     ListedFileLookups& lookups;
     ~ForgetLookups() { lookups.Start(std::string()); }
   } forget{pass.lookups};
-  const Settings& settings = ctx.settings;
+  const Settings& settings = ctx.settings();
   const CurrentArea& area = pass.area;
   const bool rewritten = ListingIsRewritten(settings, area);
   ChangeRecord* record = ctx.record;

@@ -47,8 +47,8 @@ void ExpectDoubleBox(const Screen& s, int left, int top, int right, int bottom,
 
 struct StatusScreenTest : testing::Test {
   StatusScreenTest() {
-    t.ctx.settings.BoardName = "The Board";
-    t.ctx.settings.SysopName = "Jo Sysop";
+    t.ctx.mutable_settings().BoardName = "The Board";
+    t.ctx.mutable_settings().SysopName = "Jo Sysop";
     ShowStatusScreen(t.ctx);
   }
   TestContext t;
