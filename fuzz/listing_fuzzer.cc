@@ -214,7 +214,7 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
     size_t kept_entries = 0;
     for (const std::string& line : source_lines)
       if (IsEntryLine(line) &&
-          !(b.pass.leave_out_master_entries && NamesMasterFile(line, s)))
+          !(b.pass.leaveOutMasterEntries && NamesMasterFile(line, s)))
         ++kept_entries;
     FuzzCheck(written_entries == kept_entries,
               "without dropping every entry line is kept");
@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.listingDir = kFilesDir;
     area.listingName = "SFFILES.BBS";
   }
-  b.pass.leave_out_master_entries = !(c & 0x08);
+  b.pass.leaveOutMasterEntries = !(c & 0x08);
   b.listing_path = area.listingDir + area.listingName;
   b.backup_path = area.listingDir + "SFFILES.BAK";
 
@@ -330,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool master_named = false;
   for (const std::string& line : lines)
     master_named = master_named || NamesMasterFile(line, s);
-  if (master_named && b.pass.leave_out_master_entries) return 0;
+  if (master_named && b.pass.leaveOutMasterEntries) return 0;
   for (const std::string& line : lines) {
     const std::string name = UpperCaseText(ListedFileName(line));
     if (name == area.listingName || name == "SFFILES.BAK") return 0;

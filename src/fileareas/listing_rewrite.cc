@@ -103,7 +103,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   if (record) {
     record->BeginArea(area.number, area.record.areaName,
                       area.listingDir + area.listingName,
-                      !pass.leave_out_master_entries);
+                      !pass.leaveOutMasterEntries);
     record->SetOutcome(rewritten ? ListingOutcome::kNotOpened
                                  : ListingOutcome::kReadOnly);
   }
@@ -207,7 +207,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       // What became of the line, for the change record.
       bool written = false;
       RemovedBecause why = RemovedBecause::kNotAnEntryLine;
-      if (pass.leave_out_master_entries &&
+      if (pass.leaveOutMasterEntries &&
           NamesMasterListFile(present, settings)) {
         // The master list's own entries are entered afresh at the end of
         // the pass; the line still reaches the master list.

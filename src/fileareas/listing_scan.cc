@@ -86,7 +86,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   constexpr size_t kBatchBytes = 256 << 10;
   const bool looks_up = lookups && LooksUpFiles(ctx.settings(), area);
   std::vector<std::string> own_batch;
-  std::vector<std::string>& batch = lookups ? lookups->scan_lines : own_batch;
+  std::vector<std::string>& batch = lookups ? lookups->scan_lines() : own_batch;
   if (batch.size() < kBatchLines) batch.resize(kBatchLines);
   std::vector<std::string_view> entries;
   std::vector<ListedFile> found;

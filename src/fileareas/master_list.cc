@@ -231,7 +231,7 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   ctx.disk.FilesChangedByOthers();
   ShowStatusScreen(ctx);
   if (outcome == ArchiveOutcome::kNotMade) {
-    pass.master.archive_not_made = true;
+    pass.master.archiveNotMade = true;
     ctx.write_failed = true;
     // Drawn after the status screen, which would wipe it.
     ShowError(ctx, ErrorKind::CompressionError, archive_path + " Not Made",
@@ -281,7 +281,7 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     content += RenderTemplateLines(kListingEntry, values);
   };
   add_entry(settings.MasterListName, list_size);
-  if (!master.archive_not_made)
+  if (!master.archiveNotMade)
     add_entry(settings.MasterArchiveName, archive_size);
 
   int err = 0;
@@ -328,7 +328,7 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
   // The run's one change to its settings: this area goes into neither the
   // packed master list nor the finished bulletins.
   ctx.EndMasterListAndFileLists();
-  pass.leave_out_master_entries = false;
+  pass.leaveOutMasterEntries = false;
   VANTREL_RETURN_IF_FAILED(
       ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
   return RewriteListing(ctx, pass);

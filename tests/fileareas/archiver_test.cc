@@ -79,8 +79,7 @@ class ScriptedRunner : public RecordingProcessRunner {
   }
 };
 
-class ArchiverTest : public ::testing::Test {
- protected:
+struct ArchiverTest : public ::testing::Test {
   ArchiverTest() {
     Settings& s = ctx.mutable_settings();
     s.MasterListName = "ALLFILES.TXT";

@@ -409,7 +409,7 @@ TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {
   EXPECT_EQ(lines, hand_overs.master_lines);
 
   // The last pass over the master-list area keeps them.
-  pass.leave_out_master_entries = false;
+  pass.leaveOutMasterEntries = false;
   t.ctx.mutable_settings().MakeMasterList = false;
   t.disk.AddFile(kListing, listing);
   ASSERT_TRUE(Run().ok());

@@ -24,8 +24,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-class MasterListTest : public ::testing::Test {
- protected:
+struct MasterListTest : public ::testing::Test {
   MasterListTest() {
     Settings& s = t.ctx.mutable_settings();
     s.BoardName = "The Test Board";
@@ -232,7 +231,7 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
                              "C:\\MASTER\\ALLFILES.ZIP Not Made\n"))
       << t.err.str();
   EXPECT_TRUE(t.ctx.write_failed);
-  EXPECT_TRUE(pass.master.archive_not_made);
+  EXPECT_TRUE(pass.master.archiveNotMade);
 
   bool go_on = false;
   AddMasterListEntries(t.ctx, pass.master, &go_on);
@@ -245,8 +244,7 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
 }
 
 // The entries in the master-list area's listing.
-class MasterListEntriesTest : public MasterListTest {
- protected:
+struct MasterListEntriesTest : public MasterListTest {
   MasterListEntriesTest() {
     master.masterDir = kDir;
     master.masterAreaName = "Master Area";
@@ -364,7 +362,7 @@ TEST_F(MasterListEntriesTest, ListingThatCannotBeOpenedStopsThePass) {
     EXPECT_NE(std::string::npos,
               t.err.str().find(dir + "SFFILES.BBS Cannot Open"));
     EXPECT_TRUE(t.ctx.settings().MakeMasterList);  // no second pass
-    EXPECT_TRUE(pass.leave_out_master_entries);
+    EXPECT_TRUE(pass.leaveOutMasterEntries);
   }
 }
 
@@ -416,7 +414,7 @@ TEST_F(MasterListEntriesTest, ProcessesTheMasterListAreaOnceMore) {
   EXPECT_EQ("SFFILES.BBS", pass.area.listingName);
   EXPECT_FALSE(t.ctx.settings().MakeMasterList);
   EXPECT_FALSE(t.ctx.settings().MakeFileLists);
-  EXPECT_FALSE(pass.leave_out_master_entries);
+  EXPECT_FALSE(pass.leaveOutMasterEntries);
 }
 
 }  // namespace

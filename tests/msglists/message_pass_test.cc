@@ -17,7 +17,7 @@ namespace {
 
 TEST(ListTakesConferenceTest, InclusionRule) {
   const struct {
-    int16_t securityLevel;
+    int16_t security_level;
     bool exact;
     int list;
     bool taken;
@@ -50,10 +50,10 @@ TEST(ListTakesConferenceTest, InclusionRule) {
   };
   for (const auto& c : cases) {
     ConferenceRecord r;
-    r.securityLevel = c.securityLevel;
+    r.securityLevel = c.security_level;
     r.exactLevel = c.exact;
     EXPECT_EQ(c.taken, ListTakesConference(c.list, r))
-        << (c.exact ? "exact " : "ordinary ") << c.securityLevel << " in list "
+        << (c.exact ? "exact " : "ordinary ") << c.security_level << " in list "
         << c.list;
   }
 }
