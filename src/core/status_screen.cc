@@ -58,11 +58,11 @@ void ShowStatusScreen(RunContext& ctx) {
   s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings().SysopName);
 }
 
-void ShowStatus(RunContext& ctx, std::string_view text) {
+void ShowStatus(Screen& screen, std::string_view text) {
   using namespace colour;
-  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue,
-                     std::string(kStatusWidth, ' '));
-  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue, text);
+  screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue,
+                 std::string(kStatusWidth, ' '));
+  screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue, text);
 }
 
 void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,

@@ -144,7 +144,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     web->Finish(ctx);
   }
   if (!go_on) return Status();
-  ShowStatus(ctx, "Thank You for using Vantrel Ver 1.14a");
+  ShowStatus(ctx.screen, "Thank You for using Vantrel Ver 1.14a");
   return Status();
 }
 

@@ -199,7 +199,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
         VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
       if (settings.MakeFileLists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
-      ShowStatus(ctx, "File Area: " + area.record.areaName);
+      ShowStatus(ctx.screen, "File Area: " + area.record.areaName);
     }
 
     if (rewritten) {

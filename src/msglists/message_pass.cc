@@ -70,7 +70,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
       // again with the same text it would change no cell, so it is drawn
       // once per conference.
       if (!shown) {
-        ShowStatus(ctx, "Message Area: " + record.value.description);
+        ShowStatus(ctx.screen, "Message Area: " + record.value.description);
         shown = true;
       }
       totals[static_cast<size_t>(level)] += count.value;
