@@ -115,7 +115,7 @@ bool NamesMasterFile(std::string_view line, const Settings& s) {
 struct Board {
   TestContext t;
   FuzzDisk disk;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
+  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
   FileAreaPass pass;
   std::string listing_path;
   std::string backup_path;
@@ -131,7 +131,7 @@ struct Run {
 
 Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
                    bool full_disk_possible) {
-  const Settings& s = b.ctx.settings;
+  const Settings& s = b.ctx.settings();
   const CurrentArea& area = b.pass.area;
   const bool rewritten = ListingIsRewritten(s, area);
   const std::string before = b.disk.Contents(b.listing_path);
@@ -214,7 +214,7 @@ Run ScanAndRewrite(Board& b, const std::vector<std::string>& source_lines,
     size_t kept_entries = 0;
     for (const std::string& line : source_lines)
       if (IsEntryLine(line) &&
-          !(b.pass.leave_out_master_entries && NamesMasterFile(line, s)))
+          !(b.pass.leaveOutMasterEntries && NamesMasterFile(line, s)))
         ++kept_entries;
     FuzzCheck(written_entries == kept_entries,
               "without dropping every entry line is kept");
@@ -255,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string listing(rest);
 
   Board b;
-  Settings& s = b.ctx.settings;
+  Settings& s = b.ctx.mutable_settings();
   s.BoardName = board_name;
   s.VerifyFiles = a & 0x01;
   s.DropMissingFiles = s.VerifyFiles && (a & 0x02);
@@ -288,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     area.listingDir = kFilesDir;
     area.listingName = "SFFILES.BBS";
   }
-  b.pass.leave_out_master_entries = !(c & 0x08);
+  b.pass.leaveOutMasterEntries = !(c & 0x08);
   b.listing_path = area.listingDir + area.listingName;
   b.backup_path = area.listingDir + "SFFILES.BAK";
 
@@ -330,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool master_named = false;
   for (const std::string& line : lines)
     master_named = master_named || NamesMasterFile(line, s);
-  if (master_named && b.pass.leave_out_master_entries) return 0;
+  if (master_named && b.pass.leaveOutMasterEntries) return 0;
   for (const std::string& line : lines) {
     const std::string name = UpperCaseText(ListedFileName(line));
     if (name == area.listingName || name == "SFFILES.BAK") return 0;

@@ -57,7 +57,7 @@ Outcome Read(const std::string& bytes) {
   t.disk.AddFile(kConfigPath, bytes);
   Outcome out;
   out.status = ReadSettings(t.ctx, kConfigPath);
-  out.settings = t.ctx.settings;
+  out.settings = t.ctx.settings();
   return out;
 }
 

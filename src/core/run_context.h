@@ -21,16 +21,29 @@ class Privileges;
 class ProcessRunner;
 class Screen;
 
-struct RunContext {
-  Settings settings;
+// What a run carries besides the devices it works through.  A run that
+// goes on over another file layer (the log's, the dry run's, the report's)
+// copies it whole, so a member added here goes along without more ado.
+class RunState {
+ public:
+  // The configuration as ReadSettings and the command line left it.  The
+  // passes only read it.
+  const Settings& settings() const { return settings_; }
+  // For filling the settings before the passes run: ReadSettings, the
+  // command line's update switch, and tests that set up a board.
+  Settings& mutable_settings() { return settings_; }
+
+  // The only write to the settings once the passes run, made at the end
+  // of the file-area pass: the master list is packed and the file-area
+  // bulletins have their footers, and the master-list area, then scanned
+  // and rewritten once more with the two new entries, must go into neither
+  // of them again.
+  void EndMasterListAndFileLists() {
+    settings_.MakeMasterList = false;
+    settings_.MakeFileLists = false;
+  }
+
   NodeRecord node;
-  Screen& screen;
-  DiskInterface& disk;
-  ProcessRunner& processes;
-  Clock& clock;
-  // Where plain one-line reports go: error boxes when no terminal shows the
-  // screen, and the run-time I/O error line.
-  std::ostream& err;
   // Asked at each plain report: true while a terminal shows the screen.
   // Error boxes are then seen there and not written to the error stream;
   // their lines go to `shown_in_box`, which repeats them should the
@@ -53,6 +66,36 @@ struct RunContext {
   ChangeRecord* record = nullptr;
   // Asked between the run's steps: the stop signal received, 0 while none.
   std::function<int()> stop_signal = ReceivedStopSignal;
+
+ private:
+  Settings settings_;
+};
+
+struct RunContext : RunState {
+  RunContext(Screen& screen, DiskInterface& disk, ProcessRunner& processes,
+             Clock& clock, std::ostream& err)
+      : screen(screen),
+        disk(disk),
+        processes(processes),
+        clock(clock),
+        err(err) {}
+  // The same run over another file layer: the state is copied as it
+  // stands, and what the run sets in the copy stays there.
+  RunContext(const RunContext& run, DiskInterface& other_disk)
+      : RunState(run),
+        screen(run.screen),
+        disk(other_disk),
+        processes(run.processes),
+        clock(run.clock),
+        err(run.err) {}
+
+  Screen& screen;
+  DiskInterface& disk;
+  ProcessRunner& processes;
+  Clock& clock;
+  // Where plain one-line reports go: error boxes when no terminal shows the
+  // screen, and the run-time I/O error line.
+  std::ostream& err;
 };
 
 }  // namespace vantrel

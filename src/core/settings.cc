@@ -212,8 +212,8 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path) {
   // The update switch comes from the command line and survives; everything
   // else starts empty, so the first status screen shows no names.
   Settings s;
-  s.UpdateFromCdRom = ctx.settings.UpdateFromCdRom;
-  ctx.settings = s;
+  s.UpdateFromCdRom = ctx.settings().UpdateFromCdRom;
+  ctx.mutable_settings() = s;
   ShowStatusScreen(ctx);
 
   // The file is read and closed before any value is checked.
@@ -320,7 +320,7 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path) {
     return LineError("Error in Line 9");  // empty, or neither Y nor N
   }
 
-  ctx.settings = s;
+  ctx.mutable_settings() = s;
   ShowStatusScreen(ctx);
   return Status();
 }

@@ -85,7 +85,7 @@ std::string LevelText(int level);
 bool ParseAreaList(const std::string& text, AreaFlagList* list);
 
 // Reads and checks the configuration file named on the command line into
-// ctx.settings, drawing the status screen before and after.  Every fault
+// ctx.settings(), drawing the status screen before and after.  Every fault
 // ends the run with its own fatal message.
 Status ReadSettings(RunContext& ctx, const std::string& config_path);
 

@@ -54,15 +54,15 @@ void ShowStatusScreen(RunContext& ctx) {
   s.WriteCentered(11, kCyan, kBlue,
                   "Releases and updates to Vantrel, EMail me at:");
   s.WriteAt(11, 13, kCyan, kBlue, ContactLine());
-  s.WriteAt(11, 16, kCyan, kBlue, ctx.settings.BoardName);
-  s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings.SysopName);
+  s.WriteAt(11, 16, kCyan, kBlue, ctx.settings().BoardName);
+  s.WriteAt(11, 17, kCyan, kBlue, "Sysop: " + ctx.settings().SysopName);
 }
 
-void ShowStatus(RunContext& ctx, std::string_view text) {
+void ShowStatus(Screen& screen, std::string_view text) {
   using namespace colour;
-  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue,
-                     std::string(kStatusWidth, ' '));
-  ctx.screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue, text);
+  screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue,
+                 std::string(kStatusWidth, ' '));
+  screen.WriteAt(kStatusColumn, kStatusRow, kCyan, kBlue, text);
 }
 
 void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,

@@ -10,6 +10,7 @@
 namespace vantrel {
 
 struct RunContext;
+class Screen;
 
 // The program's name and version as every output shows it.
 inline constexpr std::string_view kVersionTitle = "Vantrel Ver 1.14a";
@@ -28,7 +29,7 @@ void ShowStatusScreen(RunContext& ctx);
 
 // Blanks the status line (row 19 from column 11, 60 columns, cyan on blue)
 // and writes the text there.
-void ShowStatus(RunContext& ctx, std::string_view text);
+void ShowStatus(Screen& screen, std::string_view text);
 
 // Draws the red error box with the kind's title and the message.  A fatal
 // report adds "Program Terminated...." and restores the cursor; the caller

@@ -60,16 +60,15 @@ struct ListedName {
 };
 
 // The listing's lines and the directory's files of one area.
-void LookAtArea(RunContext& ctx, const CurrentArea& area,
-                const std::string& files_dir, AreaReport* report,
-                std::vector<ListedName>* listed,
+void LookAtArea(DiskInterface& disk, const Settings& settings,
+                const CurrentArea& area, const std::string& files_dir,
+                AreaReport* report, std::vector<ListedName>* listed,
                 std::vector<SizedFile>* sized) {
-  const Settings& settings = ctx.settings;
   std::set<std::string> named;  // upper-cased
   std::vector<std::string> entries;
   int err = 0;
   std::unique_ptr<InputFile> listing =
-      OpenForSharedReading(ctx.disk, area.listingDir + area.listingName, &err);
+      OpenForSharedReading(disk, area.listingDir + area.listingName, &err);
   if (listing) {
     auto reader = std::make_unique<LineReader>(listing.get());
     std::string line;
@@ -95,7 +94,7 @@ void LookAtArea(RunContext& ctx, const CurrentArea& area,
   // A CD-ROM is never asked about its files, as in a run: its listing is
   // taken at its word.
   if (area.record.onCdRom) return;
-  const std::vector<std::string> files = ctx.disk.FilesIn(files_dir);
+  const std::vector<std::string> files = disk.FilesIn(files_dir);
   std::map<std::string, std::vector<std::string>> by_name;
   for (const std::string& file : files) by_name[Upper(file)].push_back(file);
   const std::string dir_upper = Upper(files_dir);
@@ -114,7 +113,7 @@ void LookAtArea(RunContext& ctx, const CurrentArea& area,
     if (!by_name.count(Upper(name))) report->missing.push_back(name);
 
   std::vector<DiskInterface::FileProbe> probes;
-  ctx.disk.ProbeFilesIn(files_dir, files, &probes);
+  disk.ProbeFilesIn(files_dir, files, &probes);
   for (size_t i = 0; i < files.size(); ++i)
     if (probes[i].exists && probes[i].size >= 0)
       sized->push_back({probes[i].size, area.number, files[i]});
@@ -164,10 +163,10 @@ Status FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
 
 Result<BoardReport> MakeBoardReport(RunContext& ctx) {
   BoardReport report;
-  report.board = ctx.settings.BoardName;
+  report.board = ctx.settings().BoardName;
   FileAreasFile areas;
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
-      ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &areas));
+      ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &areas));
   std::vector<ListedName> listed;
   std::vector<SizedFile> sized;
   std::map<int, std::string> dirs;  // area number -> its directory
@@ -185,7 +184,8 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.number = area.number;
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
-    LookAtArea(ctx, area, record.fileDirectory, &area_report, &listed, &sized);
+    LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
+               &area_report, &listed, &sized);
     dirs[area.number] = record.fileDirectory;
     report.areas.push_back(std::move(area_report));
   }

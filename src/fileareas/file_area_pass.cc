@@ -62,7 +62,7 @@ namespace {
 // files will be looked up.  The next record is only peeked at: the loop
 // reads it again in its turn.
 void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
-  if (!ctx.settings.VerifyFiles) return;
+  if (!ctx.settings().VerifyFiles) return;
   Result<int64_t> count = FileAreaCount(pass.areas);
   if (!count.ok() || k + 1 >= count.value) return;
   FileAreaRecord next;
@@ -70,7 +70,7 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
   if (!read.ok() || !read.value || next.onCdRom) return;
   CurrentArea area;
   SetCurrentArea(ctx.node.TextDir, k + 1, next, &area);
-  if (AreaIsSelected(ctx.settings, area))
+  if (AreaIsSelected(ctx.settings(), area))
     ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
 }
 
@@ -83,10 +83,10 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   pass->bulletinRows = std::make_unique<BulletinRows>(ctx.disk);
 
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
-      ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &pass->areas));
-  if (ctx.settings.MakeFileLists)
+      ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &pass->areas));
+  if (ctx.settings().MakeFileLists)
     VANTREL_RETURN_IF_FAILED(CreateFileLists(ctx));
-  if (ctx.settings.MakeMasterList)
+  if (ctx.settings().MakeMasterList)
     VANTREL_RETURN_IF_FAILED(StartMasterList(ctx, *pass));
 
   // The first record is read before the count is asked, so the loop runs at
@@ -98,7 +98,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   //
   // The master-list area goes to the web outputs after the master list's
   // entries are added to it.
-  const bool master_list = ctx.settings.MakeMasterList;
+  const bool master_list = ctx.settings().MakeMasterList;
   std::optional<CurrentArea> master_area;
   int64_t k = 0;
   for (;;) {
@@ -109,13 +109,13 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     HintNextArea(ctx, *pass, k);
-    if (AreaIsSelected(ctx.settings, pass->area)) {
+    if (AreaIsSelected(ctx.settings(), pass->area)) {
       VANTREL_RETURN_IF_FAILED(
           ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
       VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
     }
     if (web) {
-      if (master_list && pass->area.number == ctx.settings.MasterListArea)
+      if (master_list && pass->area.number == ctx.settings().MasterListArea)
         master_area = pass->area;
       else
         web->AddArea(ctx, pass->area);
@@ -128,23 +128,23 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
 
-  if (ctx.settings.MakeMasterList) {
+  if (ctx.settings().MakeMasterList) {
     VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   }
-  if (ctx.settings.MakeFileLists)
+  if (ctx.settings().MakeFileLists)
     VANTREL_RETURN_IF_FAILED(
         FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   bool go_on = true;
-  if (ctx.settings.MakeMasterList)
+  if (ctx.settings().MakeMasterList)
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
   if (web) {
     if (master_area) web->AddArea(ctx, *master_area);
     web->Finish(ctx);
   }
   if (!go_on) return Status();
-  ShowStatus(ctx, "Thank You for using Vantrel Ver 1.14a");
+  ShowStatus(ctx.screen, "Thank You for using Vantrel Ver 1.14a");
   return Status();
 }
 

@@ -1,4 +1,7 @@
 // The working records that pass between the steps of the file-area pass.
+// The fields of CurrentArea, ListingCounts, MasterList and FileAreaPass
+// have the lowerCamelCase names the board's documentation of those steps
+// gives them, and a field added to them is named so too (HACKING.md).
 #ifndef VANTREL_FILEAREAS_FILE_AREA_TYPES_H_
 #define VANTREL_FILEAREAS_FILE_AREA_TYPES_H_
 
@@ -86,7 +89,7 @@ class ListedFileLookups {
 
   // The scan's batch of lines, kept from area to area so that their
   // storage is reused.
-  std::vector<std::string> scan_lines;
+  std::vector<std::string>& scan_lines() { return scan_lines_; }
 
  private:
   struct Remembered {
@@ -94,6 +97,7 @@ class ListedFileLookups {
     ListedFile file;
   };
 
+  std::vector<std::string> scan_lines_;
   std::string dir_;
   std::vector<Remembered> seen_;  // in listing order; storage kept
   size_t used_ = 0;               // entries of seen_ that hold this area's
@@ -119,7 +123,7 @@ struct MasterList {
   std::string buffer;  // written out in blocks of 4096 bytes
   // The host's archiver failed tonight: the old archive stays, and gets
   // no entry.
-  bool archive_not_made = false;
+  bool archiveNotMade = false;
 };
 
 // Everything one file-area pass keeps between its steps.
@@ -135,7 +139,7 @@ struct FileAreaPass {
   ListedFileLookups lookups;
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.
-  bool leave_out_master_entries = true;
+  bool leaveOutMasterEntries = true;
 };
 
 }  // namespace vantrel

@@ -20,22 +20,22 @@ constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = kLevelZeroList;
 constexpr int kLastSecurityLevel = 999;
 
-bool IsRequested(const RunContext& ctx, int level) {
-  return ctx.settings.ListLevels.IsNamed(level);
+bool IsRequested(const Settings& settings, int level) {
+  return settings.ListLevels.IsNamed(level);
 }
 
-std::string PlainPath(const RunContext& ctx, int level) {
-  return ctx.node.TextDir + "Filst" + LevelText(level) + ".BBS";
+std::string PlainPath(const NodeRecord& node, int level) {
+  return node.TextDir + "Filst" + LevelText(level) + ".BBS";
 }
 
-std::string ColourPath(const RunContext& ctx, int level) {
-  return ctx.node.TextDir + "Filst" + LevelText(level) + ".CLR";
+std::string ColourPath(const NodeRecord& node, int level) {
+  return node.TextDir + "Filst" + LevelText(level) + ".CLR";
 }
 
 // The variables every line of a level uses.
-TemplateValues LevelValues(const RunContext& ctx, int level) {
+TemplateValues LevelValues(const Settings& settings, int level) {
   TemplateValues values;
-  values.Set("name", ctx.settings.BoardName);
+  values.Set("name", settings.BoardName);
   values.SetNumber("level", LevelText(level));
   return values;
 }
@@ -45,8 +45,8 @@ std::string Render(const TemplateLines* lines, const TemplateValues& values) {
   return lines ? RenderTemplateLines(*lines, values) : std::string();
 }
 
-const FileListStyle* SelectedFileListStyle(const RunContext& ctx) {
-  return FindFileListStyle(SelectedStyle(ctx.settings.FileListStyle));
+const FileListStyle* SelectedFileListStyle(const Settings& settings) {
+  return FindFileListStyle(SelectedStyle(settings.FileListStyle));
 }
 
 }  // namespace
@@ -66,15 +66,15 @@ bool ListTakesArea(int level, const FileAreaRecord& record) {
 }
 
 Status CreateFileLists(RunContext& ctx) {
-  const FileListStyle* style = SelectedFileListStyle(ctx);
+  const FileListStyle* style = SelectedFileListStyle(ctx.settings());
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
-    if (!IsRequested(ctx, level)) continue;
-    TemplateValues values = LevelValues(ctx, level);
+    if (!IsRequested(ctx.settings(), level)) continue;
+    TemplateValues values = LevelValues(ctx.settings(), level);
     VANTREL_RETURN_IF_FAILED(
-        CreateTextFile(ctx.disk, PlainPath(ctx, level),
+        CreateTextFile(ctx.disk, PlainPath(ctx.node, level),
                        Render(style ? &style->plain.header : nullptr, values)));
     VANTREL_RETURN_IF_FAILED(CreateTextFile(
-        ctx.disk, ColourPath(ctx, level),
+        ctx.disk, ColourPath(ctx.node, level),
         Render(style ? &style->colour.header : nullptr, values)));
   }
   return Status();
@@ -83,11 +83,11 @@ Status CreateFileLists(RunContext& ctx) {
 Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
                           FileListTotals& totals, const CurrentArea& area,
                           const ListingCounts& counts) {
-  const FileListStyle* style = SelectedFileListStyle(ctx);
+  const FileListStyle* style = SelectedFileListStyle(ctx.settings());
   // The area's values are the same in every list; only the level changes.
   // The numbers are written whole, however many digits they have, and
   // never run into the number or name before them.
-  TemplateValues values = LevelValues(ctx, kFirstLevel);
+  TemplateValues values = LevelValues(ctx.settings(), kFirstLevel);
   values.SetNumber("area", NumberText(area.number));
   values.Set("desc", area.record.areaName);
   values.SetNumber("files", NumberText(counts.fileCount));
@@ -98,7 +98,8 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
   bool rendered = false;
   bool shows_level = false;
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
-    if (!IsRequested(ctx, level) || !ListTakesArea(level, area.record))
+    if (!IsRequested(ctx.settings(), level) ||
+        !ListTakesArea(level, area.record))
       continue;
     size_t index = static_cast<size_t>(level);
     AddToByteTotal(&totals.bytes[index], counts.byteTotal);
@@ -114,28 +115,28 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
       }
     }
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, false, [&] { return PlainPath(ctx, level); }, plain_row));
+        level, false, [&] { return PlainPath(ctx.node, level); }, plain_row));
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, true, [&] { return ColourPath(ctx, level); }, colour_row));
+        level, true, [&] { return ColourPath(ctx.node, level); }, colour_row));
   }
   return Status();
 }
 
 Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
                        const FileListTotals& totals) {
-  const FileListStyle* style = SelectedFileListStyle(ctx);
+  const FileListStyle* style = SelectedFileListStyle(ctx.settings());
   const TemplateLines closing = {kFileListClosingLine};
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
-    if (!IsRequested(ctx, level)) continue;
+    if (!IsRequested(ctx.settings(), level)) continue;
     size_t index = static_cast<size_t>(level);
-    TemplateValues values = LevelValues(ctx, level);
+    TemplateValues values = LevelValues(ctx.settings(), level);
     values.SetNumber("totalFiles", GroupedNumber(totals.files[index]));
     values.SetNumber("totalBytes", GroupedNumber(totals.bytes[index]));
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, false, [&] { return PlainPath(ctx, level); },
+        level, false, [&] { return PlainPath(ctx.node, level); },
         Render(style ? &style->plain.footer : nullptr, values)));
     VANTREL_RETURN_IF_FAILED(rows.Append(
-        level, true, [&] { return ColourPath(ctx, level); },
+        level, true, [&] { return ColourPath(ctx.node, level); },
         Render(style ? &style->colour.footer : nullptr, values) +
             RenderTemplateLines(closing, values)));
   }

@@ -21,9 +21,8 @@ namespace {
 // The hand-overs of a real run.
 class BoardHandOvers : public AreaHandOvers {
  public:
-  Status BeginMasterListArea(RunContext& ctx, FileAreaPass& pass) override {
-    return vantrel::BeginMasterListArea(ctx, pass.master, pass.area,
-                                        pass.counts);
+  Status BeginMasterListArea(RunContext&, FileAreaPass& pass) override {
+    return vantrel::BeginMasterListArea(pass.master, pass.area, pass.counts);
   }
   Status AddAreaToFileLists(RunContext& ctx, FileAreaPass& pass) override {
     if (!pass.bulletinRows)
@@ -31,9 +30,9 @@ class BoardHandOvers : public AreaHandOvers {
     return vantrel::AddAreaToFileLists(ctx, *pass.bulletinRows, pass.totals,
                                        pass.area, pass.counts);
   }
-  Status CopyToMasterList(RunContext& ctx, FileAreaPass& pass,
+  Status CopyToMasterList(RunContext&, FileAreaPass& pass,
                           std::string_view line) override {
-    return vantrel::CopyToMasterList(ctx, pass.master, line);
+    return vantrel::CopyToMasterList(pass.master, line);
   }
 };
 
@@ -97,14 +96,14 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     ListedFileLookups& lookups;
     ~ForgetLookups() { lookups.Start(std::string()); }
   } forget{pass.lookups};
-  const Settings& settings = ctx.settings;
+  const Settings& settings = ctx.settings();
   const CurrentArea& area = pass.area;
   const bool rewritten = ListingIsRewritten(settings, area);
   ChangeRecord* record = ctx.record;
   if (record) {
     record->BeginArea(area.number, area.record.areaName,
                       area.listingDir + area.listingName,
-                      !pass.leave_out_master_entries);
+                      !pass.leaveOutMasterEntries);
     record->SetOutcome(rewritten ? ListingOutcome::kNotOpened
                                  : ListingOutcome::kReadOnly);
   }
@@ -200,7 +199,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
         VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
       if (settings.MakeFileLists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
-      ShowStatus(ctx, "File Area: " + area.record.areaName);
+      ShowStatus(ctx.screen, "File Area: " + area.record.areaName);
     }
 
     if (rewritten) {
@@ -208,7 +207,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       // What became of the line, for the change record.
       bool written = false;
       RemovedBecause why = RemovedBecause::kNotAnEntryLine;
-      if (pass.leave_out_master_entries &&
+      if (pass.leaveOutMasterEntries &&
           NamesMasterListFile(present, settings)) {
         // The master list's own entries are entered afresh at the end of
         // the pass; the line still reaches the master list.

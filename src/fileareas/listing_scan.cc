@@ -17,16 +17,14 @@ namespace {
 // The size an entry line adds to the area's total, or nothing.  Sets
 // *dropped for the entry of a missing file that is to be left uncounted.
 // `looked_up` is the line's file when the batch was looked up already.
-std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
-                                 std::string_view line,
+std::optional<int64_t> EntrySize(DiskInterface& disk, const Settings& settings,
+                                 const CurrentArea& area, std::string_view line,
                                  const ListedFile* looked_up, bool* dropped) {
-  const Settings& settings = ctx.settings;
   *dropped = false;
   // A CD-ROM is never asked: its listing is taken at its word.
   if (area.record.onCdRom || !settings.VerifyFiles) return ListedSize(line);
-  ListedFile file = looked_up
-                        ? *looked_up
-                        : LookUpListedFile(ctx.disk, area.listingDir, line);
+  ListedFile file =
+      looked_up ? *looked_up : LookUpListedFile(disk, area.listingDir, line);
   if (file.exists) {
     // A name that exists but cannot be measured (a directory, a file that
     // cannot be examined) keeps the size the listing gives it rather than
@@ -43,8 +41,8 @@ std::optional<int64_t> EntrySize(RunContext& ctx, const CurrentArea& area,
 }
 
 // Whether the scan asks the disk about the listed files.
-bool LooksUpFiles(const RunContext& ctx, const CurrentArea& area) {
-  return !area.record.onCdRom && ctx.settings.VerifyFiles;
+bool LooksUpFiles(const Settings& settings, const CurrentArea& area) {
+  return !area.record.onCdRom && settings.VerifyFiles;
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
   // What a run stopped in the middle of this area's rewrite left behind.
-  if (ListingIsRewritten(ctx.settings, area))
+  if (ListingIsRewritten(ctx.settings(), area))
     ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
   std::unique_ptr<InputFile> listing =
@@ -69,7 +67,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
   std::unique_ptr<OutputFile> backup;
-  if (ListingIsRewritten(ctx.settings, area)) {
+  if (ListingIsRewritten(ctx.settings(), area)) {
     backup = ctx.disk.Create(backup_path, &err);
     if (!backup) {
       listing->Close();
@@ -86,9 +84,9 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   // A batch is bounded, so memory does not grow with the listing.
   constexpr size_t kBatchLines = 256;
   constexpr size_t kBatchBytes = 256 << 10;
-  const bool looks_up = lookups && LooksUpFiles(ctx, area);
+  const bool looks_up = lookups && LooksUpFiles(ctx.settings(), area);
   std::vector<std::string> own_batch;
-  std::vector<std::string>& batch = lookups ? lookups->scan_lines : own_batch;
+  std::vector<std::string>& batch = lookups ? lookups->scan_lines() : own_batch;
   if (batch.size() < kBatchLines) batch.resize(kBatchLines);
   std::vector<std::string_view> entries;
   std::vector<ListedFile> found;
@@ -124,8 +122,9 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       const std::string& line = batch[i];
       if (IsEntryLine(line)) {
         bool dropped = false;
-        std::optional<int64_t> size = EntrySize(
-            ctx, area, line, looks_up ? &found[entry++] : nullptr, &dropped);
+        std::optional<int64_t> size =
+            EntrySize(ctx.disk, ctx.settings(), area, line,
+                      looks_up ? &found[entry++] : nullptr, &dropped);
         if (!dropped) {
           ++counts->fileCount;
           if (size) AddToByteTotal(&counts->byteTotal, *size);

@@ -98,7 +98,7 @@ void KeepUpToAppendPosition(std::string* content) {
 }  // namespace
 
 Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
-  const int number = ctx.settings.MasterListArea;
+  const int number = ctx.settings().MasterListArea;
   FileAreaRecord record;
   bool found = false;
   if (number >= 1) {
@@ -114,22 +114,22 @@ Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
         ErrorKind::ConfigError,
         "File Area " + NumberText(number) + " Not Found to put Masterlist");
   }
-  return CreateMasterList(ctx, pass.master, record);
+  return CreateMasterList(ctx.disk, ctx.settings(), pass.master, record);
 }
 
-Status CreateMasterList(RunContext& ctx, MasterList& master,
-                        const FileAreaRecord& record) {
+Status CreateMasterList(DiskInterface& disk, const Settings& settings,
+                        MasterList& master, const FileAreaRecord& record) {
   master.masterDir = record.fileDirectory;
   master.masterAreaName = record.areaName;
   master.record = record;
-  master.path = master.masterDir + ctx.settings.MasterListName;
+  master.path = master.masterDir + settings.MasterListName;
   master.buffer.clear();
   int err = 0;
-  master.file = ctx.disk.Create(master.path, &err);
+  master.file = disk.Create(master.path, &err);
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;
-  values.Set("name", ctx.settings.BoardName)
-      .Set("sysop", ctx.settings.SysopName)
+  values.Set("name", settings.BoardName)
+      .Set("sysop", settings.SysopName)
       .Set("reports", std::string(kProblemReports));
   return WriteToMasterList(master, RenderTemplateLines(kTopLines, values));
 }
@@ -171,8 +171,7 @@ Status CloseMasterList(MasterList& master) {
   return Status();
 }
 
-Status BeginMasterListArea(RunContext&, MasterList& master,
-                           const CurrentArea& area,
+Status BeginMasterListArea(MasterList& master, const CurrentArea& area,
                            const ListingCounts& counts) {
   TemplateValues values;
   values.Set("desc", area.record.areaName)
@@ -182,8 +181,7 @@ Status BeginMasterListArea(RunContext&, MasterList& master,
   return WriteToMasterList(master, RenderTemplateLines(kAreaBlock, values));
 }
 
-Status CopyToMasterList(RunContext&, MasterList& master,
-                        std::string_view line) {
+Status CopyToMasterList(MasterList& master, std::string_view line) {
   if (!master.file) return Status();
   // The lines go straight into the list's buffer.
   std::string& out = master.buffer;
@@ -211,7 +209,7 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   VANTREL_RETURN_IF_FAILED(CloseMasterList(pass.master));
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
-  const std::string archive_path = dir + ctx.settings.MasterArchiveName;
+  const std::string archive_path = dir + ctx.settings().MasterArchiveName;
   if (ctx.record) ctx.record->Archive(archive_path);
   if (ctx.dry_run) {
     // No child process: the archive counts as made, with the size of the
@@ -224,15 +222,16 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
         empty->Close();
     return Status();
   }
-  ArchiveOutcome outcome = RunArchiver(
-      ctx, ctx.settings.ArchiverLetter, ArchiverCommandTail(ctx.settings, dir),
-      archive_path, dir + ctx.settings.MasterListName);
+  ArchiveOutcome outcome =
+      RunArchiver(ctx, ctx.settings().ArchiverLetter,
+                  ArchiverCommandTail(ctx.settings(), dir), archive_path,
+                  dir + ctx.settings().MasterListName);
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
   ShowStatusScreen(ctx);
   if (outcome == ArchiveOutcome::kNotMade) {
-    pass.master.archive_not_made = true;
+    pass.master.archiveNotMade = true;
     ctx.write_failed = true;
     // Drawn after the status screen, which would wipe it.
     ShowError(ctx, ErrorKind::CompressionError, archive_path + " Not Made",
@@ -244,7 +243,7 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
 void AddMasterListEntries(RunContext& ctx, const MasterList& master,
                           bool* go_on) {
   *go_on = true;
-  const Settings& settings = ctx.settings;
+  const Settings& settings = ctx.settings();
   const std::string& dir = master.masterDir;
   const int64_t list_size = ctx.disk.FileSizeOf(dir + settings.MasterListName);
   const int64_t archive_size =
@@ -282,7 +281,7 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
     content += RenderTemplateLines(kListingEntry, values);
   };
   add_entry(settings.MasterListName, list_size);
-  if (!master.archive_not_made)
+  if (!master.archiveNotMade)
     add_entry(settings.MasterArchiveName, archive_size);
 
   int err = 0;
@@ -318,7 +317,7 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
   const MasterList& master = pass.master;
   CurrentArea& area = pass.area;
   area = CurrentArea();
-  area.number = ctx.settings.MasterListArea;
+  area.number = ctx.settings().MasterListArea;
   area.numberText = NumberText(area.number);
   area.record = master.record;
   area.record.areaName = master.masterAreaName;
@@ -326,9 +325,10 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
   area.record.onCdRom = false;
   area.listingDir = master.masterDir;
   area.listingName = "SFFILES.BBS";
-  ctx.settings.MakeMasterList = false;
-  ctx.settings.MakeFileLists = false;
-  pass.leave_out_master_entries = false;
+  // The run's one change to its settings: this area goes into neither the
+  // packed master list nor the finished bulletins.
+  ctx.EndMasterListAndFileLists();
+  pass.leaveOutMasterEntries = false;
   VANTREL_RETURN_IF_FAILED(
       ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
   return RewriteListing(ctx, pass);

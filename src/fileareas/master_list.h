@@ -10,18 +10,18 @@
 
 namespace vantrel {
 
+class DiskInterface;
 struct RunContext;
+struct Settings;
 
 // Looks up the master-list area, creates the master list and writes its
 // top lines.
 Status StartMasterList(RunContext& ctx, FileAreaPass& pass);
 // Writes the framed block that opens an area in the master list.
-Status BeginMasterListArea(RunContext& ctx, MasterList& master,
-                           const CurrentArea& area,
+Status BeginMasterListArea(MasterList& master, const CurrentArea& area,
                            const ListingCounts& counts);
 // Writes one listing line, its 02h-joined description lines unfolded.
-Status CopyToMasterList(RunContext& ctx, MasterList& master,
-                        std::string_view line);
+Status CopyToMasterList(MasterList& master, std::string_view line);
 // Closes the master list, runs the archiver and draws the status screen
 // anew.
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass);
@@ -35,8 +35,8 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on);
 
 // Creates the master list in the master-list area whose record is given
 // (emptying an old one) and writes its top lines.
-Status CreateMasterList(RunContext& ctx, MasterList& master,
-                        const FileAreaRecord& record);
+Status CreateMasterList(DiskInterface& disk, const Settings& settings,
+                        MasterList& master, const FileAreaRecord& record);
 // Writes through the master list's 4096-byte buffer.
 Status WriteToMasterList(MasterList& master, std::string_view bytes);
 // Writes out the buffer and closes the master list (nothing when it is not

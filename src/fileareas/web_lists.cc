@@ -348,7 +348,7 @@ WebLists::~WebLists() = default;
 
 WebOutputFault WebLists::Prepare(RunContext& ctx) {
   WebOutputFault fault;
-  if (options_.level == 0) options_.level = DefaultWebLevel(ctx.settings);
+  if (options_.level == 0) options_.level = DefaultWebLevel(ctx.settings());
   if (options_.level == 0) {
     fault.kind = WebOutputFault::Kind::kUsage;
     fault.message =
@@ -359,10 +359,11 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
 
   // The board's own directories.
   std::vector<std::string> board_dirs = {
-      ctx.disk.HostPath(ctx.settings.SpitfireDir),
+      ctx.disk.HostPath(ctx.settings().SpitfireDir),
       ctx.disk.HostPath(ctx.node.TextDir)};
   FileAreasFile areas;
-  if (OpenFileAreas(ctx.disk, ctx.settings.SpitfireDir + kFileAreasFile, &areas)
+  if (OpenFileAreas(ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile,
+                    &areas)
           .ok()) {
     Result<int64_t> count = FileAreaCount(areas);
     for (int64_t k = 0; count.ok() && k < count.value; ++k) {
@@ -409,7 +410,7 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
       return fault;
     }
     json_->Write(
-        "{\"board\":" + JsonString(Cp437WebText(ctx.settings.BoardName)) +
+        "{\"board\":" + JsonString(Cp437WebText(ctx.settings().BoardName)) +
         ",\"date\":\"" + run_date_ +
         "\",\"level\":" + NumberText(options_.level) + ",\"areas\":[");
   }
@@ -474,8 +475,8 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
     } else {
       const std::string name = Cp437Html(summary.name);
       page.Write(
-          PageTop(Cp437Html(ctx.settings.BoardName) + " &ndash; " + name) +
-          "<p><a href=\"index.html\">" + Cp437Html(ctx.settings.BoardName) +
+          PageTop(Cp437Html(ctx.settings().BoardName) + " &ndash; " + name) +
+          "<p><a href=\"index.html\">" + Cp437Html(ctx.settings().BoardName) +
           "</a></p>\n<h1>Area " + NumberText(summary.number) + ": " + name +
           "</h1>\n<p>" + GroupedNumber(summary.files) + " files, " +
           GroupedNumber(summary.bytes) +
@@ -545,7 +546,7 @@ void WebLists::Finish(RunContext& ctx) {
     json_.reset();
   }
   if (!html_ok_) return;
-  const std::string board = Cp437Html(ctx.settings.BoardName);
+  const std::string board = Cp437Html(ctx.settings().BoardName);
   const std::string index_path = options_.html_dir + "/index.html";
   HostReplacement index;
   if (int err = index.Open(index_path)) return HtmlFailed(ctx, index_path, err);

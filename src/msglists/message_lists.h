@@ -17,10 +17,11 @@
 
 namespace vantrel {
 
+struct NodeRecord;
 struct RunContext;
 
-std::string MessageListPlainPath(const RunContext& ctx, int level);
-std::string MessageListColourPath(const RunContext& ctx, int level);
+std::string MessageListPlainPath(const NodeRecord& node, int level);
+std::string MessageListColourPath(const NodeRecord& node, int level);
 
 // Creates (or empties) both files of the level and writes the header.
 Status CreateMessageList(RunContext& ctx, int level);

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kHighestSecurityList = 999;
 
-bool Requested(const RunContext& ctx, int level) {
-  return ctx.settings.ListLevels.IsNamed(level);
+bool Requested(const Settings& settings, int level) {
+  return settings.ListLevels.IsNamed(level);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
   // without one keeps its old bulletins.
   ConferencesFile conferences;
   VANTREL_RETURN_IF_FAILED(OpenConferences(
-      ctx.disk, ctx.settings.SpitfireDir + kConferencesFile, &conferences));
+      ctx.disk, ctx.settings().SpitfireDir + kConferencesFile, &conferences));
 
   // The sums of the counts written into each list.  The board keeps 32-bit
   // sums; 64 bits cannot overflow with any number of conferences.
@@ -44,7 +44,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
   BulletinRows rows(ctx.disk);
   MessagePointers pointers;
   for (int level = 1; level <= kLevelZeroList; ++level) {
-    if (Requested(ctx, level))
+    if (Requested(ctx.settings(), level))
       VANTREL_RETURN_IF_FAILED(CreateMessageList(ctx, level));
   }
 
@@ -57,7 +57,8 @@ Status RunMessageAreaPass(RunContext& ctx) {
     const int area = static_cast<int>(k + 1);
     bool shown = false;
     for (int level = 1; level <= kLevelZeroList; ++level) {
-      if (!Requested(ctx, level) || !ListTakesConference(level, record.value))
+      if (!Requested(ctx.settings(), level) ||
+          !ListTakesConference(level, record.value))
         continue;
       // Measured afresh for every list: the board may be adding messages.
       Result<int64_t> count =
@@ -69,7 +70,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
       // again with the same text it would change no cell, so it is drawn
       // once per conference.
       if (!shown) {
-        ShowStatus(ctx, "Message Area: " + record.value.description);
+        ShowStatus(ctx.screen, "Message Area: " + record.value.description);
         shown = true;
       }
       totals[static_cast<size_t>(level)] += count.value;
@@ -82,7 +83,7 @@ Status RunMessageAreaPass(RunContext& ctx) {
   }
 
   for (int level = 1; level <= kLevelZeroList; ++level) {
-    if (Requested(ctx, level))
+    if (Requested(ctx.settings(), level))
       VANTREL_RETURN_IF_FAILED(FinishMessageList(
           ctx, rows, level, totals[static_cast<size_t>(level)]));
   }

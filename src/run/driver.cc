@@ -176,7 +176,7 @@ int EndRun(RunContext& ctx, const Status& status) {
 Status TakeBoardAccount(RunContext& ctx) {
   if (!ctx.privileges) return Status();
   VANTREL_RETURN_IF_FAILED(ctx.privileges->BecomeOwnerOf(
-      ctx.disk.HostPath(ctx.settings.SpitfireDir)));
+      ctx.disk.HostPath(ctx.settings().SpitfireDir)));
   ctx.disk.FilesChangedByOthers();
   return Status();
 }
@@ -194,7 +194,7 @@ constexpr int kExitBoardBusy = 75;
 // directory that takes no lock is worked on without one; one that is not
 // there is left to the node record's own report.
 bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
-  *lock = ctx.disk.LockDirectory(ctx.settings.SpitfireDir);
+  *lock = ctx.disk.LockDirectory(ctx.settings().SpitfireDir);
   switch (lock->state) {
     case DirectoryLock::State::kBusy:
       ctx.err << "another Vantrel run is working on this board: "
@@ -237,7 +237,7 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
-  ctx.settings.UpdateFromCdRom =
+  ctx.mutable_settings().UpdateFromCdRom =
       words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
@@ -249,12 +249,12 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
     return Status();
   }
   Result<NodeRecord> node =
-      ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
+      ReadNodeRecord(ctx.disk, ctx.settings().SpitfireDir + kNodeRecordFile);
   if (!node.ok()) return node.status;
   ctx.node = node.value;
   if (web) VANTREL_RETURN_IF_FAILED(PrepareWebLists(ctx, *web));
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
-  if (ctx.settings.MakeMessageLists) {
+  if (ctx.settings().MakeMessageLists) {
     VANTREL_RETURN_IF_FAILED(RunMessageAreaPass(ctx));
     VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   }
@@ -282,20 +282,6 @@ int RunToTheEnd(RunContext& ctx, const Options& options) {
 
 namespace {
 
-// The same run on another file layer.
-RunContext WithDisk(const RunContext& ctx, DiskInterface& disk) {
-  RunContext other{ctx.settings,  ctx.node,  ctx.screen, disk,
-                   ctx.processes, ctx.clock, ctx.err};
-  other.screen_on_terminal = ctx.screen_on_terminal;
-  other.shown_in_box = ctx.shown_in_box;
-  other.write_failed = ctx.write_failed;
-  other.privileges = ctx.privileges;
-  other.record = ctx.record;
-  other.stop_signal = ctx.stop_signal;
-  other.dry_run = ctx.dry_run;
-  return other;
-}
-
 // The run, and a drive met only by a run-time error (which draws no box)
 // named after it.
 int RunAndNameDrives(RunContext& ctx, const Options& options) {
@@ -322,7 +308,7 @@ int RunWithLog(RunContext& ctx, const Options& options) {
        << std::flush;
   ChangeRecord record(*log);
   RecordingDisk disk(ctx.disk);
-  RunContext recorded = WithDisk(ctx, disk);
+  RunContext recorded(ctx, disk);
   recorded.record = &record;
   int code = RunAndNameDrives(recorded, options);
   disk.TellRecord(record);
@@ -354,7 +340,7 @@ int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
     });
   RecordingDisk disk(held);
   ChangeRecord record(out);
-  RunContext dry = WithDisk(ctx, disk);
+  RunContext dry(ctx, disk);
   dry.record = &record;
   dry.dry_run = true;
   int code = RunAndNameDrives(dry, options);
@@ -376,7 +362,7 @@ Status MakeReport(RunContext& ctx, const Options& options, std::ostream& out) {
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, options.words[0]));
   VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
   Result<NodeRecord> node =
-      ReadNodeRecord(ctx.disk, ctx.settings.SpitfireDir + kNodeRecordFile);
+      ReadNodeRecord(ctx.disk, ctx.settings().SpitfireDir + kNodeRecordFile);
   if (!node.ok()) return node.status;
   ctx.node = node.value;
   Result<BoardReport> report = MakeBoardReport(ctx);
@@ -390,7 +376,7 @@ Status MakeReport(RunContext& ctx, const Options& options, std::ostream& out) {
 
 int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
   WithholdingDisk held(ctx.disk);
-  RunContext looking = WithDisk(ctx, held);
+  RunContext looking(ctx, held);
   Status status = MakeReport(looking, options, out);
   int code = status.ok() ? 0 : EndRun(looking, status);
   NameUnmappedDrives(looking);

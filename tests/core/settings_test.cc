@@ -58,7 +58,7 @@ ReadOutcome ReadFile(const std::string& content) {
   TestContext t;
   t.disk.AddFile(kConfigPath, content);
   Status status = ReadSettings(t.ctx, kConfigPath);
-  return {status, t.ctx.settings};
+  return {status, t.ctx.settings()};
 }
 
 ReadOutcome Read(const std::vector<std::string>& lines) {
@@ -485,23 +485,23 @@ TEST(ReadSettingsTest, StatusScreenBeforeAndAfter) {
   // Before the file is opened the screen is drawn with empty names, also
   // when names were set before; the update switch survives.
   TestContext missing;
-  missing.ctx.settings.BoardName = "Old Board";
-  missing.ctx.settings.UpdateFromCdRom = true;
+  missing.ctx.mutable_settings().BoardName = "Old Board";
+  missing.ctx.mutable_settings().UpdateFromCdRom = true;
   ASSERT_FALSE(ReadSettings(missing.ctx, kConfigPath).ok());
   EXPECT_EQ(0xB0, missing.screen.At(1, 1).character);
   EXPECT_EQ(std::string(20, ' '), missing.screen.TextAt(11, 16, 20));
   EXPECT_EQ("Sysop:  ", missing.screen.TextAt(11, 17, 8));
-  EXPECT_TRUE(missing.ctx.settings.UpdateFromCdRom);
-  EXPECT_EQ("", missing.ctx.settings.BoardName);
+  EXPECT_TRUE(missing.ctx.settings().UpdateFromCdRom);
+  EXPECT_EQ("", missing.ctx.settings().BoardName);
 
   TestContext good;
-  good.ctx.settings.UpdateFromCdRom = true;
+  good.ctx.mutable_settings().UpdateFromCdRom = true;
   good.disk.AddFile(kConfigPath, Joined(GoodLines()));
   ASSERT_TRUE(ReadSettings(good.ctx, kConfigPath).ok());
   EXPECT_EQ("The Board ", good.screen.TextAt(11, 16, 10));
   EXPECT_EQ("Sysop: Jo Sysop ", good.screen.TextAt(11, 17, 16));
-  EXPECT_TRUE(good.ctx.settings.UpdateFromCdRom);
-  EXPECT_EQ("The Board", good.ctx.settings.BoardName);
+  EXPECT_TRUE(good.ctx.settings().UpdateFromCdRom);
+  EXPECT_EQ("The Board", good.ctx.settings().BoardName);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ void ExpectDoubleBox(const Screen& s, int left, int top, int right, int bottom,
 
 struct StatusScreenTest : testing::Test {
   StatusScreenTest() {
-    t.ctx.settings.BoardName = "The Board";
-    t.ctx.settings.SysopName = "Jo Sysop";
+    t.ctx.mutable_settings().BoardName = "The Board";
+    t.ctx.mutable_settings().SysopName = "Jo Sysop";
     ShowStatusScreen(t.ctx);
   }
   TestContext t;
@@ -98,8 +98,9 @@ TEST_F(StatusScreenTest, ShadingPanelShadowAndTexts) {
 }
 
 TEST_F(StatusScreenTest, StatusLineIsBlankedBeforeEachText) {
-  ShowStatus(t.ctx, "File Area: A rather long area name that fills the line");
-  ShowStatus(t.ctx, "Thank You for using Vantrel Ver 1.14a");
+  ShowStatus(t.screen,
+             "File Area: A rather long area name that fills the line");
+  ShowStatus(t.screen, "Thank You for using Vantrel Ver 1.14a");
   EXPECT_EQ(LeftJustify("Thank You for using Vantrel Ver 1.14a", 60),
             s.TextAt(11, 19, 60));
   ExpectAttribute(s, 11, 19, 60, 0x13);
@@ -107,7 +108,7 @@ TEST_F(StatusScreenTest, StatusLineIsBlankedBeforeEachText) {
 }
 
 TEST_F(StatusScreenTest, ErrorBoxOverTheStatusScreen) {
-  ShowStatus(t.ctx, "File Area: Uploads");
+  ShowStatus(t.screen, "File Area: Uploads");
   ShowError(t.ctx, ErrorKind::FileError, "Error Reading SFNode.Dat", false);
   const uint8_t box = TextAttribute(kBlack, kRed);
   const uint8_t black = TextAttribute(kBlack, kBlack);

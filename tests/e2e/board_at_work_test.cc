@@ -164,7 +164,7 @@ int RunInProcess(const BuiltBoard& board, DiskInterface& disk,
   RealProcessRunner processes(path ? path : "");
   SystemClock clock;
   std::ostringstream err_stream;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err_stream};
+  RunContext ctx{screen, disk, processes, clock, err_stream};
   int code = RunVantrel(ctx, board.Arguments());
   *err = err_stream.str();
   return code;

@@ -97,20 +97,20 @@ std::vector<MasterListArea> MasterListAreas(const std::string& master_list);
 class BoardRunTest : public ::testing::Test {
  public:
   void Prepare(const BoardDescription& description) {
-    reference_ = std::make_unique<BuiltBoard>(description);
-    board_ = std::make_unique<BuiltBoard>(description);
-    ASSERT_TRUE(reference_->built()) << reference_->error();
-    ASSERT_TRUE(board_->built()) << board_->error();
-    original_ = ReadBoardTree(board_->root());
-    reference_run_ = reference_->Run();
-    ASSERT_EQ(0, reference_run_.exit_code) << reference_run_.err;
-    ref_ = ComparableTree(reference_->root());
+    reference_board = std::make_unique<BuiltBoard>(description);
+    test_board = std::make_unique<BuiltBoard>(description);
+    ASSERT_TRUE(reference_board->built()) << reference_board->error();
+    ASSERT_TRUE(test_board->built()) << test_board->error();
+    original_tree = ReadBoardTree(test_board->root());
+    reference_run = reference_board->Run();
+    ASSERT_EQ(0, reference_run.exit_code) << reference_run.err;
+    reference_tree = ComparableTree(reference_board->root());
   }
 
   // Puts the board back as it was built.
   bool Restore() {
     std::string error;
-    bool ok = RestoreBoardTree(board_->root(), original_, &error);
+    bool ok = RestoreBoardTree(test_board->root(), original_tree, &error);
     EXPECT_TRUE(ok) << error;
     return ok;
   }
@@ -119,11 +119,11 @@ class BoardRunTest : public ::testing::Test {
   ProgramOutput RunWithLimit(size_t limit) {
     RunOptions options;
     options.file_size_limit = static_cast<int64_t>(limit);
-    return board_->Run(false, options);
+    return test_board->Run(false, options);
   }
 
   std::string Path(const std::string& dos_path) const {
-    return TreePath(*board_, dos_path);
+    return TreePath(*test_board, dos_path);
   }
   std::string Listing(int area) const {
     return Path(AreaDir(area) + "SFFILES.BBS");
@@ -137,18 +137,21 @@ class BoardRunTest : public ::testing::Test {
   // rewritten, with their backups; area `failed` has its backup; the others
   // are as they were.  Message bulletins complete.
   BoardTree TreeEndedInArea(int failed, int areas) const {
-    BoardTree expected = original_;
-    for (const std::string& path : BulletinFiles(*board_, Family::kMessages))
-      expected[path] = ref_.at(path);
-    for (int a = 1; a < failed; ++a) expected[Listing(a)] = ref_.at(Listing(a));
+    BoardTree expected = original_tree;
+    for (const std::string& path :
+         BulletinFiles(*test_board, Family::kMessages))
+      expected[path] = reference_tree.at(path);
+    for (int a = 1; a < failed; ++a)
+      expected[Listing(a)] = reference_tree.at(Listing(a));
     for (int a = 1; a <= failed && a <= areas; ++a)
-      expected[Backup(a)] = original_.at(Listing(a));
+      expected[Backup(a)] = original_tree.at(Listing(a));
     return expected;
   }
 
-  std::unique_ptr<BuiltBoard> reference_, board_;
-  ProgramOutput reference_run_;
-  BoardTree original_, ref_;
+  std::unique_ptr<BuiltBoard> reference_board, test_board;
+  ProgramOutput reference_run;
+  // The test board's tree as built, and the reference's after its run.
+  BoardTree original_tree, reference_tree;
 };
 
 }  // namespace fault_tests

@@ -81,29 +81,29 @@ void ExpectEndedByBulletin(const BoardRunTest& test, const ProgramOutput& run,
   for (size_t f = 0; f < files.size(); ++f)
     if (run.err == RunTimeError(FailingPath(files[f]))) named = f;
   ASSERT_LT(named, files.size()) << run.err;
-  const BoardTree now = ReadBoardTree(test.board_->root());
-  EXPECT_TRUE(SameBytes(test.ref_.at(files[named]).substr(0, limit),
+  const BoardTree now = ReadBoardTree(test.test_board->root());
+  EXPECT_TRUE(SameBytes(test.reference_tree.at(files[named]).substr(0, limit),
                         now.at(files[named])));
   for (const auto& [path, bytes] : now) {
     SCOPED_TRACE(path);
-    auto ref = test.ref_.find(path);
-    auto old = test.original_.find(path);
+    auto ref = test.reference_tree.find(path);
+    auto old = test.original_tree.find(path);
     const std::string name = fs::path(path).filename().string();
     if (std::find(files.begin(), files.end(), path) != files.end()) {
-      ASSERT_NE(ref, test.ref_.end());
+      ASSERT_NE(ref, test.reference_tree.end());
       EXPECT_TRUE(SameBytes(ref->second.substr(0, bytes.size()), bytes));
     } else if (complete.count(path)) {
-      ASSERT_NE(ref, test.ref_.end());
+      ASSERT_NE(ref, test.reference_tree.end());
       EXPECT_TRUE(SameBytes(ref->second, bytes));
     } else if (name == "SFFILES.BBS") {
-      ASSERT_NE(old, test.original_.end());
+      ASSERT_NE(old, test.original_tree.end());
       EXPECT_TRUE(bytes == old->second || bytes == ref->second);
     } else if (name == "SFFILES.BAK") {
       const std::string listing =
           (fs::path(path).parent_path() / "SFFILES.BBS").string();
-      EXPECT_TRUE(SameBytes(test.original_.at(listing), bytes));
+      EXPECT_TRUE(SameBytes(test.original_tree.at(listing), bytes));
     } else {
-      ASSERT_NE(old, test.original_.end());
+      ASSERT_NE(old, test.original_tree.end());
       EXPECT_TRUE(SameBytes(old->second, bytes));
     }
   }
@@ -112,20 +112,20 @@ void ExpectEndedByBulletin(const BoardRunTest& test, const ProgramOutput& run,
 TEST_F(FullDiskTest, MessageBulletinRowEndsTheRunBeforeTheFilePass) {
   Prepare(FaultBoard(30, 3));
   const std::vector<std::string> files =
-      BulletinFiles(*board_, Family::kMessages);
+      BulletinFiles(*test_board, Family::kMessages);
   std::vector<std::string> keys;
   for (int c = 1; c <= 30; ++c) keys.push_back(ConferenceKey(c));
-  for (size_t limit : RowLimits(ref_, files, keys, 0)) {
+  for (size_t limit : RowLimits(reference_tree, files, keys, 0)) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     ASSERT_TRUE(Restore());
     ProgramOutput run = RunWithLimit(limit);
     ExpectEndedByBulletin(*this, run, files, limit, {});
     // The file pass never began: no listing, backup or file-area bulletin.
-    EXPECT_TRUE(SameTree(original_, [&] {
-      BoardTree now = ReadBoardTree(board_->root());
+    EXPECT_TRUE(SameTree(original_tree, [&] {
+      BoardTree now = ReadBoardTree(test_board->root());
       for (const std::string& file : files) {
-        auto old = original_.find(file);
-        if (old == original_.end())
+        auto old = original_tree.find(file);
+        if (old == original_tree.end())
           now.erase(file);
         else
           now[file] = old->second;
@@ -139,22 +139,23 @@ TEST_F(FullDiskTest, FileBulletinRowKeepsEveryListingWhole) {
   BoardDescription description = FaultBoard(2, 30);
   SetLine(&description, kMasterListLine, "N 0");
   Prepare(description);
-  const std::vector<std::string> files = BulletinFiles(*board_, Family::kFiles);
+  const std::vector<std::string> files =
+      BulletinFiles(*test_board, Family::kFiles);
   std::vector<std::string> keys;
   for (int a = 1; a <= 30; ++a) keys.push_back(AreaKey(a));
   // Everything else the run writes fits: the message bulletins, the
   // listings and their backups.
   size_t floor = 0;
-  for (const auto& [path, bytes] : ref_) {
-    auto before = original_.find(path);
+  for (const auto& [path, bytes] : reference_tree) {
+    auto before = original_tree.find(path);
     if (std::find(files.begin(), files.end(), path) == files.end() &&
-        (before == original_.end() || before->second != bytes))
+        (before == original_tree.end() || before->second != bytes))
       floor = std::max(floor, bytes.size());
   }
   std::set<std::string> message_bulletins;
-  for (const std::string& path : BulletinFiles(*board_, Family::kMessages))
+  for (const std::string& path : BulletinFiles(*test_board, Family::kMessages))
     message_bulletins.insert(path);
-  for (size_t limit : RowLimits(ref_, files, keys, floor)) {
+  for (size_t limit : RowLimits(reference_tree, files, keys, floor)) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     ASSERT_TRUE(Restore());
     ProgramOutput run = RunWithLimit(limit);
@@ -165,7 +166,7 @@ TEST_F(FullDiskTest, FileBulletinRowKeepsEveryListingWhole) {
 TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
   Prepare(FaultBoard(2, 30));
   const std::string master = Path(std::string(kMasterDir) + "ALLFILES.TXT");
-  const std::string& full_list = ref_.at(master);
+  const std::string& full_list = reference_tree.at(master);
   std::vector<MasterListArea> areas = MasterListAreas(full_list);
   ASSERT_EQ(31u, areas.size());
   std::vector<std::string> keys;
@@ -193,11 +194,11 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
     EXPECT_EQ(RunTimeError("C:\\FILES\\MASTER\\ALLFILES.TXT"), run.err);
     BoardTree expected = TreeEndedInArea(failed, 30);
     expected[master] = full_list.substr(0, limit);
-    for (const std::string& path : BulletinFiles(*board_, Family::kFiles))
+    for (const std::string& path : BulletinFiles(*test_board, Family::kFiles))
       expected[path] =
-          BulletinAfterRows(ref_.at(path), keys,
+          BulletinAfterRows(reference_tree.at(path), keys,
                             static_cast<size_t>(failed - (in_block ? 1 : 0)));
-    EXPECT_TRUE(SameTree(expected, ReadBoardTree(board_->root())));
+    EXPECT_TRUE(SameTree(expected, ReadBoardTree(test_board->root())));
   }
   // The board above fails in a block and in a line.
   EXPECT_EQ(2u, seen_in_block.size());
@@ -206,7 +207,7 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
 TEST_F(FullDiskTest, BackupEndsTheRunAndKeepsItsListing) {
   Prepare(FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800));
   // Everything fits but the big listing's backup.
-  const std::string& big = original_.at(Listing(2));
+  const std::string& big = original_tree.at(Listing(2));
   const size_t limit = 20000;
   ASSERT_GT(big.size(), limit);
 
@@ -216,11 +217,11 @@ TEST_F(FullDiskTest, BackupEndsTheRunAndKeepsItsListing) {
   BoardTree expected = TreeEndedInArea(2, 4);
   expected[Backup(2)] = big.substr(0, limit);
   std::vector<std::string> keys = {AreaKey(1), AreaKey(2)};
-  for (const std::string& path : BulletinFiles(*board_, Family::kFiles))
-    expected[path] = BulletinAfterRows(ref_.at(path), keys, 1);
+  for (const std::string& path : BulletinFiles(*test_board, Family::kFiles))
+    expected[path] = BulletinAfterRows(reference_tree.at(path), keys, 1);
   // Area 1's lines are still in the master list's buffer.
   expected[Path(std::string(kMasterDir) + "ALLFILES.TXT")] = "";
-  EXPECT_TRUE(SameTree(expected, ReadBoardTree(board_->root())));
+  EXPECT_TRUE(SameTree(expected, ReadBoardTree(test_board->root())));
 }
 
 TEST_F(FullDiskTest, ListingThatDoesNotFitIsKeptAndTheRunGoesOn) {
@@ -230,17 +231,17 @@ TEST_F(FullDiskTest, ListingThatDoesNotFitIsKeptAndTheRunGoesOn) {
       FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800);
   SetLine(&description, kMasterSkipLine, "2");
   Prepare(description);
-  const std::string& big = original_.at(Listing(2));
+  const std::string& big = original_tree.at(Listing(2));
 
   ProgramOutput run = RunWithLimit(big.size() + 200);
   EXPECT_EQ(101, run.exit_code);
   EXPECT_EQ(
       "vantrel: File Error.... C:\\FILES\\A02\\SFFILES.BBS Cannot Write\n" +
-          reference_run_.err,
+          reference_run.err,
       run.err);
-  BoardTree expected = ref_;
+  BoardTree expected = reference_tree;
   expected[Listing(2)] = big;
-  EXPECT_TRUE(SameTree(expected, ComparableTree(board_->root())));
+  EXPECT_TRUE(SameTree(expected, ComparableTree(test_board->root())));
 }
 
 // The same failures on a file system that is really full: a small tmpfs

@@ -66,11 +66,11 @@ class PermissionTest : public BoardRunTest {
   ProgramOutput RunAsNobody() {
     RunOptions options;
     options.user_id = kNobody;
-    return board_->Run(false, options);
+    return test_board->Run(false, options);
   }
 
   std::string Host(const std::string& dos_path) const {
-    return board_->Host(dos_path);
+    return test_board->Host(dos_path);
   }
 };
 
@@ -119,15 +119,16 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
-    if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+    if (std::string why =
+            WhyOthersCannotRun(VANTREL_BINARY, test_board->root());
         !why.empty())
       GTEST_SKIP() << why;
-    const std::string listing = board_->Read(kListing);
-    if (c.old_backup) board_->Write(kBackup, kOldBackup);
+    const std::string listing = test_board->Read(kListing);
+    if (c.old_backup) test_board->Write(kBackup, kOldBackup);
     c.take_away(*this);
     const mode_t mode = ModeOf(Host(kListing));
-    if (c.as_nobody) GiveTo(board_->root(), kNobody);
-    ProgramOutput run = c.as_nobody ? RunAsNobody() : board_->Run();
+    if (c.as_nobody) GiveTo(test_board->root(), kNobody);
+    ProgramOutput run = c.as_nobody ? RunAsNobody() : test_board->Run();
 
     EXPECT_EQ(0, run.exit_code) << run.err;
     // A directory is not read, and the sysop is told what it is.
@@ -137,7 +138,7 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
                                       " is a directory, not a file: not read\n";
     EXPECT_EQ(why + NotFound(kListing) +
                   CannotOpen(c.old_backup ? kListing : kBackup) +
-                  reference_run_.err,
+                  reference_run.err,
               run.err);
     BoardTree expected = like_missing;
     if (fs::is_directory(Host(kListing)))
@@ -145,7 +146,7 @@ TEST_F(PermissionTest, ListingsThatCannotBeReadAreNeverReplaced) {
     else
       expected[Path(kListing)] = listing;
     if (c.old_backup) expected[Path(kBackup)] = kOldBackup;
-    EXPECT_TRUE(SameTree(expected, ComparableTree(board_->root())));
+    EXPECT_TRUE(SameTree(expected, ComparableTree(test_board->root())));
     EXPECT_EQ(mode, ModeOf(Host(kListing)));
   }
 }
@@ -160,29 +161,29 @@ TEST_F(PermissionTest, ReadOnlyAndUnreadableFilesAreMeasuredAndKeepTheirModes) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "needs root to hand the board to another user";
   Prepare(PermissionBoard());
-  if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+  if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, test_board->root());
       !why.empty())
     GTEST_SKIP() << why;
   BoardDescription without_listing = PermissionBoard();
   without_listing.areas[2].has_listing = false;
   BoardTree expected = TreeAfterRun(without_listing);
-  expected[Listing(3)] = board_->Read(AreaDir(3) + "SFFILES.BBS");
-  expected[Backup(3)] = ref_.at(Backup(3));
+  expected[Listing(3)] = test_board->Read(AreaDir(3) + "SFFILES.BBS");
+  expected[Backup(3)] = reference_tree.at(Backup(3));
   const std::string read_only = Host(AreaDir(1) + ListedFile(1, 0));
   const std::string unreadable = Host(AreaDir(1) + ListedFile(1, 1));
   const std::string listing = Host(AreaDir(3) + "SFFILES.BBS");
-  GiveTo(board_->root(), kNobody);
+  GiveTo(test_board->root(), kNobody);
   ::chmod(read_only.c_str(), 0444);
   ::chmod(unreadable.c_str(), 0);
   ::chmod(listing.c_str(), 0444);
   ProgramOutput run = RunAsNobody();
   EXPECT_EQ(0, run.exit_code) << run.err;
-  EXPECT_EQ(CannotOpen(AreaDir(3) + "SFFILES.BBS") + reference_run_.err,
+  EXPECT_EQ(CannotOpen(AreaDir(3) + "SFFILES.BBS") + reference_run.err,
             run.err);
-  const BoardTree tree = ComparableTree(board_->root());
+  const BoardTree tree = ComparableTree(test_board->root());
   EXPECT_TRUE(SameTree(expected, tree));
-  EXPECT_EQ(ref_.at(Listing(1)), tree.at(Listing(1)));
-  EXPECT_EQ(ref_.at(Listing(2)), tree.at(Listing(2)));
+  EXPECT_EQ(reference_tree.at(Listing(1)), tree.at(Listing(1)));
+  EXPECT_EQ(reference_tree.at(Listing(2)), tree.at(Listing(2)));
   EXPECT_EQ(0444u, ModeOf(read_only));
   EXPECT_EQ(0u, ModeOf(unreadable));
   EXPECT_EQ(0444u, ModeOf(listing));
@@ -213,17 +214,18 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
        [](PermissionTest&, BoardTree*) {}},
       {"read-only bulletin",
        [&](PermissionTest& t) {
-         t.board_->Write("C:\\SF\\TEXT\\Filst10.CLR", kOldBulletin);
+         t.test_board->Write("C:\\SF\\TEXT\\Filst10.CLR", kOldBulletin);
          ::chmod(t.Host("C:\\SF\\TEXT\\Filst10.CLR").c_str(), 0444);
        },
        5,
        "vantrel: runtime error 5 creating C:\\SF\\TEXT\\Filst10.CLR: access denied\n",
        [&](PermissionTest& t, BoardTree* expected) {
          for (const std::string& path :
-              BulletinFiles(*t.board_, Family::kMessages))
-           (*expected)[path] = t.ref_.at(path);
+              BulletinFiles(*t.test_board, Family::kMessages))
+           (*expected)[path] = t.reference_tree.at(path);
          const std::string plain = t.Path("C:\\SF\\TEXT\\Filst10.BBS");
-         (*expected)[plain] = BulletinAfterRows(t.ref_.at(plain), area_keys, 0);
+         (*expected)[plain] =
+             BulletinAfterRows(t.reference_tree.at(plain), area_keys, 0);
          (*expected)[t.Path("C:\\SF\\TEXT\\Filst10.CLR")] = kOldBulletin;
        }},
       {"master list's directory without write permission",
@@ -231,11 +233,12 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
        "vantrel: runtime error 5 creating C:\\FILES\\MASTER\\ALLFILES.TXT: access denied\n",
        [&](PermissionTest& t, BoardTree* expected) {
          for (const std::string& path :
-              BulletinFiles(*t.board_, Family::kMessages))
-           (*expected)[path] = t.ref_.at(path);
+              BulletinFiles(*t.test_board, Family::kMessages))
+           (*expected)[path] = t.reference_tree.at(path);
          for (const std::string& path :
-              BulletinFiles(*t.board_, Family::kFiles))
-           (*expected)[path] = BulletinAfterRows(t.ref_.at(path), area_keys, 0);
+              BulletinFiles(*t.test_board, Family::kFiles))
+           (*expected)[path] =
+               BulletinAfterRows(t.reference_tree.at(path), area_keys, 0);
        }},
       {"area directory without write permission",
        [](PermissionTest& t) { ::chmod(t.Host(AreaDir(2)).c_str(), 0555); }, 1,
@@ -245,25 +248,27 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
          *expected = t.TreeEndedInArea(2, 3);
          expected->erase(t.Backup(2));
          for (const std::string& path :
-              BulletinFiles(*t.board_, Family::kFiles))
-           (*expected)[path] = BulletinAfterRows(t.ref_.at(path), area_keys, 1);
+              BulletinFiles(*t.test_board, Family::kFiles))
+           (*expected)[path] =
+               BulletinAfterRows(t.reference_tree.at(path), area_keys, 1);
          (*expected)[t.Path(std::string(kMasterDir) + "ALLFILES.TXT")] = "";
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Prepare(PermissionBoard());
-    if (std::string why = WhyOthersCannotRun(VANTREL_BINARY, board_->root());
+    if (std::string why =
+            WhyOthersCannotRun(VANTREL_BINARY, test_board->root());
         !why.empty())
       GTEST_SKIP() << why;
-    GiveTo(board_->root(), kNobody);
+    GiveTo(test_board->root(), kNobody);
     c.take_away(*this);
-    BoardTree expected = ReadBoardTree(board_->root());
+    BoardTree expected = ReadBoardTree(test_board->root());
     c.expect(*this, &expected);
     ProgramOutput run = RunAsNobody();
     EXPECT_EQ(c.exit_code, run.exit_code) << run.err;
     EXPECT_EQ(c.err, run.err);
-    EXPECT_TRUE(SameTree(expected, ReadBoardTree(board_->root())));
+    EXPECT_TRUE(SameTree(expected, ReadBoardTree(test_board->root())));
   }
 }
 

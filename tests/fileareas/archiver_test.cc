@@ -79,10 +79,9 @@ class ScriptedRunner : public RecordingProcessRunner {
   }
 };
 
-class ArchiverTest : public ::testing::Test {
- protected:
+struct ArchiverTest : public ::testing::Test {
   ArchiverTest() {
-    Settings& s = ctx.settings;
+    Settings& s = ctx.mutable_settings();
     s.MasterListName = "ALLFILES.TXT";
     s.MasterArchiveName = "ALLFILES.ZIP";
     s.ArchiverOptions = " -ex ";
@@ -90,9 +89,9 @@ class ArchiverTest : public ::testing::Test {
   }
 
   ArchiveOutcome Run(char letter) {
-    return RunArchiver(ctx, letter, ArchiverCommandTail(ctx.settings, kDir),
-                       kDir + ctx.settings.MasterArchiveName,
-                       kDir + ctx.settings.MasterListName);
+    return RunArchiver(ctx, letter, ArchiverCommandTail(ctx.settings(), kDir),
+                       kDir + ctx.settings().MasterArchiveName,
+                       kDir + ctx.settings().MasterListName);
   }
 
   MappedDisk disk;
@@ -100,7 +99,7 @@ class ArchiverTest : public ::testing::Test {
   ScriptedRunner processes;
   FixedClock clock;
   std::ostringstream err;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err};
+  RunContext ctx{screen, disk, processes, clock, err};
 };
 
 TEST_F(ArchiverTest, CommandTailsByteForByte) {
@@ -122,10 +121,10 @@ TEST_F(ArchiverTest, CommandTailsByteForByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
-    ctx.settings.ArchiverOptions = c.options;
-    ctx.settings.MasterArchiveName = c.archive;
+    ctx.mutable_settings().ArchiverOptions = c.options;
+    ctx.mutable_settings().MasterArchiveName = c.archive;
     ArchiverChoice choice =
-        ChooseArchiver(c.letter, ArchiverCommandTail(ctx.settings, kDir));
+        ChooseArchiver(c.letter, ArchiverCommandTail(ctx.settings(), kDir));
     EXPECT_EQ(c.program, choice.dos_program);
     EXPECT_EQ(c.tail, choice.dos_tail);
   }
@@ -140,7 +139,7 @@ TEST_F(ArchiverTest, TailIsSplitAtBlanks) {
 }
 
 TEST_F(ArchiverTest, RunsTheDosArchiverWithItsTail) {
-  ctx.settings.MasterArchiveName = "ALLFILES.ARJ";
+  ctx.mutable_settings().MasterArchiveName = "ALLFILES.ARJ";
   processes.programs = {{"ARJ.EXE", "/usr/local/bin/arj.exe"}};
   processes.statuses = {7};
   Run('a');
@@ -159,8 +158,8 @@ TEST_F(ArchiverTest, TailIsCutToDosLimitAndProgramPathRunsWhole) {
   processes.programs = {{"PKZIP.EXE", program}};
   // 40-character directory and options: the tail runs past 126.
   const std::string dir = "C:\\" + std::string(36, 'D') + "\\";
-  ctx.settings.ArchiverOptions = " " + std::string(38, 'o') + " ";
-  std::string tail = ArchiverCommandTail(ctx.settings, dir);
+  ctx.mutable_settings().ArchiverOptions = " " + std::string(38, 'o') + " ";
+  std::string tail = ArchiverCommandTail(ctx.settings(), dir);
   ASSERT_GT(tail.size(), kMaxCommandTail);
   RunArchiver(ctx, 'Z', tail, dir + "ALLFILES.ZIP", dir + "ALLFILES.TXT");
   ASSERT_EQ(1u, processes.calls.size());
@@ -195,7 +194,7 @@ TEST_F(ArchiverTest, HostArchiversMakeTheArchiveAnewBesideTheOldOne) {
   EXPECT_EQ("vantrel: archiver zip (/usr/bin/zip) exited with status 0\n",
             err.str());
 
-  ctx.settings.MasterArchiveName = "ALLFILES.ARJ";
+  ctx.mutable_settings().MasterArchiveName = "ALLFILES.ARJ";
   processes.calls.clear();
   EXPECT_EQ(ArchiveOutcome::kMade, Run('a'));
   ASSERT_EQ(1u, processes.calls.size());

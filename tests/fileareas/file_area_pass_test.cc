@@ -89,7 +89,7 @@ TEST(FileAreaPassTest, WhereTheListingLies) {
 
 struct PassTest : public ::testing::Test {
   PassTest() {
-    Settings& s = t.ctx.settings;
+    Settings& s = t.ctx.mutable_settings();
     s.SpitfireDir = "C:\\SF\\";
     s.BoardName = "The Board";
     s.WriteHeaders = true;
@@ -107,7 +107,7 @@ TEST_F(PassTest, WalksEveryAreaAndEndsWithThanks) {
   t.disk.AddFile(kAreasFile, AreaRecord("Games", "C:\\GAMES\\") +
                                  AreaRecord("Disc", "E:\\DISC\\", true) +
                                  AreaRecord("Skipped", "C:\\SKIP\\"));
-  t.ctx.settings.HeaderSkipAreas.Name(3);
+  t.ctx.mutable_settings().HeaderSkipAreas.Name(3);
   const std::string listing = "ONE.ZIP         1,000  03-05-96  a file\r\n";
   t.disk.AddFile("C:\\GAMES\\SFFILES.BBS", listing);
   t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.2", listing);
@@ -130,7 +130,7 @@ TEST_F(PassTest, WalksEveryAreaAndEndsWithThanks) {
   EXPECT_EQ(rewritten, t.disk.Contents("C:\\GAMES\\SFFILES.BBS"));
 
   // With CD-ROM areas processed, its listing SFFILES.2 in TextDir is.
-  t.ctx.settings.ProcessCdRomAreas = true;
+  t.ctx.mutable_settings().ProcessCdRomAreas = true;
   ASSERT_TRUE(RunFileAreaPass(t.ctx).ok());
   EXPECT_NE(
       std::string::npos,
@@ -162,7 +162,7 @@ TEST_F(PassTest, MissingOrEmptyAreaFileIsFatal) {
 
 TEST(FileAreaPassSeekTest, FailedPositioningIsAnIoErrorWithoutBox) {
   FaultyTestContext t;
-  t.ctx.settings.SpitfireDir = "C:\\SF\\";
+  t.ctx.mutable_settings().SpitfireDir = "C:\\SF\\";
   t.disk.AddFile(kAreasFile, AreaRecord("Games", "C:\\GAMES\\"));
   t.disk.FailSeeks(kAreasFile, dos::kAccessDenied);
   Status s = RunFileAreaPass(t.ctx);
@@ -191,10 +191,10 @@ class GrowingDisk : public MemoryDisk {
 TEST(FileAreaPassGrowthTest, AreasAppendedDuringThePassAreVisited) {
   GrowingDisk disk;
   TestContext t;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
-  ctx.settings.SpitfireDir = "C:\\SF\\";
-  ctx.settings.WriteHeaders = true;
-  ctx.settings.HeaderStyle = 1;
+  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+  ctx.mutable_settings().SpitfireDir = "C:\\SF\\";
+  ctx.mutable_settings().WriteHeaders = true;
+  ctx.mutable_settings().HeaderStyle = 1;
   disk.AddFile(kAreasFile, AreaRecord("One", "C:\\ONE\\"));
   disk.AddFile("C:\\ONE\\SFFILES.BBS", "ONE.ZIP\r\n");
   disk.AddFile("C:\\TWO\\SFFILES.BBS", "TWO.ZIP\r\n");
@@ -209,7 +209,7 @@ TEST(FileAreaPassGrowthTest, AreasAppendedDuringThePassAreVisited) {
 // is not touched.  One that comes while the archiver runs ends the pass
 // after it, before the master list is entered.
 TEST_F(PassTest, StopSignalEndsThePassWhereEveryListingIsWhole) {
-  Settings& s = t.ctx.settings;
+  Settings& s = t.ctx.mutable_settings();
   s.MakeMasterList = true;
   s.MasterListArea = 2;
   s.ArchiverLetter = 'Z';

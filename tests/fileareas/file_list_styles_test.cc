@@ -219,7 +219,7 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
   struct Case {
     int style;
     bool colour;
-    Field name, level, totalFiles, totalBytes;
+    Field name, level, total_files, total_bytes;
   };
   const Case cases[] = {
       {1, false, {2, 77}, {50, 4}, {2, 59}, {61, 17}},
@@ -245,9 +245,9 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
     v.Set("name", std::string(static_cast<size_t>(c.name.width), 'N'));
     v.Set("level", "@@@@");
     v.Set("totalFiles",
-          std::string(static_cast<size_t>(c.totalFiles.width) - 8, '&'));
+          std::string(static_cast<size_t>(c.total_files.width) - 8, '&'));
     v.Set("totalBytes",
-          std::string(static_cast<size_t>(c.totalBytes.width), '%'));
+          std::string(static_cast<size_t>(c.total_bytes.width), '%'));
     std::vector<std::string> header = Render(lines.header, v);
     std::vector<std::string> footer = Render(lines.footer, v);
 
@@ -258,11 +258,11 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
     EXPECT_EQ(c.level.column, level.column);
     EXPECT_EQ(c.level.width, level.length);
     CharRun files = FindRun(footer, "Totals: ", '&');
-    EXPECT_EQ(c.totalFiles.column, files.column);
-    EXPECT_EQ(c.totalFiles.width, files.length);
+    EXPECT_EQ(c.total_files.column, files.column);
+    EXPECT_EQ(c.total_files.width, files.length);
     CharRun bytes = FindRun(footer, "%", '%');
-    EXPECT_EQ(c.totalBytes.column, bytes.column);
-    EXPECT_EQ(c.totalBytes.width, bytes.length);
+    EXPECT_EQ(c.total_bytes.column, bytes.column);
+    EXPECT_EQ(c.total_bytes.width, bytes.length);
   }
 }
 

@@ -45,9 +45,9 @@ void PrepareBoard(TestContext& t, int style,
                   std::initializer_list<int> levels) {
   t.disk.AddDirectory("C:\\SF\\TEXT");
   t.ctx.node.TextDir = kTextDir;
-  t.ctx.settings.BoardName = "The Board";
-  t.ctx.settings.FileListStyle = static_cast<uint8_t>(style);
-  for (int level : levels) t.ctx.settings.ListLevels.Name(level);
+  t.ctx.mutable_settings().BoardName = "The Board";
+  t.ctx.mutable_settings().FileListStyle = static_cast<uint8_t>(style);
+  for (int level : levels) t.ctx.mutable_settings().ListLevels.Name(level);
 }
 
 CurrentArea Area(int number, const std::string& name, int level,

@@ -65,7 +65,7 @@ class RecordingHandOvers : public AreaHandOvers {
 
 struct RewriteTest : public ::testing::Test {
   RewriteTest() {
-    Settings& s = t.ctx.settings;
+    Settings& s = t.ctx.mutable_settings();
     s.BoardName = "The Board";
     s.WriteHeaders = true;
     s.HeaderStyle = 1;
@@ -83,7 +83,7 @@ struct RewriteTest : public ::testing::Test {
     return RewriteListing(t.ctx, pass, hand_overs);
   }
   std::string Header() {
-    return AreaHeaderText(t.ctx.settings, pass.area, pass.counts);
+    return AreaHeaderText(t.ctx.settings(), pass.area, pass.counts);
   }
   std::string StatusLine() { return t.screen.TextAt(11, 19, 60); }
 
@@ -113,8 +113,8 @@ TEST_F(RewriteTest, OldHeaderAndStrayLinesMakeWayForOneHeader) {
 // is written with the size the scan counted, so the header's total and
 // the listing agree; the next run finds the new size.
 TEST_F(RewriteTest, ListingAgreesWithItsHeaderWhileAFileGrows) {
-  t.ctx.settings.VerifyFiles = true;
-  t.ctx.settings.MakeFileLists = true;
+  t.ctx.mutable_settings().VerifyFiles = true;
+  t.ctx.mutable_settings().MakeFileLists = true;
   t.disk.AddFile(kListing,
                  Crlf({"ONE.ZIP         1,000  03-05-96  The one file"}));
   t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1500, 'x'));
@@ -143,11 +143,11 @@ TEST_F(RewriteTest, RerunGivesOneHeaderAndTheSameListing) {
             "GONE.ZIP        2,000  03-05-96  Missing, kept"});
   t.disk.AddFile("C:\\FILES\\TWO.ZIP", "12345");
   t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1000, 'x'));
-  t.ctx.settings.VerifyFiles = true;
-  t.ctx.settings.ShowHeaderText = true;
-  t.ctx.settings.HeaderText = "Welcome";
+  t.ctx.mutable_settings().VerifyFiles = true;
+  t.ctx.mutable_settings().ShowHeaderText = true;
+  t.ctx.mutable_settings().HeaderText = "Welcome";
   for (uint8_t style = 1; style <= 7; ++style) {
-    t.ctx.settings.HeaderStyle = style;
+    t.ctx.mutable_settings().HeaderStyle = style;
     t.disk.AddFile(kListing, listing);
     ASSERT_TRUE(Run().ok());
     std::string first = t.disk.Contents(kListing);
@@ -163,9 +163,9 @@ TEST_F(RewriteTest, RerunGivesOneHeaderAndTheSameListing) {
 }
 
 TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
-  t.ctx.settings.WriteHeaders = false;
-  t.ctx.settings.VerifyFiles = true;
-  t.ctx.settings.DropMissingFiles = true;
+  t.ctx.mutable_settings().WriteHeaders = false;
+  t.ctx.mutable_settings().VerifyFiles = true;
+  t.ctx.mutable_settings().DropMissingFiles = true;
   t.disk.AddFile("C:\\FILES\\ONE.ZIP", std::string(1000, 'x'));
   const std::string o15 = LeftJustify("   O in column 15", 14) + "O kept";
   const std::string o24 = LeftJustify("   O in column 24", 23) + "O kept";
@@ -179,7 +179,7 @@ TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
   EXPECT_EQ(Crlf({"ONE.ZIP         1,000  03-05-96  The one file", o15, o24}),
             t.disk.Contents(kListing));
 
-  t.ctx.settings.VerifyFiles = false;
+  t.ctx.mutable_settings().VerifyFiles = false;
   const std::string listing =
       Crlf({"\xC9\xCD a box line", "", "  indented", "ONE.ZIP"});
   t.disk.AddFile(kListing, listing);
@@ -193,8 +193,8 @@ TEST_F(RewriteTest, WithoutHeadersNothingIsFiltered) {
 // only look like one, in the first line of a listing without it, stay in
 // that line through the backup and the rewrite.
 TEST_F(RewriteTest, ByteOrderMarkOnlyWhereTheListingHasOne) {
-  t.ctx.settings.WriteHeaders = false;
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().WriteHeaders = false;
+  t.ctx.mutable_settings().MakeMasterList = true;
   const std::string bom = "\xEF\xBB\xBF";
   struct Case {
     std::string listing, backup, rewritten;
@@ -221,7 +221,7 @@ TEST_F(RewriteTest, ByteOrderMarkOnlyWhereTheListingHasOne) {
 }
 
 TEST_F(RewriteTest, FileCheckRules) {
-  t.ctx.settings.VerifyFiles = true;
+  t.ctx.mutable_settings().VerifyFiles = true;
   t.disk.AddFile("c:\\files\\here.zip", "12345");
   t.disk.AddDirectory("C:\\FILES\\SUBDIR");
   t.disk.AddFile("C:\\FILES\\SUB\\A.ZIP", "x");
@@ -276,7 +276,7 @@ TEST_F(RewriteTest, FileCheckRules) {
                     "HERE.ZIP        0,005  "})},
   };
   for (const Case& c : cases) {
-    t.ctx.settings.DropMissingFiles = c.drop;
+    t.ctx.mutable_settings().DropMissingFiles = c.drop;
     t.disk.AddFile(kListing, listing);
     ASSERT_TRUE(Run().ok());
     std::string written = t.disk.Contents(kListing);
@@ -286,13 +286,13 @@ TEST_F(RewriteTest, FileCheckRules) {
 }
 
 TEST_F(RewriteTest, LongLinesAreCarriedWhole) {
-  t.ctx.settings.VerifyFiles = true;
+  t.ctx.mutable_settings().VerifyFiles = true;
   t.disk.AddFile("C:\\FILES\\LONG.ZIP", "123");
   std::string tail = std::string(300, 'd') + "\x02" + std::string(400, 'e');
   std::string kept = "KEPT.ZIP        0,001  03-05-96  " + tail;
   t.disk.AddFile(kListing,
                  Crlf({"LONG.ZIP        0,001  03-05-96  " + tail, kept}));
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
   ASSERT_TRUE(Run().ok());
   std::string rebuilt = "LONG.ZIP        0,003  03-05-96  " + tail;
   EXPECT_EQ(Header() + Crlf({rebuilt, kept}), t.disk.Contents(kListing));
@@ -337,7 +337,7 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
       SCOPED_TRACE(from.line + " -> " + std::to_string(to.size));
       LargeFileDisk disk;
       TestContext t;
-      RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
+      RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
       FileAreaPass pass;
       pass.area.number = 1;
       pass.area.listingDir = kDir;
@@ -347,7 +347,7 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
       // Taken at its word, the line's size counts whole.
       ASSERT_TRUE(ScanListing(ctx, pass.area, &pass.counts).ok());
       EXPECT_EQ(from.size, pass.counts.byteTotal);
-      ctx.settings.VerifyFiles = true;
+      ctx.mutable_settings().VerifyFiles = true;
       disk.disc_size = to.size;
       EXPECT_EQ(to.line + "\r\n", run(disk, pass, ctx));
       EXPECT_EQ(to.size, pass.counts.byteTotal);
@@ -362,8 +362,8 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   // before the date are taken back, as they always were.
   LargeFileDisk disk;
   TestContext t;
-  RunContext ctx{{}, {}, t.screen, disk, t.processes, t.clock, t.err};
-  ctx.settings.VerifyFiles = true;
+  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+  ctx.mutable_settings().VerifyFiles = true;
   FileAreaPass pass;
   pass.area.number = 1;
   pass.area.listingDir = kDir;
@@ -401,7 +401,7 @@ TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {
       "ONE.ZIP         1,000  03-05-96  a file"};
   const std::string listing =
       Crlf({lines[0], lines[1], lines[2], lines[3], lines[4]});
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
   t.disk.AddFile(kListing, listing);
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(Header() + Crlf({lines[2], lines[3], lines[4]}),
@@ -409,8 +409,8 @@ TEST_F(RewriteTest, MasterListEntriesLeftOutButHandedOn) {
   EXPECT_EQ(lines, hand_overs.master_lines);
 
   // The last pass over the master-list area keeps them.
-  pass.leave_out_master_entries = false;
-  t.ctx.settings.MakeMasterList = false;
+  pass.leaveOutMasterEntries = false;
+  t.ctx.mutable_settings().MakeMasterList = false;
   t.disk.AddFile(kListing, listing);
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(Header() + listing, t.disk.Contents(kListing));
@@ -430,7 +430,7 @@ TEST_F(RewriteTest, HandOversAtTheFirstLine) {
   for (const Case& c : cases) {
     hand_overs = RecordingHandOvers();
     t.screen.WriteAt(11, 19, 3, 1, std::string(60, ' '));
-    Settings& s = t.ctx.settings;
+    Settings& s = t.ctx.mutable_settings();
     s.MakeMasterList = c.master;
     s.MasterSkipAreas.Clear();
     if (c.master_skip) s.MasterSkipAreas.Name(4);
@@ -452,8 +452,8 @@ TEST_F(RewriteTest, HandOversAtTheFirstLine) {
 }
 
 TEST_F(RewriteTest, EmptySourceGetsNothing) {
-  t.ctx.settings.MakeMasterList = true;
-  t.ctx.settings.MakeFileLists = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
+  t.ctx.mutable_settings().MakeFileLists = true;
   t.disk.AddFile(kListing, "");
   ASSERT_TRUE(Run().ok());
   EXPECT_TRUE(t.disk.HasFile(kListing));
@@ -464,8 +464,8 @@ TEST_F(RewriteTest, EmptySourceGetsNothing) {
 }
 
 TEST_F(RewriteTest, ListingNotRewrittenIsOnlyRead) {
-  t.ctx.settings.HeaderSkipAreas.Name(4);
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().HeaderSkipAreas.Name(4);
+  t.ctx.mutable_settings().MakeMasterList = true;
   const std::string listing =
       Crlf({"\xC9 a header line", "ONE.ZIP         1,000  03-05-96  a file"});
   t.disk.AddFile(kListing, listing);
@@ -489,7 +489,8 @@ TEST_F(RewriteTest, MissingListingRebuiltFromOlderBackup) {
 }
 
 TEST_F(RewriteTest, SourceThatCannotBeOpenedIsReported) {
-  t.ctx.settings.HeaderSkipAreas.Name(4);  // the listing itself is the source
+  t.ctx.mutable_settings().HeaderSkipAreas.Name(
+      4);  // the listing itself is the source
   t.disk.AddDirectory(kDir);
   ASSERT_TRUE(Run().ok());
   EXPECT_NE(std::string::npos,
@@ -513,8 +514,8 @@ TEST_F(RewriteTest, ProtectedListingIsKeptAndReported) {
   const std::string old = Crlf({"OLD.ZIP         1,000  03-05-96  a file"});
   t.disk.AddFile(kListing, old);
   t.disk.SetProtected(kListing, true);
-  t.ctx.settings.MakeMasterList = true;
-  t.ctx.settings.MakeFileLists = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
+  t.ctx.mutable_settings().MakeFileLists = true;
   ASSERT_TRUE(Run().ok());
   EXPECT_EQ(
       "vantrel: File Error.... " + std::string(kListing) + " Cannot Open\n",
@@ -547,12 +548,12 @@ TEST(UnreadableListingTest, NeverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FaultyTestContext t;
-    t.ctx.settings.WriteHeaders = true;
-    t.ctx.settings.HeaderStyle = 1;
-    t.ctx.settings.MakeMasterList = true;
-    t.ctx.settings.MakeFileLists = true;
-    t.ctx.settings.UpdateFromCdRom = c.on_cd_rom;
-    t.ctx.settings.ProcessCdRomAreas = c.on_cd_rom;
+    t.ctx.mutable_settings().WriteHeaders = true;
+    t.ctx.mutable_settings().HeaderStyle = 1;
+    t.ctx.mutable_settings().MakeMasterList = true;
+    t.ctx.mutable_settings().MakeFileLists = true;
+    t.ctx.mutable_settings().UpdateFromCdRom = c.on_cd_rom;
+    t.ctx.mutable_settings().ProcessCdRomAreas = c.on_cd_rom;
     FileAreaPass pass;
     pass.area.number = 7;
     pass.area.record.onCdRom = c.on_cd_rom;
@@ -579,7 +580,7 @@ TEST(UnreadableListingTest, NeverReplaced) {
 }
 
 TEST_F(RewriteTest, FullDiskKeepsTheOldListing) {
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
   const std::string listing =
       Crlf({"ONE.ZIP         1,000  03-05-96  a file",
             "TWO.ZIP         2,000  03-05-96  another file"});
@@ -597,7 +598,7 @@ TEST_F(RewriteTest, FullDiskKeepsTheOldListing) {
 }
 
 TEST_F(RewriteTest, FatalErrorMidAreaKeepsTheOldListing) {
-  t.ctx.settings.MakeMasterList = true;
+  t.ctx.mutable_settings().MakeMasterList = true;
   hand_overs.fail_after_lines = 1;
   const std::string listing =
       Crlf({"ONE.ZIP         1,000  03-05-96  a file",
@@ -624,11 +625,11 @@ TEST_F(RewriteTest, CdRomListings) {
   pass.area.listingDir = "C:\\SF\\TEXT\\";
   pass.area.listingName = "SFFILES.7";
   pass.area.cdSourceDir = "E:\\GAMES\\";
-  t.ctx.settings.VerifyFiles = true;  // never asked on a CD-ROM
-  t.ctx.settings.DropMissingFiles = true;
+  t.ctx.mutable_settings().VerifyFiles = true;  // never asked on a CD-ROM
+  t.ctx.mutable_settings().DropMissingFiles = true;
   for (bool update : {false, true}) {
-    t.ctx.settings.UpdateFromCdRom = update;
-    t.ctx.settings.ProcessCdRomAreas = true;
+    t.ctx.mutable_settings().UpdateFromCdRom = update;
+    t.ctx.mutable_settings().ProcessCdRomAreas = true;
     t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
     t.disk.AddFile("E:\\GAMES\\SFFILES.BBS", on_cd);
     ASSERT_TRUE(Run().ok());
@@ -640,7 +641,7 @@ TEST_F(RewriteTest, CdRomListings) {
     EXPECT_EQ(local, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.BAK"));
   }
   // Not processed: the local listing is only read, even when updating.
-  t.ctx.settings.ProcessCdRomAreas = false;
+  t.ctx.mutable_settings().ProcessCdRomAreas = false;
   t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
   int cd_opens = t.disk.OpenCount("E:\\GAMES\\SFFILES.BBS");
   ASSERT_TRUE(Run().ok());
@@ -653,8 +654,8 @@ TEST_F(RewriteTest, MissingCdRomListingEndsTheRun) {
   pass.area.listingDir = "C:\\SF\\TEXT\\";
   pass.area.listingName = "SFFILES.7";
   pass.area.cdSourceDir = "E:\\GAMES\\";
-  t.ctx.settings.UpdateFromCdRom = true;
-  t.ctx.settings.ProcessCdRomAreas = true;
+  t.ctx.mutable_settings().UpdateFromCdRom = true;
+  t.ctx.mutable_settings().ProcessCdRomAreas = true;
   const std::string local = Crlf({"OLD.ZIP         1,000  03-05-96  local"});
   t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7", local);
   Status s = Run();
@@ -713,7 +714,7 @@ TEST_F(RewriteTest, RealListings) {
     SCOPED_TRACE(entry.path().filename().string());
 
     hand_overs = RecordingHandOvers();
-    t.ctx.settings.MakeMasterList = true;
+    t.ctx.mutable_settings().MakeMasterList = true;
     t.disk.AddFile(kListing, input);
     t.disk.RemoveFile(kBackup);
     ASSERT_TRUE(Run().ok());

@@ -73,8 +73,8 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
   RecordingProcessRunner processes;
   FixedClock clock;
   std::ostringstream err;
-  RunContext ctx{{}, {}, screen, disk, processes, clock, err};
-  ctx.settings.VerifyFiles = true;
+  RunContext ctx{screen, disk, processes, clock, err};
+  ctx.mutable_settings().VerifyFiles = true;
   CurrentArea area;
   area.listingDir = kDir;
   area.listingName = "SFFILES.BBS";
@@ -113,9 +113,9 @@ TEST_F(ScanTest, CountingRules) {
     t.disk.AddFile(kListing, kMixedListing);
     t.disk.AddFile("c:\\files\\present.zip", "12345");
     t.disk.AddDirectory("C:\\FILES\\SUBDIR");
-    t.ctx.settings.VerifyFiles = c.verify;
-    t.ctx.settings.DropMissingFiles = c.drop;
-    t.ctx.settings.ProcessCdRomAreas = true;
+    t.ctx.mutable_settings().VerifyFiles = c.verify;
+    t.ctx.mutable_settings().DropMissingFiles = c.drop;
+    t.ctx.mutable_settings().ProcessCdRomAreas = true;
     area.record.onCdRom = c.cd_rom;
     ListingCounts counts = Scan();
     ASSERT_TRUE(status.ok());
@@ -134,8 +134,9 @@ TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
                                "\x1A"
                                "behind a mark\r\n\x1A" +
                                std::string("\0\r\n", 3));
-  t.ctx.settings.VerifyFiles = true;
-  t.ctx.settings.DropMissingFiles = true;  // dropped lines are backed up too
+  t.ctx.mutable_settings().VerifyFiles = true;
+  t.ctx.mutable_settings().DropMissingFiles =
+      true;  // dropped lines are backed up too
   ListingCounts counts = Scan();
   ASSERT_TRUE(status.ok());
   EXPECT_EQ(0, counts.fileCount);
@@ -158,9 +159,9 @@ TEST_F(ScanTest, ListingsNotRewrittenGetNoBackup) {
   for (const Case& c : cases) {
     t.disk.RemoveFile(kBackup);
     t.disk.AddFile(kListing, "ONE.ZIP         1,000\r\n");
-    t.ctx.settings.HeaderSkipAreas.Clear();
-    if (c.header_skip) t.ctx.settings.HeaderSkipAreas.Name(3);
-    t.ctx.settings.ProcessCdRomAreas = c.process_cd_rom;
+    t.ctx.mutable_settings().HeaderSkipAreas.Clear();
+    if (c.header_skip) t.ctx.mutable_settings().HeaderSkipAreas.Name(3);
+    t.ctx.mutable_settings().ProcessCdRomAreas = c.process_cd_rom;
     area.record.onCdRom = c.cd_rom;
     ListingCounts counts = Scan();
     ASSERT_TRUE(status.ok());

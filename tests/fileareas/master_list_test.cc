@@ -24,10 +24,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-class MasterListTest : public ::testing::Test {
- protected:
+struct MasterListTest : public ::testing::Test {
   MasterListTest() {
-    Settings& s = t.ctx.settings;
+    Settings& s = t.ctx.mutable_settings();
     s.BoardName = "The Test Board";
     s.SysopName = "Ann Sysop";
     s.MakeMasterList = true;
@@ -59,14 +58,14 @@ class MasterListTest : public ::testing::Test {
 };
 
 TEST_F(MasterListTest, TopLinesAndAreaBlock) {
-  ASSERT_TRUE(CreateMasterList(t.ctx, master, record).ok());
+  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
   EXPECT_EQ(kDir, master.masterDir);
   EXPECT_EQ("Master Area", master.masterAreaName);
   CurrentArea area;
   area.number = 12;
   area.record.areaName = "Utilities";
   ListingCounts counts{34, 1234567};
-  ASSERT_TRUE(BeginMasterListArea(t.ctx, master, area, counts).ok());
+  ASSERT_TRUE(BeginMasterListArea(master, area, counts).ok());
   ASSERT_TRUE(CloseMasterList(master).ok());
 
   std::vector<std::string> lines =
@@ -101,12 +100,11 @@ TEST_F(MasterListTest, TopLinesAndAreaBlock) {
 }
 
 TEST_F(MasterListTest, AreaBlockCutsTheNameButNotTheNumbers) {
-  ASSERT_TRUE(CreateMasterList(t.ctx, master, record).ok());
+  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
   CurrentArea area;
   area.number = 12345;
   area.record.areaName = std::string(57, 'n') + "CUT";
-  ASSERT_TRUE(
-      BeginMasterListArea(t.ctx, master, area, ListingCounts{123456, 0}).ok());
+  ASSERT_TRUE(BeginMasterListArea(master, area, ListingCounts{123456, 0}).ok());
   ASSERT_TRUE(CloseMasterList(master).ok());
   std::vector<std::string> lines = SplitLines(Body());
   ASSERT_EQ(7u, lines.size());
@@ -138,18 +136,17 @@ TEST_F(MasterListTest, UnfoldsJoinedDescriptionLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     MasterList m;
-    ASSERT_TRUE(CreateMasterList(t.ctx, m, record).ok());
-    ASSERT_TRUE(CopyToMasterList(t.ctx, m, c.line).ok());
+    ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), m, record).ok());
+    ASSERT_TRUE(CopyToMasterList(m, c.line).ok());
     ASSERT_TRUE(CloseMasterList(m).ok());
     EXPECT_EQ(c.written, Body());
   }
 }
 
 TEST_F(MasterListTest, WritesInBlocksOf4096Bytes) {
-  ASSERT_TRUE(CreateMasterList(t.ctx, master, record).ok());
+  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
   const std::string line(98, 'x');  // 100 bytes with CR LF
-  for (int i = 0; i < 50; ++i)
-    ASSERT_TRUE(CopyToMasterList(t.ctx, master, line).ok());
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(CopyToMasterList(master, line).ok());
   EXPECT_EQ(4096u, t.disk.Contents(kDir + "ALLFILES.TXT").size());
   ASSERT_TRUE(CloseMasterList(master).ok());
   EXPECT_EQ(50u * 100u, Body().size());
@@ -158,23 +155,23 @@ TEST_F(MasterListTest, WritesInBlocksOf4096Bytes) {
 
 TEST_F(MasterListTest, CreateAndWriteFailuresEndTheRun) {
   record.fileDirectory = "D:\\MISSING\\";
-  Status created = CreateMasterList(t.ctx, master, record);
+  Status created = CreateMasterList(t.disk, t.ctx.settings(), master, record);
   ASSERT_FALSE(created.ok());
   EXPECT_EQ(Failure::Type::kIoError, created.failure().type);
   EXPECT_EQ("D:\\MISSING\\ALLFILES.TXT", created.failure().path);
 
   record.fileDirectory = kDir;
   MasterList full;
-  ASSERT_TRUE(CreateMasterList(t.ctx, full, record).ok());
+  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), full, record).ok());
   t.disk.SetWriteBudget(10);
-  Status written = CopyToMasterList(t.ctx, full, std::string(5000, 'x'));
+  Status written = CopyToMasterList(full, std::string(5000, 'x'));
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(Failure::Type::kIoError, written.failure().type);
   EXPECT_EQ(dos::kWriteFailure, written.failure().dos_error);
 }
 
 TEST_F(MasterListTest, MissingMasterListAreaIsFatal) {
-  t.ctx.settings.SpitfireDir = "C:\\SF\\";
+  t.ctx.mutable_settings().SpitfireDir = "C:\\SF\\";
   t.disk.AddFile("C:\\SF\\SFFArea.DAT", std::string(2 * 256, '\0'));
   for (int number : {0, -1, 3}) {
     SCOPED_TRACE(number);
@@ -182,7 +179,7 @@ TEST_F(MasterListTest, MissingMasterListAreaIsFatal) {
     int err = 0;
     pass.areas.path = "C:\\SF\\SFFArea.DAT";
     pass.areas.file = t.disk.OpenForReading(pass.areas.path, &err);
-    t.ctx.settings.MasterListArea = static_cast<int16_t>(number);
+    t.ctx.mutable_settings().MasterListArea = static_cast<int16_t>(number);
     Status s = StartMasterList(t.ctx, pass);
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(Failure::Type::kErrorBox, s.failure().type);
@@ -197,8 +194,9 @@ TEST_F(MasterListTest, MissingMasterListAreaIsFatal) {
 TEST_F(MasterListTest, ArchiveClosesTheListRunsTheArchiverAndRedraws) {
   t.processes.programs = {{"PKZIP.EXE", "/opt/dos/PKZIP.EXE"}};
   FileAreaPass pass;
-  ASSERT_TRUE(CreateMasterList(t.ctx, pass.master, record).ok());
-  ASSERT_TRUE(CopyToMasterList(t.ctx, pass.master, "A.ZIP").ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.ctx.settings(), pass.master, record).ok());
+  ASSERT_TRUE(CopyToMasterList(pass.master, "A.ZIP").ok());
   ASSERT_TRUE(ArchiveMasterList(t.ctx, pass).ok());
 
   EXPECT_EQ("A.ZIP\r\n", Body());  // written out before the archiver ran
@@ -220,7 +218,8 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
   t.processes.programs = {{"zip", "/usr/bin/zip"}};
   t.disk.AddFile(kDir + "ALLFILES.ZIP", "an old archive");
   FileAreaPass pass;
-  ASSERT_TRUE(CreateMasterList(t.ctx, pass.master, record).ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.ctx.settings(), pass.master, record).ok());
   ASSERT_TRUE(ArchiveMasterList(t.ctx, pass).ok());
 
   EXPECT_TRUE(t.processes.calls.empty());
@@ -232,7 +231,7 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
                              "C:\\MASTER\\ALLFILES.ZIP Not Made\n"))
       << t.err.str();
   EXPECT_TRUE(t.ctx.write_failed);
-  EXPECT_TRUE(pass.master.archive_not_made);
+  EXPECT_TRUE(pass.master.archiveNotMade);
 
   bool go_on = false;
   AddMasterListEntries(t.ctx, pass.master, &go_on);
@@ -245,8 +244,7 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
 }
 
 // The entries in the master-list area's listing.
-class MasterListEntriesTest : public MasterListTest {
- protected:
+struct MasterListEntriesTest : public MasterListTest {
   MasterListEntriesTest() {
     master.masterDir = kDir;
     master.masterAreaName = "Master Area";
@@ -363,8 +361,8 @@ TEST_F(MasterListEntriesTest, ListingThatCannotBeOpenedStopsThePass) {
     EXPECT_FALSE(go_on);
     EXPECT_NE(std::string::npos,
               t.err.str().find(dir + "SFFILES.BBS Cannot Open"));
-    EXPECT_TRUE(t.ctx.settings.MakeMasterList);  // no second pass
-    EXPECT_TRUE(pass.leave_out_master_entries);
+    EXPECT_TRUE(t.ctx.settings().MakeMasterList);  // no second pass
+    EXPECT_TRUE(pass.leaveOutMasterEntries);
   }
 }
 
@@ -383,7 +381,7 @@ TEST_F(MasterListEntriesTest, ProtectedListingIsKeptAndStopsThePass) {
   EXPECT_EQ(old, Listing());
   EXPECT_NE(std::string::npos,
             t.err.str().find(kDir + "SFFILES.BBS Cannot Open"));
-  EXPECT_TRUE(t.ctx.settings.MakeMasterList);  // no second pass
+  EXPECT_TRUE(t.ctx.settings().MakeMasterList);  // no second pass
 }
 
 TEST_F(MasterListEntriesTest, FullDiskKeepsTheOldListing) {
@@ -414,9 +412,9 @@ TEST_F(MasterListEntriesTest, ProcessesTheMasterListAreaOnceMore) {
   EXPECT_FALSE(pass.area.record.onCdRom);
   EXPECT_EQ(kDir, pass.area.listingDir);
   EXPECT_EQ("SFFILES.BBS", pass.area.listingName);
-  EXPECT_FALSE(t.ctx.settings.MakeMasterList);
-  EXPECT_FALSE(t.ctx.settings.MakeFileLists);
-  EXPECT_FALSE(pass.leave_out_master_entries);
+  EXPECT_FALSE(t.ctx.settings().MakeMasterList);
+  EXPECT_FALSE(t.ctx.settings().MakeFileLists);
+  EXPECT_FALSE(pass.leaveOutMasterEntries);
 }
 
 }  // namespace

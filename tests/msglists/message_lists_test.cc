@@ -15,14 +15,14 @@ namespace {
 
 struct MessageListsTest : testing::Test {
   MessageListsTest() {
-    t.ctx.settings.BoardName = "Test Board";
+    t.ctx.mutable_settings().BoardName = "Test Board";
     t.ctx.node.TextDir = "C:\\SF\\TEXT\\";
     t.disk.AddDirectory("C:\\SF\\TEXT");
   }
 
   void WriteList(uint8_t style, int level,
                  const std::vector<std::pair<int, int64_t>>& rows) {
-    t.ctx.settings.MessageListStyle = style;
+    t.ctx.mutable_settings().MessageListStyle = style;
     ASSERT_TRUE(CreateMessageList(t.ctx, level).ok());
     BulletinRows appends(t.disk);
     int64_t total = 0;
@@ -37,10 +37,10 @@ struct MessageListsTest : testing::Test {
     ASSERT_TRUE(appends.appends.Flush().ok());
   }
   std::string Plain(int level) {
-    return t.disk.Contents(MessageListPlainPath(t.ctx, level));
+    return t.disk.Contents(MessageListPlainPath(t.ctx.node, level));
   }
   std::string Colour(int level) {
-    return t.disk.Contents(MessageListColourPath(t.ctx, level));
+    return t.disk.Contents(MessageListColourPath(t.ctx.node, level));
   }
 
   TestContext t;
@@ -102,7 +102,7 @@ TEST_F(MessageListsTest, EmptyListIsHeaderThenFooterWithZero) {
 }
 
 TEST_F(MessageListsTest, FiveDigitAreaWidensItsRow) {
-  t.ctx.settings.MessageListStyle = 2;
+  t.ctx.mutable_settings().MessageListStyle = 2;
   ASSERT_TRUE(CreateMessageList(t.ctx, 10).ok());
   ConferenceRecord r;
   BulletinRows appends(t.disk);
@@ -136,9 +136,9 @@ TEST_F(MessageListsTest, ColourFileEndsWithTheClosingLine) {
 
 TEST_F(MessageListsTest, NoStyleLeavesPlainEmptyAndColourOnlyClosed) {
   for (uint8_t style : {0, 128, 255}) {
-    t.disk.AddFile(MessageListPlainPath(t.ctx, 10), "old list");
+    t.disk.AddFile(MessageListPlainPath(t.ctx.node, 10), "old list");
     WriteList(style, 10, {{1, 5}, {2, 7}});
-    EXPECT_TRUE(t.disk.HasFile(MessageListPlainPath(t.ctx, 10))) << +style;
+    EXPECT_TRUE(t.disk.HasFile(MessageListPlainPath(t.ctx.node, 10))) << +style;
     EXPECT_EQ("", Plain(10)) << +style;
     EXPECT_EQ("\x1B[0m \r\n", Colour(10)) << +style;
   }
@@ -164,7 +164,7 @@ TEST_F(MessageListsTest, StylesAboveSevenAreStyleSeven) {
 
 TEST_F(MessageListsTest, MissingTextDirIsAPathNotFoundError) {
   t.ctx.node.TextDir = "C:\\NOWHERE\\";
-  t.ctx.settings.MessageListStyle = 1;
+  t.ctx.mutable_settings().MessageListStyle = 1;
   Status s = CreateMessageList(t.ctx, 10);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(Failure::Type::kIoError, s.failure().type);

@@ -17,7 +17,7 @@ namespace {
 
 TEST(ListTakesConferenceTest, InclusionRule) {
   const struct {
-    int16_t securityLevel;
+    int16_t security_level;
     bool exact;
     int list;
     bool taken;
@@ -50,19 +50,19 @@ TEST(ListTakesConferenceTest, InclusionRule) {
   };
   for (const auto& c : cases) {
     ConferenceRecord r;
-    r.securityLevel = c.securityLevel;
+    r.securityLevel = c.security_level;
     r.exactLevel = c.exact;
     EXPECT_EQ(c.taken, ListTakesConference(c.list, r))
-        << (c.exact ? "exact " : "ordinary ") << c.securityLevel << " in list "
+        << (c.exact ? "exact " : "ordinary ") << c.security_level << " in list "
         << c.list;
   }
 }
 
 struct MessagePassTest : testing::Test {
   MessagePassTest() {
-    t.ctx.settings.BoardName = "Test Board";
-    t.ctx.settings.SpitfireDir = "C:\\SF\\";
-    t.ctx.settings.MessageListStyle = 1;
+    t.ctx.mutable_settings().BoardName = "Test Board";
+    t.ctx.mutable_settings().SpitfireDir = "C:\\SF\\";
+    t.ctx.mutable_settings().MessageListStyle = 1;
     t.ctx.node.TextDir = "C:\\SF\\TEXT\\";
     t.ctx.node.MsgPtrDir = "C:\\SF\\MSGS\\";
     t.disk.AddDirectory("C:\\SF\\TEXT");
@@ -77,13 +77,13 @@ struct MessagePassTest : testing::Test {
                    PointerFileBytes(messages));
   }
   void Request(std::initializer_list<int> levels) {
-    for (int level : levels) t.ctx.settings.ListLevels.Name(level);
+    for (int level : levels) t.ctx.mutable_settings().ListLevels.Name(level);
   }
   std::string Plain(int level) {
-    return t.disk.Contents(MessageListPlainPath(t.ctx, level));
+    return t.disk.Contents(MessageListPlainPath(t.ctx.node, level));
   }
   std::string Colour(int level) {
-    return t.disk.Contents(MessageListColourPath(t.ctx, level));
+    return t.disk.Contents(MessageListColourPath(t.ctx.node, level));
   }
   int PointerOpens(int area) {
     return t.disk.OpenCount(MessagePointerPath(t.ctx.node.MsgPtrDir, area));
@@ -167,7 +167,7 @@ TEST_F(MessagePassTest, OnlyStylesSixAndSevenHideTheLevel) {
   Pointers(1, 42);
   Request({10, 20});
   for (uint8_t style = 1; style <= 7; ++style) {
-    t.ctx.settings.MessageListStyle = style;
+    t.ctx.mutable_settings().MessageListStyle = style;
     ASSERT_TRUE(RunMessageAreaPass(t.ctx).ok());
     // Same rows and totals: the files differ only where a header shows
     // the level.
@@ -185,7 +185,7 @@ TEST_F(MessagePassTest, MissingConferenceFileTouchesNoList) {
   EXPECT_EQ(Failure::Type::kErrorBox, s.failure().type);
   EXPECT_EQ("Error Reseting SFMConf.Dat", s.failure().message);
   EXPECT_EQ("last run's list", Plain(10));
-  EXPECT_FALSE(t.disk.HasFile(MessageListColourPath(t.ctx, 10)));
+  EXPECT_FALSE(t.disk.HasFile(MessageListColourPath(t.ctx.node, 10)));
 }
 
 TEST_F(MessagePassTest, MissingPointerFileStopsAtTheFirstListTakingIt) {

@@ -116,9 +116,9 @@ TEST_F(DriverTest, UpdateSwitchOnlyExactlyAsWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "(none)");
-    t.ctx.settings = Settings();
+    t.ctx.mutable_settings() = Settings();
     EXPECT_EQ(0, Run(c.words));
-    EXPECT_EQ(c.update, t.ctx.settings.UpdateFromCdRom);
+    EXPECT_EQ(c.update, t.ctx.settings().UpdateFromCdRom);
   }
 }
 

@@ -20,7 +20,7 @@ class StringInput : public InputFile {
   }
   int Read(char* buffer, size_t n, size_t* got) override {
     *got = 0;
-    if (pos_ >= fail_from_) return 30;  // read fault
+    if (pos_ >= fail_from) return 30;  // read fault
     *got = std::min(n, bytes_.size() - std::min(pos_, bytes_.size()));
     std::copy_n(bytes_.data() + pos_, *got, buffer);
     pos_ += *got;
@@ -33,7 +33,7 @@ class StringInput : public InputFile {
   }
   int Close() override { return 0; }
 
-  size_t fail_from_ = static_cast<size_t>(-1);
+  size_t fail_from = static_cast<size_t>(-1);
   int seeks = 0;
 
  private:
@@ -208,13 +208,13 @@ TEST(LineReaderTest, LooksAheadAcrossRefills) {
 
 TEST(LineReaderTest, ReadErrorsEndTheLines) {
   StringInput file("A\r\n" + std::string(70000, 'b') + "\r\n");
-  file.fail_from_ = 65536;
+  file.fail_from = 65536;
   ReadLines read = ReadAll(&file);
   EXPECT_EQ(30, read.error);
   EXPECT_EQ(Lines{"A"}, read.lines);
   // Also when the error comes while looking past an end mark.
   StringInput ahead("A\r\n\x1A" + std::string(70000, '\0') + "B");
-  ahead.fail_from_ = 65536;
+  ahead.fail_from = 65536;
   read = ReadAll(&ahead);
   EXPECT_EQ(30, read.error);
   EXPECT_EQ(Lines{"A"}, read.lines);
