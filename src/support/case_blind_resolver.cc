@@ -78,12 +78,8 @@ NameIndex* CaseBlindResolver::KeptIndexOf(const std::string& dir) {
   return nullptr;
 }
 
-void CaseBlindResolver::KeepIndex(const std::string& dir, NameIndex index,
-                                  std::vector<NameIndex>* dropped) {
-  if (indexes_.size() >= kKeptIndexes) {
-    dropped->push_back(std::move(indexes_.back().second));
-    indexes_.pop_back();
-  }
+void CaseBlindResolver::KeepIndex(const std::string& dir, NameIndex index) {
+  if (indexes_.size() >= kKeptIndexes) indexes_.pop_back();
   indexes_.emplace_front(dir, std::move(index));
 }
 

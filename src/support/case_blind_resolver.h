@@ -108,10 +108,9 @@ class CaseBlindResolver {
   // The index of `dir` if it is kept, made the most recently used; else
   // null.
   NameIndex* KeptIndexOf(const std::string& dir);
-  // Keeps `index` as the index of `dir` (which has none kept); the one
-  // dropped to make room goes to *dropped, for the caller to give back.
-  void KeepIndex(const std::string& dir, NameIndex index,
-                 std::vector<NameIndex>* dropped);
+  // Keeps `index` as the index of `dir` (which has none kept), dropping
+  // the least recently used one to make room.
+  void KeepIndex(const std::string& dir, NameIndex index);
 
   // A descriptor of `dir`, or AT_FDCWD for the current directory or one
   // that cannot be opened (the lookup then takes the whole path).

@@ -2,8 +2,7 @@
 // backslashes, drive letters, names matched without regard to letter case.
 // DiskInterface hides how such a path reaches real files, so the passes
 // never touch the host's file calls; RealDiskInterface maps onto the host
-// (see real_disk_interface.h), MemoryDiskInterface keeps files in memory for
-// tests.
+// (see real_disk_interface.h), the tests' MemoryDisk keeps files in memory.
 //
 // Every operation reports failure as a DOS error number (0 means success),
 // which the caller turns into an error box or a run-time I/O error.

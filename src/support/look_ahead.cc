@@ -57,7 +57,7 @@ std::vector<UniqueFd> DirectoryFds(const std::string& dir, unsigned count) {
 
 }  // namespace
 
-void WorkAhead(LookAheadJob job, LookAheadResult* result) {
+void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
   result->index = ReadIndexFrom(job.dir_fd, &result->temporaries);
   if (job.listing_fd >= 0 && job.names_of) {
     // The main thread opened the listing for this and closes it; only this
@@ -83,9 +83,6 @@ void WorkAhead(LookAheadJob job, LookAheadResult* result) {
       });
     }
   }
-  // Freed here, on the helper, once the work is done: this is why the
-  // main thread handed them over.
-  job.discards = LookAheadDiscards();
 }
 
 bool LookAheadWatch::Written(const std::string& name) const {
@@ -148,15 +145,13 @@ void LookAhead::Prepare(const std::string& board_dir,
   job.listing_fd = watch.listing_fd.get();
   for (const UniqueFd& fd : watch.probe_fds) job.probe_fds.push_back(fd.get());
   job.pool = pool_.get();
-  job.discards = std::move(discards_);
-  discards_ = LookAheadDiscards();
   running_ = std::move(ahead);
-  // The hand-over: the job is the helper's from here, and running_->result
-  // is the helper's to fill until Finish() has waited for it.
-  background_->Start(
-      [job = std::move(job), result = &running_->result]() mutable {
-        WorkAhead(std::move(job), result);
-      });
+  // The hand-over: the job goes to the helper by value (and its few bytes
+  // are freed there with it; nothing else is), and running_->result is the
+  // helper's to fill until Finish() has waited for it.
+  background_->Start([job = std::move(job), result = &running_->result] {
+    WorkAhead(job, result);
+  });
 }
 
 void LookAhead::Finish() {
@@ -171,15 +166,11 @@ void LookAhead::Finish() {
   watch.dir_fd.reset();
   watch.listing_fd.reset();
   watch.probe_fds.clear();
-  if (ready_) Discard(std::move(ready_));
-  if (watch.stale) {
-    Discard(std::move(done));
-    return;
-  }
+  ready_.reset();
+  if (watch.stale) return;
   if (!resolver_.KeptIndexOf(watch.dir)) {
     for (const std::string& name : watch.created) done->result.index.Add(name);
-    resolver_.KeepIndex(watch.dir, std::move(done->result.index),
-                        &discards_.indexes);
+    resolver_.KeepIndex(watch.dir, std::move(done->result.index));
   }
   watch.created.clear();
   ready_ = std::move(done);
@@ -187,10 +178,6 @@ void LookAhead::Finish() {
 
 void LookAhead::FinishReading(const std::string& dir) {
   if (running_ && running_->watch.dir == dir) Finish();
-}
-
-void LookAhead::Discard(std::unique_ptr<Ahead> ahead) {
-  discards_.results.push_back(std::move(ahead->result));
 }
 
 void LookAhead::ForgetDirectories() {
@@ -217,7 +204,7 @@ void LookAhead::WroteIn(const std::string& dir, const std::string& name,
     if (watch.written.size() >= kMostWritten) watch.stale = true;
     watch.written.push_back(name);
   }
-  if (ready_ && ready_->watch.stale) Discard(std::move(ready_));
+  if (ready_ && ready_->watch.stale) ready_.reset();
 }
 
 const std::vector<std::string>* LookAhead::TemporariesIn(

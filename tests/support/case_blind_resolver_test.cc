@@ -172,8 +172,7 @@ class RecordingReadAhead : public DirectoryReadAhead {
     if (dir != read_dir_ || resolver_->KeptIndexOf(dir)) return;
     NameIndex index;
     index.Add("Read.Ahead");
-    std::vector<NameIndex> dropped;
-    resolver_->KeepIndex(dir, std::move(index), &dropped);
+    resolver_->KeepIndex(dir, std::move(index));
   }
   std::vector<std::string> asked;
 
@@ -210,14 +209,16 @@ TEST_F(RealDiskTest, ResolverTakesTheIndexReadAhead) {
 
   // Kept now: the index of Files, then that of the drive's directory.
   ASSERT_NE(nullptr, resolver.KeptIndexOf(dir));
-  std::vector<NameIndex> dropped;
-  for (int i = 0; i < 4; ++i)
-    resolver.KeepIndex(Host(std::to_string(i)), NameIndex(), &dropped);
-  ASSERT_EQ(2u, dropped.size());
-  bool ambiguous = false;
-  EXPECT_EQ("Files", dropped[0].Find("FILES", &ambiguous));
-  EXPECT_EQ("Read.Ahead", dropped[1].Find("READ.AHEAD", &ambiguous));
-  EXPECT_EQ(nullptr, resolver.KeptIndexOf(dir));
+  resolver.KeepIndex(Host("0"), NameIndex());
+  resolver.KeepIndex(Host("1"), NameIndex());
+  ASSERT_NE(nullptr, resolver.KeptIndexOf(dir));
+  resolver.KeepIndex(Host("2"), NameIndex());
+  EXPECT_NE(nullptr, resolver.KeptIndexOf(dir));
+  EXPECT_EQ(nullptr, resolver.KeptIndexOf(root_));
+  // Files was used since 0 was kept: 0 goes.
+  resolver.KeepIndex(Host("3"), NameIndex());
+  EXPECT_EQ(nullptr, resolver.KeptIndexOf(Host("0")));
+  EXPECT_NE(nullptr, resolver.KeptIndexOf(dir));
 }
 
 }  // namespace

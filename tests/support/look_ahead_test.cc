@@ -215,9 +215,8 @@ TEST_F(RealDiskTest, WorkAheadFillsTheResultFromTheJobAlone) {
         job.probe_fds.push_back(probe_fds.back().get());
       }
     }
-    job.discards.indexes.emplace_back();
     LookAheadResult result;
-    WorkAhead(std::move(job), &result);
+    WorkAhead(job, &result);
     bool ambiguous = false;
     EXPECT_EQ("Mixed.Zip", result.index.Find("MIXED.ZIP", &ambiguous));
     EXPECT_EQ(std::vector<std::string>{".SFFILES.BBS.vantrel-Ab12Cd"},
