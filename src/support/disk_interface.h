@@ -2,8 +2,7 @@
 // backslashes, drive letters, names matched without regard to letter case.
 // DiskInterface hides how such a path reaches real files, so the passes
 // never touch the host's file calls; RealDiskInterface maps onto the host
-// (see real_disk_interface.h), MemoryDiskInterface keeps files in memory for
-// tests.
+// (see real_disk_interface.h), the tests' MemoryDisk keeps files in memory.
 //
 // Every operation reports failure as a DOS error number (0 means success),
 // which the caller turns into an error box or a run-time I/O error.
@@ -12,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -152,6 +150,14 @@ class DiskInterface {
   // The size of a regular file, or -1 for a name that is not a regular file
   // or cannot be examined.  Never needs write access.
   virtual int64_t FileSizeOf(const std::string& path) = 0;
+  // The names of the regular files in the directory `dir` (ending in a
+  // separator), as the host spells them, in byte order; none when it
+  // cannot be read.  For the board report, which looks for files no
+  // listing names.
+  virtual std::vector<std::string> FilesIn(const std::string& dir) {
+    (void)dir;
+    return {};
+  }
   // FileExists and FileSizeOf of dir + names[i] for many names in one
   // directory at once, each answer in (*probes)[i]; a layer may ask them
   // side by side.  The answers are those the single queries would give.
@@ -167,20 +173,13 @@ class DiskInterface {
   // A hint that files of the board directory `dir` will be looked up soon:
   // a layer may start reading the directory meanwhile.  It changes no
   // answer.
-  // The names of the regular files in the directory `dir` (ending in a
-  // separator), as the host spells them, in byte order; none when it
-  // cannot be read.  For the board report, which looks for files no
-  // listing names.
-  virtual std::vector<std::string> FilesIn(const std::string& dir) {
-    (void)dir;
-    return {};
-  }
   virtual void PrepareDirectory(const std::string& dir) = 0;
   // The names a listing read from `listing` gives to ProbeFilesIn, in the
   // order a scan of it asks for them, the first `most` of them.  Called on
-  // any thread.
-  using ListingNames = std::function<void(InputFile& listing, size_t most,
-                                          std::vector<std::string>* names)>;
+  // any thread, so it is a plain function: it works on the listing it is
+  // given and can hold none of its caller's state.
+  using ListingNames = void (*)(InputFile& listing, size_t most,
+                                std::vector<std::string>* names);
   // A hint that the files named in the listing `listing_name` of the board
   // directory `dir` will soon be looked up, in the order `names_of` gives,
   // by ProbeFilesIn on that directory: a layer may read the directory and
@@ -189,7 +188,7 @@ class DiskInterface {
   // in that directory.
   virtual void PrepareLookups(const std::string& dir,
                               const std::string& listing_name,
-                              const ListingNames& names_of) = 0;
+                              ListingNames names_of) = 0;
 
   // The host path a board path stands for, resolved without regard to case
   // as far as it exists; empty when it cannot be mapped (an unset drive).

@@ -59,7 +59,7 @@ class ForwardingDisk : public DiskInterface {
     inner_.PrepareDirectory(dir);
   }
   void PrepareLookups(const std::string& dir, const std::string& listing_name,
-                      const ListingNames& names_of) override {
+                      ListingNames names_of) override {
     inner_.PrepareLookups(dir, listing_name, names_of);
   }
   std::string HostPath(const std::string& path) override {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/board_paths.h"
 #include "support/name_index.h"
-#include "support/real_disk_interface.h"
 
 namespace vantrel {
 
@@ -18,12 +18,6 @@ namespace {
 
 constexpr std::string_view kTagEnd = ".vantrel-";
 constexpr std::string_view kRandomPart = "XXXXXX";
-
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}
 
 // The names in the directory open as `fd`, "." and ".." left out.  The
 // descriptor is closed.

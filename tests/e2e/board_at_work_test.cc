@@ -126,7 +126,7 @@ class BoardAtWorkDisk : public DiskInterface {
     real_.PrepareDirectory(dir);
   }
   void PrepareLookups(const std::string& dir, const std::string& listing_name,
-                      const ListingNames& names_of) override {
+                      ListingNames names_of) override {
     real_.PrepareLookups(dir, listing_name, names_of);
   }
   std::string HostPath(const std::string& path) override {

@@ -1,0 +1,496 @@
+#include "support/real_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <utility>
+
+#include "support/board_paths.h"
+#include "support/status.h"
+
+namespace vantrel {
+
+namespace {
+
+// Writes every byte, going on after EINTR and partial writes.  Returns 0 or
+// the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Writes a file's data to the disk and waits until it is there (see the
+// replacement's commit for why that is enough).  Falls back to fsync()
+// where sync_file_range() is not available.
+bool WrittenToDisk(int fd) {
+  if (::sync_file_range(fd, 0, 0,
+                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                            SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+    return true;
+  if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE) return false;
+  return ::fsync(fd) == 0;
+}
+
+// The DOS error of a failed close(), 0 for none.
+int DosErrorOfClose(int close_errno) {
+  return close_errno == 0 ? 0 : DosErrorFromErrno(close_errno);
+}
+
+// The temporary files of a replacement of `target`: the target's name,
+// then this program's mark and a part no other program can foresee.
+constexpr std::string_view kTempMark = ".vantrel-";
+
+std::string TempPrefix(const std::string& target) {
+  return "." + target + std::string(kTempMark);
+}
+
+// Whether `entry` is a temporary file of a replacement of `target`, in the
+// name's letter case or another.
+bool IsLeftoverOf(std::string_view entry, const std::string& target) {
+  const size_t prefix = 1 + target.size() + kTempMark.size();
+  if (entry.size() <= prefix || entry[0] != '.') return false;
+  auto lower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  };
+  for (size_t i = 0; i < target.size(); ++i)
+    if (lower(entry[1 + i]) != lower(target[i])) return false;
+  return entry.substr(1 + target.size(), kTempMark.size()) == kTempMark;
+}
+
+// Six letters or digits from the system's random source, as mkstemp uses.
+std::string RandomPart() {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char bytes[6] = {};
+  if (::getrandom(bytes, sizeof(bytes), 0) !=
+      static_cast<ssize_t>(sizeof(bytes))) {
+    // Unforeseeable enough as a fallback: the O_EXCL create still never
+    // takes over a name that is there.
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
+                        (static_cast<unsigned long>(::getpid()) << 16);
+    for (unsigned char& b : bytes) {
+      b = static_cast<unsigned char>(mix);
+      mix = mix * 6364136223846793005UL + 1442695040888963407UL;
+    }
+  }
+  std::string part;
+  for (unsigned char b : bytes) part += kLetters[b % 62];
+  return part;
+}
+
+// Whether an existing file is protected against being created anew, as a
+// read-only file is on DOS: none of its write permission bits is set, or
+// the running user could not open it for writing.  The rename that
+// replaces a file needs only the directory's permissions, so the file's
+// own are asked here.
+bool IsProtected(int dir_fd, const std::string& name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// Copies the first `size` bytes of `from` over the start of `to` and cuts
+// `to` there.  0 or the errno.
+int CopyOver(int from, int64_t size, int to) {
+  char block[65536];
+  int64_t at = 0;
+  while (at < size) {
+    const ssize_t n =
+        ::pread(from, block, sizeof(block), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    size_t done = 0;
+    while (done < static_cast<size_t>(n)) {
+      const ssize_t w =
+          ::pwrite(to, block + done, static_cast<size_t>(n) - done,
+                   static_cast<off_t>(at) + static_cast<off_t>(done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      done += static_cast<size_t>(w);
+    }
+    at += n;
+  }
+  if (::ftruncate(to, static_cast<off_t>(size)) != 0) return errno;
+  return WrittenToDisk(to) ? 0 : errno;
+}
+
+class RealOutputFile : public OutputFile {
+ public:
+  RealOutputFile(UniqueFd fd, std::string dir, std::string name,
+                 WriteTracker* tracker)
+      : fd_(std::move(fd)),
+        dir_(std::move(dir)),
+        name_(std::move(name)),
+        tracker_(tracker) {}
+
+  int Write(std::string_view bytes) override {
+    if (!fd_.valid()) return dos::kWriteFailure;
+    tracker_->WroteIn(dir_, name_);
+    return WriteAll(fd_.get(), bytes) == 0 ? 0 : dos::kWriteFailure;
+  }
+
+  int Close() override { return DosErrorOfClose(fd_.Close()); }
+
+ private:
+  UniqueFd fd_;
+  std::string dir_;   // the host directory the file is in
+  std::string name_;  // its name there
+  WriteTracker* tracker_;
+};
+
+// A replacement: the new content goes into a temporary file beside the
+// target, which rename() puts in the target's place once it is complete.
+// rename() replaces the name atomically, so whenever the program stops the
+// target is either the old file or the complete new one.
+//
+// When the new file cannot be given the old one's owner and group (a run
+// by a member of the board's group, not its owner), the complete content
+// is copied into the old file instead, which keeps both: the board's own
+// account must go on adding uploads to its listings.
+class ReplacementFile : public OutputFile {
+ public:
+  // `target_dir_fd` is the directory of `target`, the file replaced: the
+  // listing's name, or the file a link there names.  `dir` and `name` are
+  // the listing's own host directory and name, for the tracker.
+  // `in_place_fd`, when it holds one, is the old file open for writing in
+  // place.
+  ReplacementFile(UniqueFd fd, UniqueFd target_dir_fd, std::string target,
+                  std::string temp, bool has_old, mode_t old_mode,
+                  UniqueFd in_place_fd, std::string dir, std::string name,
+                  WriteTracker* tracker)
+      : fd_(std::move(fd)),
+        target_dir_fd_(std::move(target_dir_fd)),
+        target_(std::move(target)),
+        temp_(std::move(temp)),
+        has_old_(has_old),
+        old_mode_(old_mode),
+        in_place_fd_(std::move(in_place_fd)),
+        dir_(std::move(dir)),
+        name_(std::move(name)),
+        tracker_(tracker) {}
+
+  // The old file open in place is closed before the target's directory.
+  ~ReplacementFile() override { Abandon(); }
+
+  int Write(std::string_view bytes) override {
+    if (!fd_.valid() || failed_) return dos::kWriteFailure;
+    tracker_->WroteIn(dir_, temp_);
+    if (WriteAll(fd_.get(), bytes) != 0) {
+      failed_ = true;
+      return dos::kWriteFailure;
+    }
+    size_ += static_cast<int64_t>(bytes.size());
+    // What is written is sent on to the disk at once, so that the wait
+    // before the rename is for the last part only.
+    (void)::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    return 0;
+  }
+
+  int Close() override {
+    if (closed_) return close_result_;
+    closed_ = true;
+    close_result_ = in_place_fd_.valid() ? CommitInPlace() : Commit();
+    return close_result_;
+  }
+
+  bool WritesInPlace() const override { return in_place_fd_.valid(); }
+
+ private:
+  int Commit() {
+    if (!fd_.valid() || failed_) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    // The new content must be on the disk before its name replaces the old
+    // file, or a power failure could leave an empty listing behind.  The
+    // data is written out and waited for; the rename that follows is a
+    // change of the file system's own records, which its journal keeps in
+    // order behind the new file's size and blocks, so after a crash the
+    // listing is the old one or the complete new one.  This costs the
+    // file's own writes only, not a journal commit for every listing as
+    // fsync() would.  Where sync_file_range() is not supported, fsync().
+    if (!WrittenToDisk(fd_.get())) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    // The owner was given when the file was made (a change of owner may
+    // clear mode bits, so the mode comes after it).
+    if (has_old_ && ::fchmod(fd_.get(), old_mode_ & 07777) != 0) {
+      int err = DosErrorFromErrno(errno);
+      Abandon();
+      return err;
+    }
+    const int close_errno = fd_.Close();
+    if (close_errno != 0) {
+      tracker_->RemoveAt(target_dir_fd_.get(), temp_);
+      return DosErrorFromErrno(close_errno);
+    }
+    if (::renameat(target_dir_fd_.get(), temp_.c_str(), target_dir_fd_.get(),
+                   target_.c_str()) != 0) {
+      int err = DosErrorFromErrno(errno);
+      tracker_->RemoveAt(target_dir_fd_.get(), temp_);
+      return err;
+    }
+    // The directory is not synced: whether a crash keeps the rename or not,
+    // the listing is one complete version, old or new, and the old one is
+    // in the backup as well.
+    tracker_->NoteCreated(dir_, name_);
+    return 0;
+  }
+
+  // The old file is overwritten only once the new content is complete in
+  // the temporary file, so a failed write leaves it as it was.
+  int CommitInPlace() {
+    if (!fd_.valid() || failed_) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    const int err = CopyOver(fd_.get(), size_, in_place_fd_.get());
+    Abandon();
+    const int close_errno = in_place_fd_.Close();
+    if (err != 0) return DosErrorFromErrno(err);
+    return DosErrorOfClose(close_errno);
+  }
+
+  void Abandon() {
+    if (!fd_.valid()) return;
+    fd_.reset();
+    tracker_->RemoveAt(target_dir_fd_.get(), temp_);
+  }
+
+  UniqueFd fd_;
+  UniqueFd target_dir_fd_;
+  std::string target_;  // the target's name in its directory
+  std::string temp_;    // the temporary file's name there
+  bool has_old_;
+  mode_t old_mode_;
+  UniqueFd in_place_fd_;
+  std::string dir_;
+  std::string name_;
+  WriteTracker* tracker_;
+  int64_t size_ = 0;
+  bool failed_ = false;
+  bool closed_ = false;
+  int close_result_ = 0;
+};
+
+}  // namespace
+
+int RealInputFile::Size(int64_t* size) {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return DosErrorFromErrno(errno);
+  *size = static_cast<int64_t>(st.st_size);
+  return 0;
+}
+
+int RealInputFile::Read(char* buffer, size_t n, size_t* got) {
+  *got = 0;
+  while (*got < n) {
+    ssize_t r = ::read(fd_, buffer + *got, n - *got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      // A failing disk is a read error, not the write failure that
+      // DosErrorFromErrno gives for EIO.
+      return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
+    }
+    if (r == 0) break;  // end of file
+    *got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+int RealInputFile::Seek(int64_t offset) {
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int RealInputFile::Close() {
+  if (!owned_.valid()) return 0;
+  fd_ = -1;
+  return DosErrorOfClose(owned_.Close());
+}
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+std::unique_ptr<OutputFile> OpenOutputFile(
+    int dir_fd, const std::string& at, bool truncate, const std::string& dir,
+    const std::string& on_disk, WriteTracker* tracker, int* dos_error) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
+                    (truncate ? 0 : O_APPEND);
+  // No O_TRUNC: what is there is looked at before anything of it is lost.
+  UniqueFd fd(::openat(dir_fd, at.c_str(), flags | O_CREAT, 0666));
+  bool plain = fd.valid();
+  if (!fd.valid() && errno != ELOOP && errno != ENXIO) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+                     st.st_nlink > 1)) {
+    fd.reset();
+    plain = false;
+  }
+  if (!plain) {
+    if (!truncate) {
+      *dos_error = dos::kAccessDenied;
+      return nullptr;
+    }
+    if (tracker->RemoveAt(dir_fd, at) != 0) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
+    fd.reset(::openat(dir_fd, at.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    if (!fd.valid()) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
+  } else if (truncate && ::ftruncate(fd.get(), 0) != 0) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  tracker->NoteCreated(dir, on_disk);
+  *dos_error = 0;
+  return std::make_unique<RealOutputFile>(std::move(fd), dir, on_disk, tracker);
+}
+
+std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
+                                             const std::string& dir,
+                                             const std::string& on_disk,
+                                             WriteTracker* tracker,
+                                             int* dos_error) {
+  const bool has_old = target->pin.valid();
+  if (!has_old && target->error != ENOENT) {
+    *dos_error = DosErrorFromErrno(target->error);
+    return nullptr;
+  }
+  if (has_old && (S_ISDIR(target->st.st_mode) ||
+                  IsProtected(target->dir_fd, target->name, target->st))) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  // The replacement's own directory descriptor: the layer's kept ones may
+  // be closed while it is written.
+  UniqueFd target_dir_fd;
+  if (target->owned_dir.valid()) {
+    target_dir_fd = std::move(target->owned_dir);
+  } else if (target->dir_fd == AT_FDCWD) {
+    target_dir_fd.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  } else {
+    target_dir_fd.reset(::fcntl(target->dir_fd, F_DUPFD_CLOEXEC, 0));
+  }
+  if (!target_dir_fd.valid()) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  // A name nobody can foresee, made with O_EXCL: whatever another account
+  // put in the directory is never opened or written into.
+  std::string temp;
+  UniqueFd fd;
+  for (int tries = 0; !fd.valid() && tries < 100; ++tries) {
+    temp = TempPrefix(target->name) + RandomPart();
+    // Read back too, when it is copied into the old file.
+    fd.reset(::openat(target_dir_fd.get(), temp.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666));
+    if (!fd.valid() && errno != EEXIST) break;
+  }
+  if (!fd.valid()) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  tracker->WroteIn(dir, temp);
+  UniqueFd in_place_fd;
+  if (has_old) {
+    // Owner and group as the old file's; a user that may not give them
+    // keeps its own, and the content then goes into the old file itself.
+    // Where nobody can set owners and they are equal already (a DOS
+    // emulator's mount), the rename stays.
+    struct stat made;
+    if (::fchown(fd.get(), target->st.st_uid, target->st.st_gid) != 0) {
+      // Not an error: compared below.
+    }
+    const bool same_owners = ::fstat(fd.get(), &made) == 0 &&
+                             made.st_uid == target->st.st_uid &&
+                             made.st_gid == target->st.st_gid;
+    // Only a plain file of one name is written into.
+    if (!same_owners && S_ISREG(target->st.st_mode) &&
+        target->st.st_nlink == 1) {
+      in_place_fd.reset(OpenPinned(*target, O_WRONLY));
+      if (!in_place_fd.valid()) {
+        *dos_error = DosErrorFromErrno(errno);
+        fd.reset();
+        tracker->RemoveAt(target_dir_fd.get(), temp);
+        return nullptr;
+      }
+    }
+  }
+  *dos_error = 0;
+  return std::make_unique<ReplacementFile>(
+      std::move(fd), std::move(target_dir_fd), target->name, temp, has_old,
+      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker);
+}
+
+bool LooksLikeTemporary(std::string_view entry) {
+  return !entry.empty() && entry[0] == '.' &&
+         entry.find(kTempMark) != std::string_view::npos;
+}
+
+void RemoveLeftoversAmong(const std::vector<std::string>& entries, int dir_fd,
+                          const std::string& dir, const std::string& name,
+                          WriteTracker* tracker) {
+  for (const std::string& entry : entries)
+    if (IsLeftoverOf(entry, name))
+      (void)tracker->RemoveAt(
+          dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, entry) : entry);
+}
+
+void RemoveLeftoversIn(const std::string& dir, const std::string& name,
+                       WriteTracker* tracker) {
+  UniqueFd fd(::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return;
+  std::vector<std::string> leftovers;
+  alignas(8) char buffer[32768];
+  for (;;) {
+    const long got =
+        ::syscall(SYS_getdents64, fd.get(), buffer, sizeof(buffer));
+    if (got <= 0) break;
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+      if (IsLeftoverOf(entry->d_name, name))
+        leftovers.emplace_back(entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+  // The names themselves go, links included, never what they point to;
+  // one that cannot be removed (another account's, in a sticky
+  // directory) is left, and no longer in the way.
+  for (const std::string& leftover : leftovers)
+    (void)tracker->RemoveAt(fd.get(), leftover);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,115 @@
+// The host files the file layer reads and writes: the input file, the
+// output file, and the replacement that puts a listing's new content in
+// the old one's place only when it is complete.
+//
+// A replacement writes into a temporary file beside its target, named
+// "." + the target's name + ".vantrel-" + six unforeseeable letters and
+// made with O_EXCL, so that nothing another account put there is ever
+// written into.  Close() waits until the content is on the disk and
+// renames it over the target, keeping the old file's mode; whenever the
+// program stops, the target is the old file or the complete new one.
+// When the new file cannot be given the old one's owner and group (a run
+// by a member of the board's group, not its owner), the complete content
+// is copied into the old file instead, which keeps both.  A protected file
+// (no write permission bit set, or not writable by the running user) is
+// not replaced, as DOS refuses to create a read-only file anew.  What
+// killed runs left is found again by its name and removed.
+//
+// Finding which file a board path names is the resolver's work
+// (case_blind_resolver.h, pinned_name.h): these take a directory and the
+// name in it.
+#ifndef VANTREL_SUPPORT_REAL_FILES_H_
+#define VANTREL_SUPPORT_REAL_FILES_H_
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/disk_interface.h"
+#include "support/pinned_name.h"
+#include "support/unique_fd.h"
+
+namespace vantrel {
+
+// What the files the layer writes tell the layer, and how it removes a
+// name (a link or pipe where it makes a file anew, what killed runs left).
+class WriteTracker {
+ public:
+  virtual ~WriteTracker() = default;
+  // The program is writing the file `name` in the host directory `dir`:
+  // no answer learnt before is to be given for it.
+  virtual void WroteIn(const std::string& dir, const std::string& name) = 0;
+  // The program created `name` in the host directory `dir`.
+  virtual void NoteCreated(const std::string& dir, const std::string& name) = 0;
+  // Removes the name itself, a link included and never what it points to;
+  // 0 or -1 with errno.
+  virtual int RemoveAt(int dir_fd, const std::string& name) = 0;
+};
+
+// A file open for reading.  A file that does not own its descriptor leaves
+// it open: the look-ahead's helper reads a listing whose descriptor the
+// main thread opened and closes.
+class RealInputFile : public InputFile {
+ public:
+  explicit RealInputFile(int fd, bool owns_fd = true)
+      : owned_(owns_fd ? fd : -1), fd_(fd) {}
+
+  int Size(int64_t* size) override;
+  int Read(char* buffer, size_t n, size_t* got) override;
+  int Seek(int64_t offset) override;
+  int Close() override;
+
+  int fd() const { return fd_; }
+
+ private:
+  UniqueFd owned_;  // the descriptor, when the file owns it
+  int fd_;          // the descriptor read, owned or not; -1 once closed
+};
+
+// What a file that is not a regular one is, for the notices.
+const char* KindOf(mode_t mode);
+
+// Opens `at` (relative to `dir_fd`) for writing, creating it when missing:
+// emptied (`truncate`) or for appending.  A link at the name is never
+// followed and nothing is written into what is not a plain file of one
+// name: a file to be emptied is then made anew in its place (the link,
+// pipe or other name removed first); one to be appended to is refused.
+// `dir` and `on_disk` are the host directory and the file's name there,
+// for the tracker.
+std::unique_ptr<OutputFile> OpenOutputFile(
+    int dir_fd, const std::string& at, bool truncate, const std::string& dir,
+    const std::string& on_disk, WriteTracker* tracker, int* dos_error);
+
+// Starts the replacement of what `target` pinned (a link the run follows
+// stays: the file it names is the one replaced, beside itself), or of the
+// new file it names when nothing is there.  `dir` and `on_disk` are the
+// listing's own host directory and name, for the tracker.  Null with the
+// DOS error for a directory, a protected file, or a temporary file that
+// cannot be made.
+std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
+                                             const std::string& dir,
+                                             const std::string& on_disk,
+                                             WriteTracker* tracker,
+                                             int* dos_error);
+
+// Whether a directory entry may be a replacement's temporary file (of any
+// target).
+bool LooksLikeTemporary(std::string_view entry);
+
+// Removes what unfinished replacements of `name` left among `entries`,
+// the names of the directory `dir` open as `dir_fd` (AT_FDCWD: through
+// the path `dir`).
+void RemoveLeftoversAmong(const std::vector<std::string>& entries, int dir_fd,
+                          const std::string& dir, const std::string& name,
+                          WriteTracker* tracker);
+
+// The same, reading the host directory `dir` for them.
+void RemoveLeftoversIn(const std::string& dir, const std::string& name,
+                       WriteTracker* tracker);
+
+}  // namespace vantrel
+
+#endif  // VANTREL_SUPPORT_REAL_FILES_H_

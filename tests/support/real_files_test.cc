@@ -1,0 +1,390 @@
+#include "support/real_files.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/scratch_drive.h"
+#include "support/status.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(RealDiskTest, AppendCreatesOrAppendsInPlace) {
+  Write("Files/SfFiles.Bbs", "one\r\n");
+  int err = -1;
+  auto out = disk_->OpenForAppend("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("two\r\n"));
+  EXPECT_EQ(0, out->Close());
+  out = disk_->OpenForAppend("C:\\FILES\\NEW.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("first"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("one\r\ntwo\r\n", Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ("first", Read("Files/NEW.BBS"));
+}
+
+TEST_F(RealDiskTest, InputSizeSeesGrowthAndSeekWorks) {
+  Write("SFMSG1.PTR", "abcd");
+  int err = -1;
+  auto in = disk_->OpenForReading("C:\\sfmsg1.ptr", &err);
+  ASSERT_TRUE(in);
+  int64_t size = 0;
+  EXPECT_EQ(0, in->Size(&size));
+  EXPECT_EQ(4, size);
+  std::ofstream(Host("SFMSG1.PTR"), std::ios::app) << "efgh";
+  EXPECT_EQ(0, in->Size(&size));
+  EXPECT_EQ(8, size);
+  EXPECT_EQ(0, in->Seek(6));
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(0, in->Read(buf, sizeof(buf), &got));
+  EXPECT_EQ("gh", std::string(buf, got));
+}
+
+// What the run creates is never written through a link, into a pipe or
+// into a file of more than one name: the name is made anew, and what it
+// stood for stays as it was.  An append is refused instead.
+TEST_F(RealDiskTest, CreatedFilesAreMadeAnewWhereTheNameIsNoPlainFile) {
+  Write("Outside/SECRET", "not to be touched");
+  Write("Outside/OTHER", "nor this");
+  fs::create_directories(Host("Text"));
+  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                       Host("Text/LINK.BBS").c_str()));
+  ASSERT_EQ(0, symlink(Host("Outside/NOTYET").c_str(),
+                       Host("Text/DANGLING.BBS").c_str()));
+  ASSERT_EQ(0, mkfifo(Host("Text/PIPE.BBS").c_str(), 0666));
+  ASSERT_EQ(0, link(Host("Outside/OTHER").c_str(),
+                    Host("Text/TWONAMES.BBS").c_str()));
+  for (const char* name :
+       {"LINK.BBS", "DANGLING.BBS", "PIPE.BBS", "TWONAMES.BBS"}) {
+    SCOPED_TRACE(name);
+    int err = -1;
+    EXPECT_EQ(nullptr,
+              disk_->OpenForAppend(std::string("C:\\TEXT\\") + name, &err));
+    EXPECT_EQ(dos::kAccessDenied, err);
+    auto out = disk_->Create(std::string("C:\\TEXT\\") + name, &err);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->Write("bulletin"));
+    EXPECT_EQ(0, out->Close());
+    struct stat st;
+    ASSERT_EQ(0, lstat(Host(std::string("Text/") + name).c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ("bulletin", Read(std::string("Text/") + name));
+  }
+  EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
+  EXPECT_EQ("nor this", Read("Outside/OTHER"));
+  EXPECT_FALSE(fs::exists(Host("Outside/NOTYET")));
+  // A plain file is emptied and written as before.
+  Write("Text/PLAIN.BBS", "a longer old bulletin");
+  int err = -1;
+  auto out = disk_->Create("C:\\TEXT\\PLAIN.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("new", Read("Text/PLAIN.BBS"));
+}
+
+TEST_F(RealDiskTest, ReplacementCommitKeepsNameAndPermissions) {
+  Write("Files/SfFiles.Bbs", "old listing");
+  chmod(Host("Files/SfFiles.Bbs").c_str(), 0640);
+
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new "));
+  EXPECT_EQ(0, out->Write("listing"));
+  // Until the close the old file is what the board sees.
+  EXPECT_EQ("old listing", Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ(0, out->Close());
+
+  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
+  EXPECT_EQ("new listing", Read("Files/SfFiles.Bbs"));
+  struct stat st;
+  ASSERT_EQ(0, stat(Host("Files/SfFiles.Bbs").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+
+  // A replacement of a file that does not exist yet creates it.
+  out = disk_->CreateReplacement("C:\\FILES\\Master.LST", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("m"));
+  EXPECT_EQ(0, out->Close());
+  EXPECT_EQ("m", Read("Files/Master.LST"));
+  EXPECT_TRUE(disk_->FileExists("C:\\FILES\\MASTER.LST"));
+}
+
+TEST_F(RealDiskTest, ReplacementDroppedWithoutCloseLeavesOldFile) {
+  Write("Files/SFFILES.BBS", "old listing");
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("half a new"));
+  out.reset();
+  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("Files"));
+  EXPECT_EQ("old listing", Read("Files/SFFILES.BBS"));
+}
+
+TEST_F(RealDiskTest, ReplacementAbandonedOnFailedWrite) {
+  std::string old(3000, 'o');
+  old += "tail";
+  Write("Files/SfFiles.Bbs", old);
+  // The file size limit makes the write fail with EFBIG, as a full disk
+  // would; it is set in a child so that the test runner keeps its limits.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {1024, 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+    if (!out) _exit(10);
+    if (out->Write(std::string(500, 'n')) != 0) _exit(11);
+    if (out->Write(std::string(2000, 'n')) != dos::kWriteFailure) _exit(12);
+    if (out->Close() != dos::kWriteFailure) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(old, Read("Files/SfFiles.Bbs"));
+  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
+}
+
+// A file that is protected (no write permission bit set, or one the
+// running user could not open for writing) is not replaced: access
+// denied, and the file stays as it was.  Appending and the other writes
+// are left to the host's own permissions.
+TEST_F(RealDiskTest, ProtectedFilesAreNotReplaced) {
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {{0444, false}, {0400, false}, {0555, false}, {0, false},
+               {0644, true},  {0200, true},  {0464, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Write("Files/SFFILES.BBS", "old listing");
+    ::chmod(Host("Files/SFFILES.BBS").c_str(), c.mode);
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\sffiles.bbs", &err);
+    if (!c.replaced) {
+      EXPECT_EQ(nullptr, out);
+      EXPECT_EQ(dos::kAccessDenied, err);
+    } else {
+      ASSERT_TRUE(out);
+      ASSERT_EQ(0, out->Write("new listing"));
+      ASSERT_EQ(0, out->Close());
+    }
+    EXPECT_EQ(c.replaced ? "new listing" : "old listing",
+              Read("Files/SFFILES.BBS"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("Files"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(Host("Files/SFFILES.BBS").c_str(), &st));
+    EXPECT_EQ(c.mode, st.st_mode & 07777);
+    ::chmod(Host("Files/SFFILES.BBS").c_str(), 0644);
+  }
+
+  // Another user may write in the directory, but not the file it does not
+  // own; a file of its own it replaces.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  ::chmod(root_.c_str(), 0777);
+  ::chmod(Host("Files").c_str(), 0777);
+  Write("Files/MINE.BBS", "mine");
+  ::chown(Host("Files/MINE.BBS").c_str(), 65534, 65534);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(10);
+    RealDiskInterface other(DriveMap{{{'C', root_}}});
+    int err = -1;
+    if (other.CreateReplacement("C:\\FILES\\SFFILES.BBS", &err) ||
+        err != dos::kAccessDenied)
+      _exit(11);
+    auto out = other.CreateReplacement("C:\\FILES\\MINE.BBS", &err);
+    if (!out || out->Write("new") != 0 || out->Close() != 0) _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("new listing", Read("Files/SFFILES.BBS"));
+  EXPECT_EQ("new", Read("Files/MINE.BBS"));
+}
+
+// The replacement's temporary file has a name nobody can foresee, made
+// with O_EXCL; what killed runs left (the old fixed name included, a link
+// there too) goes at the start of the area, without following a link.
+TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
+  Write("Outside/SECRET", "not to be touched");
+  // Found by reading the directory, or from the directory read ahead for
+  // the area's lookups.
+  for (const std::string d : {"Files", "Ahead"}) {
+    Write(d + "/SfFiles.Bbs", "old listing");
+    Write(d + "/.SfFiles.Bbs.vantrel-Ab12Cd", "stale");
+    Write(d + "/.OTHER.BBS.vantrel-new", "another file's");
+    Write(d + "/SfFiles.Bbs.vantrel-new", "no leading point");
+    ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                         Host(d + "/.SFFILES.BBS.vantrel-new").c_str()));
+  }
+  for (const std::string d : {"Files", "Ahead"}) {
+    SCOPED_TRACE(d);
+    const std::string board_dir = d == "Files" ? "C:\\FILES\\" : "C:\\AHEAD\\";
+    if (d == "Ahead")
+      disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
+    disk_->RemoveLeftovers(board_dir, "SFFILES.BBS");
+    EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
+                                     "SfFiles.Bbs.vantrel-new"}),
+              Names(d));
+  }
+  EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
+
+  std::set<std::string> temporary;
+  for (int i = 0; i < 2; ++i) {
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+    ASSERT_TRUE(out);
+    for (const std::string& name : Names("Files"))
+      if (name.rfind(".SfFiles.Bbs.vantrel-", 0) == 0) temporary.insert(name);
+    EXPECT_EQ(0, out->Write("new listing"));
+    EXPECT_EQ(0, out->Close());
+  }
+  EXPECT_EQ(2u, temporary.size());
+  for (const std::string& name : temporary)
+    EXPECT_EQ(std::string(".SfFiles.Bbs.vantrel-").size() + 6, name.size())
+        << name;
+  EXPECT_EQ("new listing", Read("Files/SfFiles.Bbs"));
+}
+
+// A listing that is a link stays a link: the file it names is replaced,
+// beside itself, keeping its mode.
+TEST_F(RealDiskTest, ReplacementThroughALinkReplacesWhatItNames) {
+  Write("Real/LISTING.TXT", "old listing");
+  chmod(Host("Real/LISTING.TXT").c_str(), 0640);
+  fs::create_directories(Host("Files"));
+  ASSERT_EQ(0,
+            symlink("../Real/LISTING.TXT", Host("Files/SFFILES.BBS").c_str()));
+  int err = -1;
+  auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("new listing"));
+  EXPECT_EQ(0, out->Close());
+  struct stat st;
+  ASSERT_EQ(0, lstat(Host("Files/SFFILES.BBS").c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ("new listing", Read("Real/LISTING.TXT"));
+  EXPECT_EQ((std::set<std::string>{"LISTING.TXT"}), Names("Real"));
+  ASSERT_EQ(0, stat(Host("Real/LISTING.TXT").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+}
+
+// A run that may not give a new file the old listing's owner and group (a
+// member of the board's group) writes the listing in place, keeping both,
+// and says so once.  Where the owners are the run's own, the rename stays.
+TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to run as a member of another's group";
+  constexpr int kOwner = 65534, kMember = 4242;
+  Write("Files/SFFILES.BBS", "the old listing, longer than the new");
+  Write("Files/SFFILES.BAK", "the old listing, longer than the new");
+  Write("Mine/SFFILES.BBS", "old");
+  for (const char* path : {"Files", "Files/SFFILES.BBS", "Files/SFFILES.BAK"}) {
+    ASSERT_EQ(0, chown(Host(path).c_str(), kOwner, kOwner));
+    ASSERT_EQ(0, chmod(Host(path).c_str(),
+                       std::string(path) == "Files" ? 0775 : 0664));
+  }
+  ASSERT_EQ(0, chown(Host("Mine").c_str(), kMember, kMember));
+  ASSERT_EQ(0, chown(Host("Mine/SFFILES.BBS").c_str(), kMember, kMember));
+  ASSERT_EQ(0, chmod(root_.c_str(), 0755));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    gid_t groups[] = {static_cast<gid_t>(kOwner)};
+    if (setgroups(1, groups) != 0 || setgid(kMember) != 0 ||
+        setuid(kMember) != 0)
+      _exit(9);
+    std::ostringstream notices;
+    disk_->SetNoticeStream(&notices);
+    for (const char* path :
+         {"C:\\FILES\\SFFILES.BBS", "C:\\MINE\\SFFILES.BBS"}) {
+      int err = -1;
+      auto out = disk_->CreateReplacement(path, &err);
+      if (!out) _exit(10);
+      if (out->WritesInPlace() !=
+          (std::string(path) == "C:\\FILES\\SFFILES.BBS"))
+        _exit(11);
+      if (out->Write("new listing") != 0 || out->Close() != 0) _exit(12);
+    }
+    if (notices.str() !=
+        "vantrel: C:\\FILES\\SFFILES.BBS is written in place to keep its owner and "
+        "group, which this run cannot give a new file (and so is every such listing "
+        "of this run)\n")
+      _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ("new listing", Read("Files/SFFILES.BBS"));
+  EXPECT_EQ("new listing", Read("Mine/SFFILES.BBS"));
+  struct stat st;
+  ASSERT_EQ(0, stat(Host("Files/SFFILES.BBS").c_str(), &st));
+  EXPECT_EQ(static_cast<uid_t>(kOwner), st.st_uid);
+  EXPECT_EQ(static_cast<gid_t>(kOwner), st.st_gid);
+  EXPECT_EQ(0664u, st.st_mode & 07777);
+  EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}),
+            Names("Files"));
+}
+
+// Where another account's pipe cannot be removed (a sticky upload
+// directory), the file is not made: the create fails as access denied,
+// without waiting on the pipe, and the pipe stays.
+TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to plant another account's pipe";
+  fs::create_directories(Host("Sticky"));
+  ASSERT_EQ(0, chmod(Host("Sticky").c_str(), 01777));
+  ASSERT_EQ(0, chmod(root_.c_str(), 0755));
+  ASSERT_EQ(0, mkfifo(Host("Sticky/SFFILES.BAK").c_str(), 0666));
+  ASSERT_EQ(0, chown(Host("Sticky/SFFILES.BAK").c_str(), 65534, 65534));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(20);  // a create that waited on the pipe fails the test
+    if (setgroups(0, nullptr) != 0 || setgid(4242) != 0 || setuid(4242) != 0)
+      _exit(9);
+    int err = -1;
+    if (disk_->Create("C:\\STICKY\\SFFILES.BAK", &err) != nullptr) _exit(10);
+    _exit(err == dos::kAccessDenied ? 0 : 11);
+  }
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  struct stat st;
+  ASSERT_EQ(0, lstat(Host("Sticky/SFFILES.BAK").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
+}  // namespace vantrel
