@@ -15,6 +15,22 @@
 
 namespace vantrel {
 
+namespace {
+
+// How `name` in the resolved directory `dir` is reached from `dir_fd`, a
+// descriptor of it, or AT_FDCWD when it could not be opened.
+std::string NameFrom(int dir_fd, const std::string& dir,
+                     const std::string& name) {
+  return dir_fd == AT_FDCWD ? JoinPath(dir, name) : name;
+}
+
+std::string NotFollowed(const std::string& path, uid_t link_owner) {
+  return path + " is a link owned by user " + std::to_string(link_owner) +
+         ", not by root: not followed";
+}
+
+}  // namespace
+
 RealDiskInterface::RealDiskInterface(DriveMap drives, bool helper_threads)
     : resolver_(std::move(drives)), look_ahead_(resolver_, helper_threads) {
   resolver_.SetReadAhead(&look_ahead_);
@@ -41,8 +57,8 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   const int dir_fd = resolver_.DirFd(dir);
   auto resolve = [&](const std::string& n) {
     auto r = std::make_unique<PinnedName>();
-    PinName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, n) : n,
-            /*follow_as_kernel=*/true, r.get());
+    PinName(dir_fd, NameFrom(dir_fd, dir, n), /*follow_as_kernel=*/true,
+            r.get());
     return r;
   };
   auto missing = [](const PinnedName& r) {
@@ -65,8 +81,7 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   // would keep the run waiting, or reading, for ever.  It counts as
   // missing, and the sysop is told why.
   if (r.foreign_link) {
-    Notice(path + " is a link owned by user " + std::to_string(r.link_owner) +
-           ", not by root: not followed");
+    Notice(NotFollowed(path, r.link_owner));
     *dos_error = dos::kFileNotFound;
     return nullptr;
   }
@@ -92,18 +107,35 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
 // another letter case keeps its on-disk name.
 std::unique_ptr<OutputFile> RealDiskInterface::OpenForWriting(
     const std::string& path, bool truncate, int* dos_error) {
-  std::string dir, name;
-  if (!resolver_.Locate(path, &dir, &name, dos_error)) return nullptr;
-  if (name.empty()) {
-    *dos_error = dos::kAccessDenied;
-    return nullptr;
-  }
-  std::string on_disk;
-  struct stat st;
-  if (!resolver_.FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, dos_error)) return nullptr;
   const int dir_fd = resolver_.DirFd(dir);
-  const std::string at = dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk;
-  return OpenOutputFile(dir_fd, at, truncate, dir, on_disk, this, dos_error);
+  return OpenOutputFile(dir_fd, NameFrom(dir_fd, dir, on_disk), truncate, dir,
+                        on_disk, this, dos_error);
+}
+
+bool RealDiskInterface::LocateFile(const std::string& path, std::string* dir,
+                                   std::string* on_disk, int* dos_error) {
+  std::string name;
+  if (!resolver_.Locate(path, dir, &name, dos_error)) return false;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;  // a directory
+    return false;
+  }
+  struct stat st;
+  if (!resolver_.FindEntry(*dir, name, false, on_disk, &st)) *on_disk = name;
+  return true;
+}
+
+const std::string* RealDiskInterface::LocateForLookup(const std::string& path,
+                                                      std::string* located,
+                                                      std::string* name) {
+  const std::string* dir = located;
+  int dos_error = 0;
+  if (!resolver_.LocateInLastDir(path, &dir, name) &&
+      !resolver_.Locate(path, located, name, &dos_error))
+    return nullptr;
+  return dir;
 }
 
 int RealDiskInterface::RemoveAt(int dir_fd, const std::string& name) {
@@ -122,24 +154,16 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
 
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
     const std::string& path, int* dos_error) {
-  std::string dir, name;
-  if (!resolver_.Locate(path, &dir, &name, dos_error)) return nullptr;
-  if (name.empty()) {
-    *dos_error = dos::kAccessDenied;
-    return nullptr;
-  }
-  std::string on_disk;
-  struct stat st;
-  if (!resolver_.FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, dos_error)) return nullptr;
   // A link at the listing's name stays: the file it names is the one
   // replaced, beside itself.
   const int dir_fd = resolver_.DirFd(dir);
   PinnedName target;
-  PinName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk,
-          /*follow_as_kernel=*/false, &target);
+  PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
+          &target);
   if (target.foreign_link) {
-    Notice(path + " is a link owned by user " +
-           std::to_string(target.link_owner) + ", not by root: not followed");
+    Notice(NotFollowed(path, target.link_owner));
     *dos_error = dos::kFileNotFound;
     return nullptr;
   }
@@ -171,17 +195,13 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
 }
 
 bool RealDiskInterface::RefusesLink(const std::string& path) {
-  std::string dir, name;
+  std::string dir, on_disk;
   int dos_error = 0;
-  if (!resolver_.Locate(path, &dir, &name, &dos_error) || name.empty())
-    return false;
-  std::string on_disk;
-  struct stat st;
-  if (!resolver_.FindEntry(dir, name, false, &on_disk, &st)) on_disk = name;
+  if (!LocateFile(path, &dir, &on_disk, &dos_error)) return false;
   const int dir_fd = resolver_.DirFd(dir);
   PinnedName r;
-  PinName(dir_fd, dir_fd == AT_FDCWD ? JoinPath(dir, on_disk) : on_disk,
-          /*follow_as_kernel=*/false, &r);
+  PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
+          &r);
   return r.foreign_link;
 }
 
@@ -197,23 +217,15 @@ int RealDiskInterface::SyncToDisk(const std::string& path) {
 bool RealDiskInterface::FileExists(const std::string& path) {
   if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
   std::string located, name, on_disk;
-  const std::string* dir = &located;
-  int dos_error = 0;
-  if (!resolver_.LocateInLastDir(path, &dir, &name) &&
-      !resolver_.Locate(path, &located, &name, &dos_error))
-    return false;
+  const std::string* dir = LocateForLookup(path, &located, &name);
   struct stat st;
-  return resolver_.FindEntry(*dir, name, false, &on_disk, &st);
+  return dir && resolver_.FindEntry(*dir, name, false, &on_disk, &st);
 }
 
 int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
   std::string located, name, on_disk;
-  const std::string* dir = &located;
-  int dos_error = 0;
-  if (!resolver_.LocateInLastDir(path, &dir, &name) &&
-      !resolver_.Locate(path, &located, &name, &dos_error))
-    return -1;
-  if (name.empty()) return -1;
+  const std::string* dir = LocateForLookup(path, &located, &name);
+  if (!dir || name.empty()) return -1;
   struct stat st;
   if (!resolver_.FindEntry(*dir, name, false, &on_disk, &st)) return -1;
   if (!S_ISREG(st.st_mode)) return -1;

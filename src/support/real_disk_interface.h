@@ -98,6 +98,19 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
                                              bool truncate, int* dos_error);
 
+  // The file `path` names, for writing it or pinning it: its resolved
+  // directory and the on-disk name of the file there in any letter case,
+  // else the name as written.  False with DOS error 3 for a directory or
+  // drive that is not there, 5 for a path naming no file.
+  bool LocateFile(const std::string& path, std::string* dir,
+                  std::string* on_disk, int* dos_error);
+  // The directory a lookup of `path` is made in (the one located last,
+  // when it is that) and the name as written, for the measuring lookups;
+  // null when the path cannot be located.  `located` holds a directory
+  // located anew.
+  const std::string* LocateForLookup(const std::string& path,
+                                     std::string* located, std::string* name);
+
   // Declared before the look-ahead, which hands it what it reads ahead.
   CaseBlindResolver resolver_;
   LookAhead look_ahead_;
