@@ -11,24 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/real_files.h"
+
 namespace vantrel {
 
 namespace {
 
 constexpr size_t kBufferSize = 64 << 10;
-
-int WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
 
 // The path made absolute and resolved as far as it exists; the part that
 // does not exist yet is appended as written, "." and ".." taken away.

@@ -18,24 +18,6 @@ namespace vantrel {
 
 namespace {
 
-// Writes every byte, going on after EINTR and partial writes.  Returns 0 or
-// the errno of the failed write.
-int WriteAll(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 // Writes a file's data to the disk and waits until it is there (see the
 // replacement's commit for why that is enough).  Falls back to fsync()
 // where sync_file_range() is not available.
@@ -293,6 +275,22 @@ class ReplacementFile : public OutputFile {
 };
 
 }  // namespace
+
+int WriteAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return 0;
+}
 
 int RealInputFile::Size(int64_t* size) {
   struct stat st;

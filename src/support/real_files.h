@@ -34,6 +34,10 @@
 
 namespace vantrel {
 
+// Writes every byte to `fd`, going on after EINTR and partial writes.
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, std::string_view bytes);
+
 // What the files the layer writes tell the layer, and how it removes a
 // name (a link or pipe where it makes a file anew, what killed runs left).
 class WriteTracker {
