@@ -86,8 +86,7 @@ void CaseBlindResolver::KeepIndex(const std::string& dir, NameIndex index) {
 NameIndex& CaseBlindResolver::IndexOf(const std::string& dir) {
   if (read_ahead_) read_ahead_->FinishReading(dir);
   if (NameIndex* kept = KeptIndexOf(dir)) return *kept;
-  if (indexes_.size() >= kKeptIndexes) indexes_.pop_back();
-  indexes_.emplace_front(dir, NameIndex());
+  KeepIndex(dir, NameIndex());
   NameIndex& index = indexes_.front().second;
   // An unreadable directory gets an empty index: exact names still work.
   if (DIR* d = ::opendir(DirForOpen(dir))) {
