@@ -387,6 +387,8 @@ int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   ctx.disk.SetNoticeStream(&ctx.err);
+  ctx.add_new = options.add_new;
+  ctx.run_began = ctx.clock.Now();
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);
