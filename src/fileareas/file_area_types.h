@@ -133,7 +133,8 @@ struct NewEntry {
   std::string name;  // as the listing writes it: CP437, a to z in capitals
   std::string line;  // its entry line
   int64_t size = 0;
-  std::string date;  // MM-DD-YY
+  std::string date;                      // MM-DD-YY
+  std::vector<std::string> description;  // its lines, cleaned
   // The description's first line, or what stood in for it (an ARJ
   // archive in a dry run: "not read (dry run)").
   std::string first_line;

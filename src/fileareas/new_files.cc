@@ -270,9 +270,8 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
     entry.name = name;
     entry.size = size;
     entry.date = DateText(changed);
-    std::vector<std::string> description;
-    Describe(ctx, path, read_arj, &entry, &description);
-    entry.line = NewEntryLine(name, size, entry.date, description);
+    Describe(ctx, path, read_arj, &entry, &entry.description);
+    entry.line = NewEntryLine(name, size, entry.date, entry.description);
     found.entries.push_back(std::move(entry));
   }
   return found;
