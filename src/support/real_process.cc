@@ -236,20 +236,20 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  int out_fds[2];
+  // As for Run, a failed exec writes its errno into exec_fds.
+  int out_fds[2], exec_fds[2];
   if (::pipe2(out_fds, O_CLOEXEC) != 0) return captured;
-  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null_fd < 0) {
+  if (::pipe2(exec_fds, O_CLOEXEC) != 0) {
     ::close(out_fds[0]);
     ::close(out_fds[1]);
     return captured;
   }
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   std::fflush(nullptr);
-  pid_t pid = ::fork();
+  pid_t pid = null_fd < 0 ? -1 : ::fork();
   if (pid < 0) {
-    ::close(out_fds[0]);
-    ::close(out_fds[1]);
-    ::close(null_fd);
+    for (int fd : {out_fds[0], out_fds[1], exec_fds[0], exec_fds[1], null_fd})
+      if (fd >= 0) ::close(fd);
     return captured;
   }
   if (pid == 0) {
@@ -264,10 +264,27 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
         ::dup2(null_fd, 2) < 0)
       ::_exit(127);
     ::execv(argv[0], argv.data());
+    int err = errno;
+    ssize_t ignored = ::write(exec_fds[1], &err, sizeof(err));
+    (void)ignored;
     ::_exit(127);
   }
   ::close(out_fds[1]);
+  ::close(exec_fds[1]);
   ::close(null_fd);
+  int exec_errno = 0;
+  ssize_t exec_failed;
+  do {
+    exec_failed = ::read(exec_fds[0], &exec_errno, sizeof(exec_errno));
+  } while (exec_failed < 0 && errno == EINTR);
+  ::close(exec_fds[0]);
+  if (exec_failed > 0) {
+    ::close(out_fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return captured;
+  }
 
   const int64_t deadline = MonotonicMilliseconds() + milliseconds;
   bool killed = false;
