@@ -78,6 +78,9 @@ Run RunVantrel(const std::string& root, bool add_new) {
 bool WriteZip(const std::string& path, size_t size, std::mt19937_64* random) {
   struct archive* a = archive_write_new();
   archive_write_set_format_zip(a);
+  // Stored: the data would not shrink, and deflating it only slows the
+  // setting up.
+  archive_write_set_format_option(a, "zip", "compression", "store");
   if (archive_write_open_filename(a, path.c_str()) != ARCHIVE_OK) {
     archive_write_free(a);
     return false;
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   text << "[config]\nline1 = Bench Board\nline2 = Sysop\nline3 = Y Y\n"
           "line4 = C:\\SF\\\nline5 = N\nline6 = N 1\nline7 = ALLFILES.TXT\n"
           "line8 = Z\nline9 = Y 1\nline10 = N 1\nline11 = N 1\n"
+          "line12 = All files\nline16 = N\n"
           "[node]\ntext_dir = C:\\SF\\TEXT\\\nmsg_ptr_dir = C:\\SF\\MSGS\\\n"
           "[conference 1]\nlevel = 10\ndescription = Main\n"
           "[area 1]\nlevel = 10\nname = Uploads\n"
