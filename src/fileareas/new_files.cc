@@ -223,21 +223,24 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
   // The host files the listing's names lead to, by the file layer's own
   // matching, so that a file is new exactly when the run finds no line
   // for it.
+  // A listing that cannot be read names nothing the run knows of, and
+  // the rewrite may rebuild it from an older backup: nothing is entered.
   std::set<std::string> listed;
   int err = 0;
-  if (std::unique_ptr<InputFile> listing = OpenForSharedReading(
-          ctx.disk, area.listingDir + area.listingName, &err)) {
-    auto reader = std::make_unique<LineReader>(listing.get());
-    std::string line;
-    while (reader->Next(&line, &err)) {
-      if (!IsEntryLine(line)) continue;
-      std::string_view name = ListedFileName(line);
-      if (name.empty()) continue;
-      std::string host = ctx.disk.HostPath(dir + std::string(name));
-      if (!host.empty()) listed.insert(LastName(host));
-    }
-    listing->Close();
+  std::unique_ptr<InputFile> listing =
+      OpenForSharedReading(ctx.disk, area.listingDir + area.listingName, &err);
+  if (!listing) return found;
+  auto reader = std::make_unique<LineReader>(listing.get());
+  std::string line;
+  while (reader->Next(&line, &err)) {
+    if (!IsEntryLine(line)) continue;
+    std::string_view name = ListedFileName(line);
+    if (name.empty()) continue;
+    std::string host = ctx.disk.HostPath(dir + std::string(name));
+    if (!host.empty()) listed.insert(LastName(host));
   }
+  listing->Close();
+  if (err != 0) return found;
   const int64_t now = ctx.clock.Now();
   std::vector<std::pair<std::string, std::string>> fresh;  // name, host
   for (const std::string& host_name : ctx.disk.FilesIn(dir)) {
