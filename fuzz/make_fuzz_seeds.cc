@@ -1,9 +1,9 @@
 // Writes the seed inputs of the fuzz targets: make_fuzz_seeds SOURCE_DIR
 // OUT_DIR fills OUT_DIR/settings, OUT_DIR/listing, OUT_DIR/records and
-// OUT_DIR/description (the layout of fuzz/corpus/).  The seeds are small real inputs: the sample
-// configuration and variants of its lines, the sample listings (the long
-// ones cut to their first lines) behind the settings bytes of
-// listing_fuzzer.cc, record images made by the board builder, and small
+// OUT_DIR/description (the layout of fuzz/corpus/).  The seeds are small real
+// inputs: the sample configuration and variants of its lines, the sample
+// listings (the long ones cut to their first lines) behind the settings bytes
+// of listing_fuzzer.cc, record images made by the board builder, and small
 // archives written with libarchive.
 #include <algorithm>
 #include <filesystem>
