@@ -1,9 +1,10 @@
 // Writes the seed inputs of the fuzz targets: make_fuzz_seeds SOURCE_DIR
-// OUT_DIR fills OUT_DIR/settings, OUT_DIR/listing and OUT_DIR/records (the
-// layout of fuzz/corpus/).  The seeds are small real inputs: the sample
-// configuration and variants of its lines, the sample listings (the long
-// ones cut to their first lines) behind the settings bytes of
-// listing_fuzzer.cc, and record images made by the board builder.
+// OUT_DIR fills OUT_DIR/settings, OUT_DIR/listing, OUT_DIR/records and
+// OUT_DIR/description (the layout of fuzz/corpus/).  The seeds are small real
+// inputs: the sample configuration and variants of its lines, the sample
+// listings (the long ones cut to their first lines) behind the settings bytes
+// of listing_fuzzer.cc, record images made by the board builder, and small
+// archives written with libarchive.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
 
 #include "fixtures/board_builder.h"
 
@@ -254,6 +258,87 @@ bool WriteRecordSeeds(const fs::path& dir) {
 
 }  // namespace
 
+// An archive of the members written with libarchive in the given format
+// and filter (ARCHIVE_FORMAT_*, ARCHIVE_FILTER_*).
+std::string ArchiveOf(
+    int format, int filter,
+    const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string bytes;
+  struct archive* a = archive_write_new();
+  archive_write_set_format(a, format);
+  archive_write_add_filter(a, filter);
+  archive_write_set_bytes_in_last_block(a, 1);
+  archive_write_open(
+      a, &bytes, nullptr,
+      [](struct archive*, void* out, const void* data, size_t n) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                               n);
+        return static_cast<la_ssize_t>(n);
+      },
+      nullptr);
+  for (const auto& [path, content] : members) {
+    struct archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, path.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(content.size()));
+    archive_entry_set_mtime(entry, 1781524800, 0);
+    archive_write_header(a, entry);
+    archive_write_data(a, content.data(), content.size());
+    archive_entry_free(entry);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+  return bytes;
+}
+
+// The description target's seeds: small archives of the formats a board
+// holds, with FILE_ID.DIZ, DESC.SDI, one in a folder, or none.
+bool WriteDescriptionSeeds(const fs::path& dir) {
+  const std::string diz =
+      "Tool v1.0 - does things\r\n\tby someone\r\n\r\nline 4   \r\n\x1A";
+  struct Seed {
+    const char* name;
+    int format, filter;
+    std::vector<std::pair<std::string, std::string>> members;
+  } seeds[] = {
+      {"zip-diz",
+       ARCHIVE_FORMAT_ZIP,
+       ARCHIVE_FILTER_NONE,
+       {{"TOOL.EXE", "MZ"}, {"FILE_ID.DIZ", diz}}},
+      {"zip-sdi-and-lower-diz",
+       ARCHIVE_FORMAT_ZIP,
+       ARCHIVE_FILTER_NONE,
+       {{"DESC.SDI", "sdi"}, {"file_id.diz", diz}}},
+      {"zip-diz-in-folder",
+       ARCHIVE_FORMAT_ZIP,
+       ARCHIVE_FILTER_NONE,
+       {{"DOCS/FILE_ID.DIZ", diz}, {"README", "x"}}},
+      {"7z-diz",
+       ARCHIVE_FORMAT_7ZIP,
+       ARCHIVE_FILTER_NONE,
+       {{"A.TXT", "aaaa"}, {"FILE_ID.DIZ", diz}}},
+      {"tgz-sdi",
+       ARCHIVE_FORMAT_TAR_USTAR,
+       ARCHIVE_FILTER_GZIP,
+       {{"DESC.SDI", diz}}},
+      {"txz-none",
+       ARCHIVE_FORMAT_TAR_PAX_RESTRICTED,
+       ARCHIVE_FILTER_XZ,
+       {{"NOTES.TXT", "no description"}}},
+      {"tbz2-diz",
+       ARCHIVE_FORMAT_TAR_GNUTAR,
+       ARCHIVE_FILTER_BZIP2,
+       {{"./FILE_ID.DIZ", diz}}},
+  };
+  bool ok = true;
+  for (const Seed& seed : seeds)
+    ok = Write(dir / seed.name,
+               ArchiveOf(seed.format, seed.filter, seed.members)) &&
+         ok;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: make_fuzz_seeds SOURCE_DIR OUT_DIR\n";
@@ -261,10 +346,11 @@ int main(int argc, char** argv) {
   }
   const fs::path source = argv[1];
   const fs::path out = argv[2];
-  for (const char* target : {"settings", "listing", "records"})
+  for (const char* target : {"settings", "listing", "records", "description"})
     fs::create_directories(out / target);
   bool ok = WriteSettingsSeeds(source, out / "settings");
   ok = WriteListingSeeds(source, out / "listing") && ok;
   ok = WriteRecordSeeds(out / "records") && ok;
+  ok = WriteDescriptionSeeds(out / "description") && ok;
   return ok ? 0 : 1;
 }

@@ -9,7 +9,7 @@
 #   fuzz/run.sh [-t SECONDS] [-w WORK_DIR] [-j JOBS] [BUILD_DIR [TARGET...]]
 #
 #   BUILD_DIR  the build configured with -DVANTREL_FUZZ=ON (build-fuzz)
-#   TARGET     settings, listing, records (default: all of them)
+#   TARGET     settings, listing, records, description (default: all of them)
 #   -t         seconds of fuzzing per target after the replay (15; 0 only
 #              replays)
 #   -w         keep the grown corpora in WORK_DIR/<target>/ (default: a
@@ -34,7 +34,7 @@ shift $((OPTIND - 1))
 build=${1:-$repo/build-fuzz}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(settings listing records)
+[ ${#targets[@]} -gt 0 ] || targets=(settings listing records description)
 build=$(cd "$build" && pwd)
 
 if [ -z "$work" ]; then
@@ -50,6 +50,7 @@ findings=$build/fuzz-findings
 max_len() {
   case $1 in
     listing) echo 8192 ;;
+    description) echo 16384 ;;
     settings) echo 4096 ;;
     *) echo 2048 ;;
   esac

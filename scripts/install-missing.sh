@@ -13,10 +13,12 @@ set -euo pipefail
 # clang-tidy (Debian 12's, version 14) their readability checks.
 # libdtl-dev (header-only) makes the dry run's diffs; nettle-dev (SHA-256),
 # nlohmann-json3-dev and pkg-config build the board report, and
-# nlohmann-json3-dev writes the --json document too.
+# nlohmann-json3-dev writes the --json document too.  libarchive-dev reads
+# the descriptions in new files' archives (--add-new); the tests make
+# their archives with zip, p7zip-full (7z), tar and arj.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
           dpkg-dev lintian clang-format-14 clang-tidy libdtl-dev nettle-dev nlohmann-json3-dev
-          pkg-config)
+          pkg-config libarchive-dev p7zip-full)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(chromium)
 fi

@@ -57,6 +57,25 @@ void ChangeRecord::SizeRefreshed(std::string_view name,
   area_.lines.append(" -> ").append(GroupedNumber(new_size)).append("\n");
 }
 
+void ChangeRecord::EntryAdded(std::string_view name, int64_t size,
+                              std::string_view date,
+                              std::string_view first_line,
+                              const std::vector<std::string>& notes) {
+  area_.lines.append("  added: ").append(Cp437TextToUtf8(name)).append(" ");
+  area_.lines.append(SizeText(size)).append(" ").append(date);
+  if (!first_line.empty())
+    area_.lines.append(" ").append(Cp437TextToUtf8(first_line));
+  area_.lines.append("\n");
+  for (const std::string& note : notes)
+    area_.lines.append("    ").append(Cp437TextToUtf8(note)).append("\n");
+}
+
+void ChangeRecord::FileNotEntered(std::string_view reason,
+                                  std::string_view host_name) {
+  area_.lines.append("  not entered: ").append(reason).append(": ");
+  area_.lines.append(host_name).append("\n");
+}
+
 void ChangeRecord::EndArea() {
   if (!area_.open) return;
   area_.open = false;

@@ -47,6 +47,15 @@ class ChangeRecord {
   void SizeRefreshed(std::string_view name, std::optional<int64_t> old_size,
                      int64_t new_size);
   void HeaderWritten() { area_.header_written = true; }
+  // A new file entered at the end of the listing (--add-new), with the
+  // first line of its description and what is noted of that; its line is
+  // also counted as kept when the rewrite writes it.
+  void EntryAdded(std::string_view name, int64_t size, std::string_view date,
+                  std::string_view first_line,
+                  const std::vector<std::string>& notes);
+  // A file of the area's directory no line names that is not entered:
+  // `reason` and its host name (shown as the host spells it).
+  void FileNotEntered(std::string_view reason, std::string_view host_name);
   void SetOutcome(ListingOutcome outcome) { area_.outcome = outcome; }
 
   // A bulletin or the master list, as the run leaves it.

@@ -61,6 +61,11 @@ class RunState {
   // A dry run: the file layer holds every write back, and the archiver
   // is not run (the archive on the disk counts as made).
   bool dry_run = false;
+  // --add-new: the files no listing line names are entered at its end
+  // (fileareas/new_files.h).  `run_began` is when the run started, in
+  // seconds since 1970: a file changed after it is left for the next run.
+  bool add_new = false;
+  int64_t run_began = 0;
   // Told what the run decided (removed lines, refreshed sizes, files
   // written); none when no change record is kept.
   ChangeRecord* record = nullptr;

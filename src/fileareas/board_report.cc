@@ -10,7 +10,9 @@
 #include "core/run_context.h"
 #include "fileareas/file_area_pass.h"
 #include "fileareas/listing_lines.h"
+#include "fileareas/new_files.h"
 #include "support/disk_interface.h"
+#include "support/format.h"
 #include "support/sha256.h"
 #include "support/stop_signals.h"
 #include "support/terminal.h"
@@ -164,6 +166,7 @@ Status FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
 Result<BoardReport> MakeBoardReport(RunContext& ctx) {
   BoardReport report;
   report.board = ctx.settings().BoardName;
+  report.add_new = ctx.add_new;
   FileAreasFile areas;
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
       ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &areas));
@@ -186,6 +189,10 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.listing = area.listingDir + area.listingName;
     LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
                &area_report, &listed, &sized);
+    // The report starts no child: an ARJ archive's description is not
+    // read.
+    if (ctx.add_new && LooksForNewFiles(ctx.settings(), area))
+      area_report.to_add = FindNewFiles(ctx, area, false).entries;
     dirs[area.number] = record.fileDirectory;
     report.areas.push_back(std::move(area_report));
   }
@@ -226,6 +233,14 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
     }
     for (const std::string& line : area.removed_lines)
       out << "  the cleaning would remove: " << Cp437TextToUtf8(line) << "\n";
+    if (!area.to_add.empty()) out << "  to add:\n";
+    for (const NewEntry& entry : area.to_add) {
+      out << "    " << Cp437TextToUtf8(entry.name) << " "
+          << SizeText(entry.size) << " " << entry.date;
+      if (!entry.first_line.empty())
+        out << " " << Cp437TextToUtf8(entry.first_line);
+      out << "\n";
+    }
   }
   for (const BoardReport::ListedTwice& twice : report.names) {
     out << "listed in more than one area: " << Cp437TextToUtf8(twice.name)
@@ -256,6 +271,12 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
   for (const AreaReport& area : report.areas) {
     json clashes = json::array();
     for (const auto& clash : area.case_clashes) clashes.push_back(texts(clash));
+    json to_add = json::array();
+    for (const NewEntry& entry : area.to_add)
+      to_add.push_back({{"name", Cp437TextToUtf8(entry.name)},
+                        {"size", entry.size},
+                        {"date", entry.date},
+                        {"description", texts(entry.description)}});
     areas.push_back({{"number", area.number},
                      {"name", Cp437TextToUtf8(area.name)},
                      {"listing", Cp437TextToUtf8(area.listing)},
@@ -263,6 +284,7 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
                      {"missing", texts(area.missing)},
                      {"caseClashes", clashes},
                      {"removedLines", texts(area.removed_lines)}});
+    if (report.add_new) areas.back()["toAdd"] = std::move(to_add);
   }
   json names = json::array();
   for (const auto& twice : report.names)

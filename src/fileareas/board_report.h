@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fileareas/file_area_types.h"
 #include "support/status.h"
 
 namespace vantrel {
@@ -26,10 +27,13 @@ struct AreaReport {
   std::vector<std::string> missing;
   std::vector<std::vector<std::string>> case_clashes;
   std::vector<std::string> removed_lines;
+  // With --add-new: the files a run would enter at the listing's end.
+  std::vector<NewEntry> to_add;
 };
 
 struct BoardReport {
   std::string board;
+  bool add_new = false;  // the areas' to_add were looked for
   std::vector<AreaReport> areas;
   struct ListedTwice {
     std::string name;

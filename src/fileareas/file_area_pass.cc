@@ -10,6 +10,7 @@
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
 #include "fileareas/master_list.h"
+#include "fileareas/new_files.h"
 #include "fileareas/web_lists.h"
 #include "support/format.h"
 #include "support/stop_signals.h"
@@ -110,9 +111,16 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     HintNextArea(ctx, *pass, k);
     if (AreaIsSelected(ctx.settings(), pass->area)) {
+      // New files are found before the scan, which counts them after the
+      // listing's own entries; the rewrite writes them at its end.
+      if (ctx.add_new && LooksForNewFiles(ctx.settings(), pass->area))
+        pass->newFiles = FindNewFiles(ctx, pass->area, !ctx.dry_run);
       VANTREL_RETURN_IF_FAILED(
           ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
-      VANTREL_RETURN_IF_FAILED(RewriteListing(ctx, *pass));
+      CountNewEntries(pass->newFiles, &pass->counts);
+      Status rewritten = RewriteListing(ctx, *pass);
+      pass->newFiles = NewFiles();
+      VANTREL_RETURN_IF_FAILED(rewritten);
     }
     if (web) {
       if (master_list && pass->area.number == ctx.settings().MasterListArea)

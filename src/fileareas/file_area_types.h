@@ -126,6 +126,33 @@ struct MasterList {
   bool archiveNotMade = false;
 };
 
+// The files an area's listing does not name, which the run enters at its
+// end with --add-new (fileareas/new_files.h).
+// A file of the area's directory entered tonight.
+struct NewEntry {
+  std::string name;  // as the listing writes it: CP437, a to z in capitals
+  std::string line;  // its entry line
+  int64_t size = 0;
+  std::string date;                      // MM-DD-YY
+  std::vector<std::string> description;  // its lines, cleaned
+  // The description's first line, or what stood in for it (an ARJ
+  // archive in a dry run: "not read (dry run)").
+  std::string first_line;
+  // What the record says of its description besides: cut, damaged.
+  std::vector<std::string> notes;
+};
+
+// A file the run leaves for the sysop or the next night.
+struct LeftFile {
+  std::string host_name;
+  std::string reason;  // "changed during the run", "not a DOS name"
+};
+
+struct NewFiles {
+  std::vector<NewEntry> entries;  // in byte order of the written name
+  std::vector<LeftFile> left;
+};
+
 // Everything one file-area pass keeps between its steps.
 struct FileAreaPass {
   FileAreasFile areas;
@@ -137,6 +164,9 @@ struct FileAreaPass {
   std::unique_ptr<BulletinRows> bulletinRows;
   MasterList master;
   ListedFileLookups lookups;
+  // The area's new files (--add-new), entered at the end of its listing;
+  // none in the last pass over the master-list area.
+  NewFiles newFiles;
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.
   bool leaveOutMasterEntries = true;

@@ -11,6 +11,7 @@
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
+#include "fileareas/new_files.h"
 #include "support/format.h"
 #include "support/text_file.h"
 
@@ -106,6 +107,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
                       !pass.leaveOutMasterEntries);
     record->SetOutcome(rewritten ? ListingOutcome::kNotOpened
                                  : ListingOutcome::kReadOnly);
+    RecordNewFiles(*record, pass.newFiles);
   }
   const bool to_master_list =
       settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
@@ -174,7 +176,9 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   const bool from_backup = !from_cd_rom && rewritten;
   const bool takes_mark =
       !from_backup || !pass.counts.listingOpened || pass.counts.byteOrderMark;
-  auto reader = std::make_unique<LineReader>(source.get(), takes_mark);
+  // The area's new files (--add-new) come after the source's lines.
+  auto reader = std::make_unique<ListingThenNewEntries>(
+      source.get(), takes_mark, pass.newFiles);
   if (record && rewritten) record->SetOutcome(ListingOutcome::kRewritten);
   bool first_line = true;
   // Lines the header filter takes away before the first line kept are the

@@ -27,10 +27,10 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG
-                      [UPDATEFROMCDROM]
-       vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
-       vantrel --report[=json] CONFIG
+  return R"(Usage: vantrel [--log FILE] [--add-new] [--html DIR] [--json FILE] [--level N]
+                      CONFIG [UPDATEFROMCDROM]
+       vantrel --dry-run [--diff] [--add-new] CONFIG [UPDATEFROMCDROM]
+       vantrel --report[=json] [--add-new] CONFIG
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -105,6 +105,18 @@ listing line names, the entries whose files are missing, names that match
 several files in letter case only, the lines the cleaning would remove;
 across areas the names listed twice and files of equal content (SHA-256).
 --report=json gives it as one JSON document.  Exit status 0 when made.
+
+--add-new enters the files of an area's directory that no listing line
+names (the board's own files and hidden names aside) at the end of its
+listing, when the listing is rewritten and checked against the disk: name
+in capitals, size, the local date of the file as MM-DD-YY, and the lines of
+the FILE_ID.DIZ (else DESC.SDI) at the top of its archive joined with 02h
+(libarchive reads zip, 7z, rar, lha, cab and tars; ARJ goes through the
+host's arj; never unpacked to the disk).  A file changed in the last 10
+minutes or during the run, or whose name is no DOS 8.3 name, is not
+entered, and the record says why.  With --dry-run it shows the entries,
+with --report it lists them under "to add:" (toAdd in JSON); neither starts
+arj.
 
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
@@ -387,6 +399,8 @@ int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   ctx.disk.SetNoticeStream(&ctx.err);
+  ctx.add_new = options.add_new;
+  ctx.run_began = ctx.clock.Now();
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);

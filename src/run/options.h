@@ -18,6 +18,9 @@ struct Options {
   // document.
   bool report = false;
   bool report_json = false;
+  // New files entered in the listings (a run, a dry run), or listed by
+  // the report.
+  bool add_new = false;
   // Where the real run appends its change record; empty when none.
   std::string log_path;
   // The static site's directory and the JSON document's file; empty when

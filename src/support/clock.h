@@ -2,6 +2,8 @@
 #ifndef VANTREL_SUPPORT_CLOCK_H_
 #define VANTREL_SUPPORT_CLOCK_H_
 
+#include <cstdint>
+
 namespace vantrel {
 
 struct CalendarDate {
@@ -14,12 +16,18 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual CalendarDate Today() = 0;
+  // Seconds since 1970 (UTC); a clock that does not tell the time says 0.
+  virtual int64_t Now() { return 0; }
 };
+
+// The local date of a time in seconds since 1970.
+CalendarDate LocalDateOf(int64_t seconds);
 
 // The system clock, in local time.
 class SystemClock : public Clock {
  public:
   CalendarDate Today() override;
+  int64_t Now() override;
 };
 
 }  // namespace vantrel

@@ -150,6 +150,13 @@ class DiskInterface {
   // The size of a regular file, or -1 for a name that is not a regular file
   // or cannot be examined.  Never needs write access.
   virtual int64_t FileSizeOf(const std::string& path) = 0;
+  // The modification time of a regular file in seconds since 1970 (UTC),
+  // or kNoTime for a name that is not one or cannot be examined.
+  static constexpr int64_t kNoTime = INT64_MIN;
+  virtual int64_t FileModifiedAt(const std::string& path) {
+    (void)path;
+    return kNoTime;
+  }
   // The names of the regular files in the directory `dir` (ending in a
   // separator), as the host spells them, in byte order; none when it
   // cannot be read.  For the board report, which looks for files no

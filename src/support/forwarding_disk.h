@@ -52,6 +52,9 @@ class ForwardingDisk : public DiskInterface {
                     std::vector<FileProbe>* probes) override {
     inner_.ProbeFilesIn(dir, names, probes);
   }
+  int64_t FileModifiedAt(const std::string& path) override {
+    return inner_.FileModifiedAt(path);
+  }
   std::vector<std::string> FilesIn(const std::string& dir) override {
     return inner_.FilesIn(dir);
   }

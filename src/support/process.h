@@ -5,6 +5,8 @@
 #ifndef VANTREL_SUPPORT_PROCESS_H_
 #define VANTREL_SUPPORT_PROCESS_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,24 @@ class ProcessRunner {
   // status, or -1 when it could not be started or did not exit normally.
   virtual int Run(const std::string& program,
                   const std::vector<std::string>& arguments) = 0;
+
+  // Runs the program with its standard output taken, standard input and
+  // error on /dev/null, within limits: a program that writes more than
+  // `max_output` bytes or runs longer than `milliseconds` is killed.
+  struct Captured {
+    int status = -1;  // as Run's; -1 also when killed for a limit
+    std::string output;
+    bool over_limit = false;
+  };
+  virtual Captured RunCapturing(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                size_t max_output, int64_t milliseconds) {
+    (void)program;
+    (void)arguments;
+    (void)max_output;
+    (void)milliseconds;
+    return Captured();
+  }
 };
 
 }  // namespace vantrel

@@ -232,6 +232,16 @@ int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int64_t RealDiskInterface::FileModifiedAt(const std::string& path) {
+  std::string located, name, on_disk;
+  const std::string* dir = LocateForLookup(path, &located, &name);
+  if (!dir || name.empty()) return kNoTime;
+  struct stat st;
+  if (!resolver_.FindEntry(*dir, name, false, &on_disk, &st)) return kNoTime;
+  if (!S_ISREG(st.st_mode)) return kNoTime;
+  return static_cast<int64_t>(st.st_mtime);
+}
+
 std::vector<std::string> RealDiskInterface::FilesIn(
     const std::string& board_dir) {
   std::vector<std::string> names;

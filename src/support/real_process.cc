@@ -224,6 +224,125 @@ int RealProcessRunner::Run(const std::string& program,
   return WEXITSTATUS(status);
 }
 
+RealProcessRunner::Captured RealProcessRunner::RunCapturing(
+    const std::string& program, const std::vector<std::string>& arguments,
+    size_t max_output, int64_t milliseconds) {
+  Captured captured;
+  if (ReceivedStopSignal() != 0) return captured;
+  std::vector<std::string> words;
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  // As for Run, a failed exec writes its errno into exec_fds.
+  int out_fds[2], exec_fds[2];
+  if (::pipe2(out_fds, O_CLOEXEC) != 0) return captured;
+  if (::pipe2(exec_fds, O_CLOEXEC) != 0) {
+    ::close(out_fds[0]);
+    ::close(out_fds[1]);
+    return captured;
+  }
+  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  std::fflush(nullptr);
+  pid_t pid = null_fd < 0 ? -1 : ::fork();
+  if (pid < 0) {
+    for (int fd : {out_fds[0], out_fds[1], exec_fds[0], exec_fds[1], null_fd})
+      if (fd >= 0) ::close(fd);
+    return captured;
+  }
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    // Its own process group, so that whatever it starts is killed with it.
+    ::setpgid(0, 0);
+    if (::dup2(null_fd, 0) < 0 || ::dup2(out_fds[1], 1) < 0 ||
+        ::dup2(null_fd, 2) < 0)
+      ::_exit(127);
+    ::execv(argv[0], argv.data());
+    int err = errno;
+    ssize_t ignored = ::write(exec_fds[1], &err, sizeof(err));
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(out_fds[1]);
+  ::close(exec_fds[1]);
+  ::close(null_fd);
+  int exec_errno = 0;
+  ssize_t exec_failed;
+  do {
+    exec_failed = ::read(exec_fds[0], &exec_errno, sizeof(exec_errno));
+  } while (exec_failed < 0 && errno == EINTR);
+  ::close(exec_fds[0]);
+  if (exec_failed > 0) {
+    ::close(out_fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return captured;
+  }
+
+  const int64_t deadline = MonotonicMilliseconds() + milliseconds;
+  bool killed = false;
+  char chunk[4096];
+  for (;;) {
+    const int64_t left = deadline - MonotonicMilliseconds();
+    if (left <= 0 || ReceivedStopSignal() != 0) {
+      killed = true;
+      break;
+    }
+    struct pollfd readable = {out_fds[0], POLLIN, 0};
+    int ready =
+        ::poll(&readable, 1, static_cast<int>(std::min<int64_t>(left, 100)));
+    if (ready < 0 && errno != EINTR) {
+      killed = true;
+      break;
+    }
+    if (ready <= 0) continue;
+    ssize_t got = ::read(out_fds[0], chunk, sizeof(chunk));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // the program closed its output
+    if (captured.output.size() + static_cast<size_t>(got) > max_output) {
+      captured.over_limit = true;
+      killed = true;
+      break;
+    }
+    captured.output.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(out_fds[0]);
+  if (killed) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    captured.over_limit = true;
+  } else {
+    // The output is closed; one that keeps running regardless is ended
+    // at the deadline all the same.
+    int status = 0;
+    for (;;) {
+      pid_t waited = ::waitpid(pid, &status, WNOHANG);
+      if (waited == pid) {
+        if (WIFEXITED(status)) captured.status = WEXITSTATUS(status);
+        return captured;
+      }
+      if (waited < 0 && errno != EINTR) return captured;
+      if (MonotonicMilliseconds() >= deadline) break;
+      struct timespec pause = {0, 5 * 1000 * 1000};
+      ::nanosleep(&pause, nullptr);
+    }
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    captured.over_limit = true;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return captured;
+}
+
 // A damaged executable shows in the first read.  Without a mounted /proc
 // the program cannot look at itself and takes itself as readable; so it
 // does when it may not read itself (installed execute-only, mode 0711):

@@ -20,6 +20,11 @@ class RealProcessRunner : public ProcessRunner {
   // within five seconds; once a stop signal has come, nothing is started.
   int Run(const std::string& program,
           const std::vector<std::string>& arguments) override;
+  // A stop signal kills the program at once: what it would write is of
+  // no more use.
+  Captured RunCapturing(const std::string& program,
+                        const std::vector<std::string>& arguments,
+                        size_t max_output, int64_t milliseconds) override;
 
  private:
   std::string path_;

@@ -91,6 +91,31 @@ TEST(OptionsTest, CommandLinesThatParse) {
   }
 }
 
+// --add-new goes with every form of the run and with the report.
+TEST(OptionsTest, AddNewGoesWithEveryForm) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string usage_error;  // empty when the line parses
+  } cases[] = {
+      {{"--add-new", "CFG"}, ""},
+      {{"--dry-run", "--diff", "--add-new", "CFG", "UPDATEFROMCDROM"}, ""},
+      {{"--add-new", "--report=json", "CFG"}, ""},
+      {{"--log", "run.log", "--add-new", "--html", "s", "CFG"}, ""},
+      {{"--add-new=yes", "CFG"}, "option --add-new takes no value"},
+      {{"--add-new", "--add-new", "CFG"}, "option --add-new given twice"},
+      {{"CFG", "--add-new"}, "option --add-new after CONFIG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    ParsedOptions parsed = ParseOptions(c.words);
+    EXPECT_EQ(c.usage_error, parsed.usage_error);
+    if (parsed.ok()) {
+      EXPECT_TRUE(parsed.options.add_new);
+    }
+  }
+  EXPECT_FALSE(ParseOptions({"CFG"}).options.add_new);
+}
+
 TEST(OptionsTest, WebOutputsAndTheirLevel) {
   struct Case {
     std::vector<std::string> words;
@@ -174,8 +199,8 @@ TEST(OptionsTest, WebOutputsAndTheirLevel) {
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
       "vantrel: unknown option --x; usage: vantrel [--log FILE | --dry-run "
-      "[--diff] | --report[=json]] [--html DIR] [--json FILE] [--level N] "
-      "CONFIG [UPDATEFROMCDROM]\n",
+      "[--diff] | --report[=json]] [--add-new] [--html DIR] [--json FILE] "
+      "[--level N] CONFIG [UPDATEFROMCDROM]\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
 }
 

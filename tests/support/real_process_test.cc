@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -121,6 +122,40 @@ TEST_F(RealProcessTest, RunFailuresAreMinusOne) {
   EXPECT_EQ(-1, runner.Run(Make("killer", "#!/bin/sh\nkill -9 $$\n"), {}));
   // An exit status of 127 from the program itself is still a status.
   EXPECT_EQ(127, runner.Run(Make("exits127", "#!/bin/sh\nexit 127\n"), {}));
+}
+
+// The captured run ends within its limits whatever the program does:
+// writes too much, never ends, or leaves a child holding its output.
+TEST_F(RealProcessTest, RunCapturingTakesTheOutputWithinItsLimits) {
+  RealProcessRunner runner("");
+  struct Case {
+    const char* name;
+    const char* script;
+    int status;
+    std::string output;
+    bool over_limit;
+  } cases[] = {
+      {"prints", "#!/bin/sh\nprintf 'a\\r\\nb'; echo err >&2; exit 2\n", 2,
+       "a\r\nb", false},
+      {"reads-nothing", "#!/bin/sh\ncat; echo done\n", 0, "done\n", false},
+      {"floods", "#!/bin/sh\nyes\n", -1, "", true},
+      {"hangs", "#!/bin/sh\necho start; sleep 30\n", -1, "start\n", true},
+      {"leaves-a-child", "#!/bin/sh\n(sleep 30) & echo bye\n", -1, "bye\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto started = std::chrono::steady_clock::now();
+    ProcessRunner::Captured run =
+        runner.RunCapturing(Make(c.name, c.script), {}, 1000, 500);
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(5));
+    EXPECT_EQ(c.status, run.status);
+    EXPECT_EQ(c.over_limit, run.over_limit);
+    EXPECT_EQ(c.output, run.output.substr(0, c.output.size()));
+    EXPECT_LE(run.output.size(), 1000u);
+  }
+  EXPECT_EQ(-1, runner.RunCapturing(root_ + "/missing", {}, 10, 500).status);
 }
 
 TEST(ExecutableTest, OwnExecutableIsReadable) {
