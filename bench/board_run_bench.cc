@@ -27,8 +27,11 @@
 //           bulletin pairs)
 //   spread  the small board with file sizes spread: only one file in a
 //           hundred has a size (and content) of another area's file
+//   many    the small board ten times over: 20,000 areas of 100 entries
 // Targets: every board within 2.0 times its baseline; peak memory at most
-// 32 MB and the same for small and large; large at most 11 times small.
+// 32 MB and the same for small and large; large at most 11 times small;
+// small, spread and many within 12 MiB at any --scale, so that memory does
+// not grow with the number of areas.
 // With --modes, on the spread board as built: --dry-run within 1.2 times
 // the run, --report within 1.5 times and at most 200 bytes per entry of
 // memory beyond the run's.  (On the other boards every area's files have
@@ -49,7 +52,7 @@
 // on the main thread alone.
 //
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
-//                        [--boards small,large,levels,spread] [--scale F]
+//                        [--boards small,large,levels,spread,many] [--scale F]
 //                        [--modes] [--web]
 //                        [--against PATH [--against-env NAME=VALUE]...]
 //   --scale F multiplies the number of areas (e.g. 0.1 for a quick look).
@@ -677,13 +680,13 @@ int main(int argc, char** argv) {
     else if (arg == "--help") {
       std::printf(
           "usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]\n"
-          "                       [--boards small,large,levels,spread]\n"
+          "                       [--boards small,large,levels,spread,many]\n"
           "                       [--scale F] [--modes] [--web]\n"
           "                       [--against PATH [--against-env NAME=VALUE]...]\n"
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
-          "is missed.  --scale multiplies the number of areas.  --modes also\n"
+          "is missed (small, spread and many: peak memory <= 12 MiB).  --scale multiplies the number of areas.  --modes also\n"
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
           "beyond the run's).  --web also times runs with --html and --json\n"
@@ -696,7 +699,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: board_run_bench [--vantrel PATH] [--work DIR] "
-                   "[--runs N] [--boards small,large,levels,spread] "
+                   "[--runs N] [--boards small,large,levels,spread,many] "
                    "[--scale F] [--modes] [--web] [--against PATH "
                    "[--against-env NAME=VALUE]...]\n");
       return 2;
@@ -718,6 +721,8 @@ int main(int argc, char** argv) {
       shape.list_levels = "1..999 1000";
     } else if (name == "spread") {
       shape.spread_sizes = true;
+    } else if (name == "many") {
+      shape.areas = 20000;
     } else if (name != "small") {
       std::fprintf(stderr, "board_run_bench: no board \"%s\"\n", name.c_str());
       return 2;
@@ -772,6 +777,11 @@ int main(int argc, char** argv) {
   for (const auto& [name, r] : results) {
     if (r.program > 2.0 * r.baseline) met = false;
     if (r.peak_kb > 32 * 1024) met = false;
+    // A board of many small areas needs no more memory than one of few:
+    // nothing is kept per area once it is done.
+    if ((name == "small" || name == "spread" || name == "many") &&
+        r.peak_kb > 12 * 1024)
+      met = false;
     if ((r.report > 0 &&
          (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||
           ReportBytesPerEntry(r) > 200)) ||

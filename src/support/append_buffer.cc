@@ -1,8 +1,18 @@
 #include "support/append_buffer.h"
 
+#include <algorithm>
+
 #include "support/text_file.h"
 
 namespace vantrel {
+
+namespace {
+
+// Room for the row that brings a batch past its size, so that it fits the
+// reservation.
+constexpr size_t kRowRoom = 1024;
+
+}  // namespace
 
 AppendBuffer::~AppendBuffer() {
   for (Waiting& file : files_) {
@@ -22,6 +32,10 @@ size_t AppendBuffer::SlotOf(const std::string& path) {
 
 Status AppendBuffer::AppendTo(size_t slot, std::string_view bytes) {
   Waiting& file = files_[slot];
+  const size_t needed = file.bytes.size() + bytes.size();
+  if (needed > file.bytes.capacity())
+    file.bytes.reserve(std::max(
+        needed, std::min(kFileBatch + kRowRoom, 2 * file.bytes.capacity())));
   file.bytes.append(bytes);
   waiting_ += bytes.size();
   if (waiting_ >= kTotalBatch) return Flush();

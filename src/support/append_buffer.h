@@ -22,8 +22,11 @@ class AppendBuffer {
  public:
   // A file's bytes are written once this many wait for it, and every
   // file's once this many wait in all, so memory stays bounded however
-  // many files and rows a run has.
-  static constexpr size_t kFileBatch = 32 * 1024;
+  // many files and rows a run has.  A file's string grows by doubling up
+  // to its batch and no further, so that it does not hold twice its bytes
+  // when nearly full: on a board of many areas every file's batch is
+  // nearly full at once, and that is the run's memory.
+  static constexpr size_t kFileBatch = 16 * 1024;
   static constexpr size_t kTotalBatch = 8 * 1024 * 1024;
 
   explicit AppendBuffer(DiskInterface& disk) : disk_(disk) {}

@@ -194,15 +194,23 @@ bool CaseBlindResolver::ResolveDir(const std::string& dir,
     struct stat st;
     if (FindEntry(out, part, /*want_directory=*/true, &on_disk, &st)) {
       out = JoinPath(out, on_disk);
-      if (slash < dir.size()) resolved_dirs_[dir.substr(0, slash + 1)] = out;
+      if (slash < dir.size()) KeepResolvedDir(dir.substr(0, slash + 1), out);
     } else {
       found_all = false;
       out = JoinPath(out, part);
     }
   }
-  if (found_all) resolved_dirs_[dir] = out;
+  if (found_all) KeepResolvedDir(dir, out);
   *resolved = out;
   return found_all;
+}
+
+void CaseBlindResolver::KeepResolvedDir(const std::string& dir,
+                                        const std::string& resolved) {
+  if (resolved_dirs_.size() >= kMaxResolvedDirs &&
+      resolved_dirs_.find(dir) == resolved_dirs_.end())
+    resolved_dirs_.clear();
+  resolved_dirs_[dir] = resolved;
 }
 
 bool CaseBlindResolver::Locate(const std::string& board_path, std::string* dir,

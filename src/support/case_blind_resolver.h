@@ -134,7 +134,12 @@ class CaseBlindResolver {
   DriveMap drives_;
   DirectoryReadAhead* read_ahead_ = nullptr;
   // Directory path as mapped -> the same directory with on-disk names.
+  // At most kMaxResolvedDirs are kept: a board of many areas visits each
+  // directory once or twice, and a forgotten one costs a few stats.
+  static constexpr size_t kMaxResolvedDirs = 1024;
   std::unordered_map<std::string, std::string> resolved_dirs_;
+  // Keeps `resolved` for `dir`, forgetting all others when full.
+  void KeepResolvedDir(const std::string& dir, const std::string& resolved);
   // Resolved directory -> its index; the most recently used first.
   std::list<std::pair<std::string, NameIndex>> indexes_;
   // Descriptors (O_PATH) of the directories most recently looked in, so

@@ -31,8 +31,11 @@ TEST(AppendBufferTest, InterleavedRowsArriveInOrderInFewOpens) {
   for (int f = 0; f < kFiles; ++f) {
     const std::string path = "C:\\T\\F" + std::to_string(f);
     EXPECT_EQ(expected[f], disk.Contents(path)) << path;
-    // About 90 KB per file in batches of 32 KB: a handful of opens.
-    EXPECT_LE(disk.OpenCount(path), 5) << path;
+    // About 90 KB per file in whole batches: one open a batch, and one for
+    // the rest.
+    const int batches =
+        static_cast<int>(expected[f].size() / AppendBuffer::kFileBatch);
+    EXPECT_LE(disk.OpenCount(path), batches + 1) << path;
   }
 }
 

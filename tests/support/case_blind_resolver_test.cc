@@ -108,6 +108,24 @@ TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
   }
 }
 
+// The resolved directories are kept in a bounded cache: a board of more
+// areas than it holds still finds every directory in whatever case it is
+// asked, the first time and again after the cache was emptied.
+TEST_F(RealDiskTest, MoreDirectoriesThanTheCacheHoldsAreAllFound) {
+  const int kDirs = 2500;
+  for (int i = 0; i < kDirs; ++i)
+    Write("Bbs/Area" + std::to_string(i) + "/Doc.Txt", std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kDirs; ++i) {
+      const std::string dir = "C:\\BBS\\AREA" + std::to_string(i) + "\\";
+      ASSERT_EQ(std::to_string(i), ReadBoard(dir + "DOC.TXT")) << dir;
+      ASSERT_EQ(root_ + "/Bbs/Area" + std::to_string(i) + "/Doc.Txt",
+                disk_->HostPath(dir + "doc.txt"))
+          << dir;
+    }
+  }
+}
+
 TEST_F(RealDiskTest, CreateKeepsOnDiskNameAndNewNamesAsWritten) {
   Write("Text/MgLst10.bbs", "old content that is longer");
   // Reading first builds the directory's index; what is created later
