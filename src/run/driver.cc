@@ -27,116 +27,44 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG
-                      [UPDATEFROMCDROM]
+  return R"(Usage: vantrel [--log FILE] [WEB] CONFIG [UPDATEFROMCDROM]
        vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
        vantrel --report[=json] CONFIG
        vantrel --help | --version
+WEB is --html DIR, --json FILE or both, each time with an optional --level N.
 
-Reads a Spitfire board's data files and writes the message-area and
-file-area bulletins, the framed headers of the file listings and the master
-list of all files, as the 16-line configuration file CONFIG asks.
-UPDATEFROMCDROM (exactly so) refreshes the local listings of CD-ROM areas
-from the CD-ROM.
+Writes a Spitfire board's bulletins, listing headers and master list as the
+16-line configuration file CONFIG asks; UPDATEFROMCDROM also refreshes the
+local listings of CD-ROM areas from the CD-ROM.
 
-Board paths are DOS paths: "\" separates directories and names are matched
-without regard to letter case.  A path beginning with a drive letter X: lies
-in the host directory named by the environment variable VANTREL_DRIVE_X
-(e.g. VANTREL_DRIVE_C=/srv/bbs/c); while it is unset such a path is not
-found, and standard error names the drive and its variable once.  A path
-beginning with "\" lies on drive C: when VANTREL_DRIVE_C is set, otherwise
-under the host root.  Relative paths are relative to the current
-directory; host paths such as /srv/bbs/ work as typed.  A path never
-leaves its drive ("C:\..\OUT\" is C:\OUT\), and blanks that end a
-component are ignored, as on DOS.
+Options (before CONFIG):
+  --log FILE       append the run's change record to FILE (a file, not "-")
+  --html DIR       write the file areas as a static site into DIR
+  --json FILE      write the file areas as one JSON document ("-": standard
+                   output, and no screen is drawn)
+  --level N        the level whose areas they show, 1 to 1000 (default: the
+                   smallest level from 1 to 999 in configuration line 13)
+  --dry-run        do the whole run, write nothing; the change record on
+                   standard output, the real run's exit status
+  --diff           with --dry-run: a unified diff of each listing rewritten
+  --report[=json]  look at the board, write nothing: orphans, missing
+                   entries, case clashes, names listed twice, equal files
+  --help, --version  this text; the program's version
 
-Only regular files are read (a named pipe or device counts as missing),
-and nothing is written through a link.  A run as root follows only root's
-own links; another account's link counts as a missing file.  A listing
-that is a followed link stays one: the file it names is replaced.
-Replaced listings keep their owner and group, or are written in place.
+Environment:
+  VANTREL_DRIVE_X  the host directory of DOS drive X: (VANTREL_DRIVE_C=/srv/c)
+  VANTREL_HELPER_THREADS=0  no look-ahead thread (the same output)
+  TERM, NO_COLOR   the status screen (a terminal of 80x25 or more), its colour
+  LC_ALL, LC_CTYPE, LANG  its characters, and those of board names in
+                   error lines: UTF-8, CP437 or ASCII
+  PATH             where the host's zip and arj are found
 
-The board's files are read without locks, so the board may keep running.
-Listings are rewritten into a new file that replaces the old one only when
-complete; one that cannot be written is kept as it was.  One run at a time
-works on a board: a run holds an flock on the Spitfire directory (line 4),
-and a run that finds it held writes nothing and exits with status 75.
+Exit status: 0 done; 1 fatal error; 64 usage error; 75 the board or the log
+is busy with another run; 77 root could not take the board owner's account;
+101 a complete run that kept a file for a failed write; 2, 3, 4, 5, 100 a
+failed file operation (its DOS error); 129, 130, 143 stopped by a signal.
 
-When neither PKZIP.EXE nor ARJ.EXE is found, the host's zip or arj packs
-the master list into a new archive that replaces the old one only when the
-archiver succeeds; otherwise the old archive is kept without an entry and
-reported as "Not Made".
-
-Listing lines end at CR LF, CR or LF and are written with CR LF.  A 1Ah
-ends a listing only when nothing but 1Ah, CR, LF or NUL follows it; lines
-appended behind an earlier 1Ah are read like any other.  A UTF-8 byte-order
-mark in front is kept in SFFILES.BAK, not in the new listing.  A size too
-wide for its nine columns is written whole and read back (see vantrel(1)).
-
-The status screen is drawn only when standard output is a terminal, TERM
-is set and not "dumb" and the window has at least 80x25 cells; otherwise
-(cron, a pipe) nothing is drawn and each error is reported as one line on
-standard error.  NO_COLOR (not empty) draws it without colour.  LC_ALL,
-LC_CTYPE or LANG (the first one set) gives its characters: UTF-8 (also
-when none is set), CP437 or IBM437 as raw bytes, anything else in ASCII.
-
-Started as root, the program switches to the owner of the Spitfire
-directory (configuration line 4) and that user's groups once the
-configuration is read, and does all the board's work with that account's
-rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
-whole.
-
---log FILE (or --log=FILE) appends the run's change record to FILE, in
-UTF-8: a line "vantrel run DATE TIME CONFIG"; per area processed its
-counts, every removed line whole with its reason and every refreshed size;
-each bulletin and the master list, written or unchanged; the archive's
-line; and "exit code N".  A log that cannot be opened ends the run with
-exit status 1 before the board is touched.
-
---dry-run does the whole run and writes nothing: no file, lock or child
-process.  What it would write is held in memory for its own later reads;
-it draws no screen and prints the change record on standard output, with
-the exit status the real run would have if every write succeeded.  The
-archiver is not run; the archive on the disk counts as made.  --diff adds
-a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
-
---report looks at the board and writes nothing: per area the files no
-listing line names, the entries whose files are missing, names that match
-several files in letter case only, the lines the cleaning would remove;
-across areas the names listed twice and files of equal content (SHA-256).
---report=json gives it as one JSON document.  Exit status 0 when made.
-
-Options come before CONFIG.  An unknown or repeated option, an option's
-missing value, options that do not go together, or a word beginning with
-"--" after CONFIG is a usage error: one line on standard error and exit
-status 64.  Without CONFIG the run ends with "No Config File Specified on
-CmdLine" and exit status 1.
-
---html DIR and --json FILE write the file areas once more, outside the
-board, from the listings as the run leaves them: DIR gets a static site
-(index.html with the areas, totals and the entries of the last 14 days,
-and area-N.html for each area; CP437 text as UTF-8, no script, nothing
-fetched), FILE one JSON document {"board", "date", "level", "areas":
-[{"number", "name", "files", "bytes", "entries": [{"name", "size",
-"date", "isoDate", "description"}]}]}.  The areas are those the file-area
-list of level N shows (1 to 1000, 1000 being the list "0"); without
---level, the smallest level from 1 to 999 that configuration line 13
-names, and when it names none, --level is a must.  --level without
---html or --json, or a DIR or FILE inside a board directory, is a usage
-error.  Each page and FILE are written beside and renamed over the old
-ones; pages of areas no longer shown are removed, nothing else in DIR is
-touched.  DIR or FILE that cannot be written ends the run before the
-board is touched (one line, exit status 1); a write that fails later is
-one line, the run goes on, and it ends with 101.
-
-Exit status: 0 after a complete run, 1 after a fatal error (or when
---help or --version cannot write their text), 64 for a usage error, 75
-when another run is working on the board, otherwise the DOS error number
-of a failed file operation (2 file not found, 3 path not found, 4 too
-many open files, 5 access denied, 100 short read, 101 write failure); 101
-is also a complete run that kept a listing or the archive as it was for a
-failed write; 77 when a run as root cannot switch to the board owner's
-account; 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
+See vantrel(1) for the listing rules, root runs and signals.
 )";
 }
 
@@ -399,6 +327,11 @@ int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
     ctx.err << UsageErrorLine(parsed.usage_error);
     ctx.err.flush();
     return kExitUsageError;
+  }
+  if (parsed.options.help || parsed.options.version) {
+    ctx.err << (parsed.options.help ? UsageText()
+                                    : std::string(kVersionTitle) + "\n");
+    return 0;
   }
   return RunVantrel(ctx, parsed.options, ctx.err);
 }
