@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/node_record.h"
+#include "core/board_places.h"
 #include "core/change_record.h"
 #include "core/listing_diff.h"
 #include "core/recording_disk.h"
@@ -21,6 +22,7 @@
 #include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
+#include "support/shown_text.h"
 #include "support/stop_signals.h"
 #include "support/withholding_disk.h"
 
@@ -93,7 +95,8 @@ int EndRun(RunContext& ctx, const Status& status) {
     ctx.err.flush();
     return f.exit_code;
   }
-  ReportIoError(ctx.err, f.dos_error, f.operation, f.path);
+  ReportIoError(ctx.err, f.dos_error, f.operation,
+                BoardTextForErrorLine(f.path, ctx.error_lines_utf8));
   return f.dos_error != 0 ? f.dos_error : 1;
 }
 
@@ -139,29 +142,89 @@ bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
   return true;
 }
 
+// A usage error found once the board is known.
+Status UsageStatus(const std::string& message) {
+  // The reporter puts the program's name in front and the line end after.
+  std::string line = UsageErrorLine(message);
+  return Status::EndedEarly(kExitUsageError, line.substr(9, line.size() - 10));
+}
+
 // The web outputs' check, before anything of the board is written: a
 // usage error, or one line naming what cannot be written.
 Status PrepareWebLists(RunContext& ctx, WebLists& web) {
   WebOutputFault fault = web.Prepare(ctx);
   switch (fault.kind) {
     case WebOutputFault::Kind::kNone: return Status();
-    case WebOutputFault::Kind::kUsage: {
-      // The reporter puts the program's name in front and the line end
-      // after.
-      std::string line = UsageErrorLine(fault.message);
-      return Status::EndedEarly(kExitUsageError,
-                                line.substr(9, line.size() - 10));
-    }
+    case WebOutputFault::Kind::kUsage: return UsageStatus(fault.message);
     case WebOutputFault::Kind::kUnwritable:
       return Status::EndedEarly(1, fault.message);
   }
   return Status();
 }
 
+// A real run's log and what the run learned for it.
+struct RunLog {
+  explicit RunLog(const std::string& path) : path(path) {}
+  const std::string& path;
+  LogFile file;
+  // What the log is checked against: the configuration file alone until
+  // the board's records are read.
+  BoardPlaces places;
+  // The log is not to be written: refused, busy, or the board busy.
+  bool left_alone = false;
+};
+
+// The outputs named on the command line lie outside the board's places;
+// a usage error, before any of them is created, names the first that does
+// not.
+Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
+                                RunLog* log) {
+  BoardPlaces places = BoardPlacesOf(ctx, options.words[0]);
+  for (const std::string* output :
+       {&options.log_path, &options.html_dir, &options.json_path}) {
+    if (output->empty() || *output == "-") continue;
+    std::string where = WhereInBoard(places, *output);
+    if (where.empty()) continue;
+    if (log) log->left_alone = true;
+    return UsageStatus(where);
+  }
+  if (log) log->places = std::move(places);
+  return Status();
+}
+
+// The log is opened with the rights the run was started with (a root
+// crontab's log under /var/log), located as support/host_output_path.h
+// says, and locked; then the run gives up root for good, whatever came of
+// the log.  Its first line names the run.
+Status OpenLog(RunContext& ctx, const Options& options, RunLog* log) {
+  if (ctx.privileges) VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsRoot());
+  std::string cause;
+  const LogFile::Outcome outcome = log->file.Open(log->path, &cause);
+  Status account = TakeBoardAccount(ctx);
+  if (outcome != LogFile::Outcome::kOpen) log->left_alone = true;
+  if (outcome == LogFile::Outcome::kFailed)
+    return Status::EndedEarly(
+        1,
+        "the log " + log->path + " cannot be opened for appending: " + cause);
+  if (outcome == LogFile::Outcome::kBusy)
+    return Status::EndedEarly(kExitBoardBusy,
+                              "another Vantrel run is writing to the log " +
+                                  log->path + "; this one wrote nothing to it");
+  VANTREL_RETURN_IF_FAILED(account);
+  log->file.stream() << "vantrel run " << LocalTimestamp() << " "
+                     << EscapedUtf8Text(options.words.empty()
+                                            ? std::string()
+                                            : options.words[0])
+                     << "\n";
+  return Status();
+}
+
 // *busy is set when another run works on the board; this one then writes
-// nothing.
-Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
-                 WebLists* web, bool* busy) {
+// nothing.  With a log, a run started as root works with the board
+// owner's ids as its effective ones until the log is open.
+Status RunPasses(RunContext& ctx, const Options& options, WebLists* web,
+                 bool* busy, RunLog* log) {
+  const std::vector<std::string>& words = options.words;
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
@@ -169,17 +232,26 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
       words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
-  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  if (log && ctx.privileges) {
+    VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsOwnerOf(
+        ctx.disk.HostPath(ctx.settings().SpitfireDir)));
+    ctx.disk.FilesChangedByOthers();
+  } else {
+    VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  }
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   DirectoryLock lock;
   if (!LockBoard(ctx, &lock)) {
     *busy = true;
+    if (log) log->left_alone = true;
     return Status();
   }
   Result<NodeRecord> node =
       ReadNodeRecord(ctx.disk, ctx.settings().SpitfireDir + kNodeRecordFile);
   if (!node.ok()) return node.status;
   ctx.node = node.value;
+  VANTREL_RETURN_IF_FAILED(KeepOutputsOutOfTheBoard(ctx, options, log));
+  if (log) VANTREL_RETURN_IF_FAILED(OpenLog(ctx, options, log));
   if (web) VANTREL_RETURN_IF_FAILED(PrepareWebLists(ctx, *web));
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   if (ctx.settings().MakeMessageLists) {
@@ -190,13 +262,13 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
 }
 
 // The passes and the exit code they end with.
-int RunToTheEnd(RunContext& ctx, const Options& options) {
+int RunToTheEnd(RunContext& ctx, const Options& options, RunLog* log) {
   bool busy = false;
   std::unique_ptr<WebLists> web;
   if (!options.html_dir.empty() || !options.json_path.empty())
     web = std::make_unique<WebLists>(
         WebListOptions{options.html_dir, options.json_path, options.level});
-  Status status = RunPasses(ctx, options.words, web.get(), &busy);
+  Status status = RunPasses(ctx, options, web.get(), &busy, log);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
@@ -212,39 +284,48 @@ namespace {
 
 // The run, and a drive met only by a run-time error (which draws no box)
 // named after it.
-int RunAndNameDrives(RunContext& ctx, const Options& options) {
-  int code = RunToTheEnd(ctx, options);
+int RunAndNameDrives(RunContext& ctx, const Options& options,
+                     RunLog* log = nullptr) {
+  int code = RunToTheEnd(ctx, options, log);
   NameUnmappedDrives(ctx);
   return code;
 }
 
-// A real run that appends its change record to a log: the log is opened
-// before anything of the board is read, so that nothing is done that the
-// log would not hold.
+// A real run that appends its change record to a log.  The log is opened
+// once the board's places are known and before anything of the board is
+// written, so that nothing is done that the log would not hold; a run that
+// ends before (its configuration unreadable) is recorded all the same.  A
+// line that cannot be written to the log is a failed write.
 int RunWithLog(RunContext& ctx, const Options& options) {
-  std::string cause;
-  std::unique_ptr<std::ostream> log =
-      OpenLogForAppend(options.log_path, &cause);
-  if (!log) {
-    ctx.err << "vantrel: the log " << options.log_path
-            << " cannot be opened for appending: " << cause << "\n";
-    ctx.err.flush();
-    return 1;
-  }
-  *log << "vantrel run " << LocalTimestamp() << " "
-       << (options.words.empty() ? "" : options.words[0]) << "\n"
-       << std::flush;
-  ChangeRecord record(*log);
+  RunLog log(options.log_path);
+  if (!options.words.empty())
+    log.places.config_file = ctx.disk.HostPath(options.words[0]);
   RecordingDisk disk(ctx.disk);
   RunContext recorded(ctx, disk);
+  ChangeRecord record(log.file.stream());
   recorded.record = &record;
-  int code = RunAndNameDrives(recorded, options);
+  log.file.OnWriteFailure([&](const std::string& cause) {
+    ctx.err << "vantrel: cannot write the log " << options.log_path
+            << AsAccountWords(ctx.privileges) << ": " << cause << "\n";
+    ctx.err.flush();
+    recorded.write_failed = true;
+  });
+  int code = RunAndNameDrives(recorded, options, &log);
+  if (!log.file.is_open() && !log.left_alone) {
+    std::string where = WhereInBoard(log.places, options.log_path);
+    if (!where.empty()) return code;
+    Status opened = OpenLog(recorded, options, &log);
+    if (!opened.ok()) {
+      ctx.err << "vantrel: " << opened.failure().message << "\n";
+      ctx.err.flush();
+    }
+  }
+  if (!log.file.is_open()) return code;
   disk.TellRecord(record);
   record.Finish();
-  *log << "exit code " << code << "\n" << std::flush;
-  if (!*log)
-    ctx.err << "vantrel: the log " << options.log_path
-            << " could not be written to\n";
+  if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
+  log.file.stream() << "exit code " << code << "\n" << std::flush;
+  if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
   return code;
 }
 

@@ -107,6 +107,10 @@ int main(int argc, char** argv) {
     held_errors.KeepShownLine(line);
   };
   ctx.privileges = &privileges;
+  ctx.error_lines_utf8 =
+      vantrel::ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                             std::getenv("LANG")) ==
+      vantrel::ScreenCharset::kUtf8;
   int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
   screen.SetMirror(nullptr);
   mirror.reset();

@@ -207,7 +207,14 @@ class NotedPrivileges : public Privileges {
     opens_before = disk_.opens().size();
     return result;
   }
+  Status ActAsOwnerOf(const std::string& host_dir) override {
+    acted_for.push_back(host_dir);
+    return Status();
+  }
+  Status ActAsRoot() override { return Status(); }
+  std::string AccountTaken() const override { return ""; }
   std::vector<std::string> dirs;
+  std::vector<std::string> acted_for;
   size_t opens_before = 0;
   Status result;
 
