@@ -395,7 +395,7 @@ int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
-  ctx.disk.SetNoticeStream(&ctx.err);
+  ctx.disk.SetNoticeStream(&ctx.err, ctx.error_lines_utf8);
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);
