@@ -195,12 +195,14 @@ Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
 // The log is opened with the rights the run was started with (a root
 // crontab's log under /var/log), located as support/host_output_path.h
 // says, and locked; then the run gives up root for good, whatever came of
-// the log.  Its first line names the run.
-Status OpenLog(RunContext& ctx, const Options& options, RunLog* log) {
+// the log (`board_known`: a run that ended before has nothing more to do).
+// Its first line names the run.
+Status OpenLog(RunContext& ctx, const Options& options, RunLog* log,
+               bool board_known) {
   if (ctx.privileges) VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsRoot());
   std::string cause;
   const LogFile::Outcome outcome = log->file.Open(log->path, &cause);
-  Status account = TakeBoardAccount(ctx);
+  Status account = board_known ? TakeBoardAccount(ctx) : Status();
   if (outcome != LogFile::Outcome::kOpen) log->left_alone = true;
   if (outcome == LogFile::Outcome::kFailed)
     return Status::EndedEarly(
@@ -251,7 +253,7 @@ Status RunPasses(RunContext& ctx, const Options& options, WebLists* web,
   if (!node.ok()) return node.status;
   ctx.node = node.value;
   VANTREL_RETURN_IF_FAILED(KeepOutputsOutOfTheBoard(ctx, options, log));
-  if (log) VANTREL_RETURN_IF_FAILED(OpenLog(ctx, options, log));
+  if (log) VANTREL_RETURN_IF_FAILED(OpenLog(ctx, options, log, true));
   if (web) VANTREL_RETURN_IF_FAILED(PrepareWebLists(ctx, *web));
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   if (ctx.settings().MakeMessageLists) {
@@ -314,7 +316,7 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   if (!log.file.is_open() && !log.left_alone) {
     std::string where = WhereInBoard(log.places, options.log_path);
     if (!where.empty()) return code;
-    Status opened = OpenLog(recorded, options, &log);
+    Status opened = OpenLog(recorded, options, &log, false);
     if (!opened.ok()) {
       ctx.err << "vantrel: " << opened.failure().message << "\n";
       ctx.err.flush();
