@@ -307,8 +307,9 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   ChangeRecord record(log.file.stream());
   recorded.record = &record;
   log.file.OnWriteFailure([&](const std::string& cause) {
-    ctx.err << "vantrel: cannot write the log " << options.log_path
-            << AsAccountWords(ctx.privileges) << ": " << cause << "\n";
+    // Written with the rights it was opened with: no account to name.
+    ctx.err << "vantrel: cannot write the log " << options.log_path << ": "
+            << cause << "\n";
     ctx.err.flush();
     recorded.write_failed = true;
   });
