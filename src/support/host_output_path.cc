@@ -149,7 +149,7 @@ HostOutputPlace Walk(const std::string& path, WalkRule rule) {
       break;
     }
     if (!S_ISDIR(st.st_mode)) {
-      r.error = last ? kNotRegularFile : ENOTDIR;
+      r.error = ENOTDIR;
       break;
     }
     dir = std::move(pin);

@@ -75,7 +75,7 @@ TEST(HostOutputPathTest, DirectoriesAreMadeOnlyWhenAsked) {
   EXPECT_EQ(site, made.real_path);
   EXPECT_TRUE(fs::is_directory(site));
   std::ofstream(scratch.path() + "/plain") << "x";
-  EXPECT_EQ(kNotRegularFile,
+  EXPECT_EQ(ENOTDIR,
             LocateHostDirectory(scratch.path() + "/plain", true).error);
 }
 
