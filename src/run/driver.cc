@@ -217,7 +217,8 @@ Status OpenLog(RunContext& ctx, const Options& options, RunLog* log,
                      << EscapedUtf8Text(options.words.empty()
                                             ? std::string()
                                             : options.words[0])
-                     << "\n";
+                     << "\n"
+                     << std::flush;
   return Status();
 }
 

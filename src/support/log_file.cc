@@ -17,8 +17,12 @@
 
 namespace vantrel {
 
+// What waits is written at each flush (the change record flushes at the
+// end of every area's block) and whenever 64 KB wait.
 class LogFile::Buffer : public std::streambuf {
  public:
+  static constexpr size_t kFlushSize = 64 << 10;
+
   UniqueFd fd;
   std::function<void(const std::string&)> told;
   bool failed = false;
@@ -42,11 +46,12 @@ class LogFile::Buffer : public std::streambuf {
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return 0;
     pending_ += traits_type::to_char_type(c);
-    if (c == '\n') Flush();
+    if (pending_.size() >= kFlushSize) Flush();
     return c;
   }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    for (std::streamsize i = 0; i < n; ++i) overflow(s[i]);
+    pending_.append(s, static_cast<size_t>(n));
+    if (pending_.size() >= kFlushSize) Flush();
     return n;
   }
   int sync() override {

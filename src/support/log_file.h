@@ -1,8 +1,8 @@
 // The host file a run appends its change record to.  It is a plain file
 // and never the board's (the caller checks where it lies); the run holds
 // an exclusive lock on it for its whole record, so that two runs sharing
-// a log never mix their lines, and every line is written as it is made,
-// so that a failed write is seen when it happens.
+// a log never mix their lines, and what is written goes to the file at
+// each flush, so that a failed write is seen when it happens.
 #ifndef VANTREL_SUPPORT_LOG_FILE_H_
 #define VANTREL_SUPPORT_LOG_FILE_H_
 
@@ -31,8 +31,9 @@ class LogFile {
   Outcome Open(const std::string& path, std::string* cause);
   bool is_open() const;
 
-  // Where the record is written; a line goes to the file at its line end.
-  // Before Open, or after a failed write, what is written is dropped.
+  // Where the record is written; it goes to the file at each flush and
+  // whenever 64 KB wait.  Before Open, or after a failed write, what is
+  // written is dropped.
   std::ostream& stream();
   // Called once, with the error's text, at the first write that fails.
   void OnWriteFailure(std::function<void(const std::string&)> told);

@@ -14,20 +14,22 @@
 namespace vantrel {
 namespace {
 
-TEST(LogFileTest, AppendsLineByLineOnALineOfItsOwn) {
+TEST(LogFileTest, AppendsAtEachFlushOnALineOfItsOwn) {
   ScratchDirectory dir;
   const std::string path = dir.path() + "/run.log";
   std::ofstream(path, std::ios::binary) << "cut short";
   LogFile log;
   std::string cause;
   ASSERT_EQ(LogFile::Outcome::kOpen, log.Open(path, &cause)) << cause;
-  log.stream() << "first line\n";
-  // Written at its line end, not when the log is closed.
+  log.stream() << "first line\n" << std::flush;
+  // Written at the flush, not when the log is closed.
   EXPECT_EQ("cut short\nfirst line\n", ReadWholeFile(path));
   log.stream() << "half";
   EXPECT_EQ("cut short\nfirst line\n", ReadWholeFile(path));
-  log.stream() << std::flush;
-  EXPECT_EQ("cut short\nfirst line\nhalf", ReadWholeFile(path));
+  // A long block goes out before its flush.
+  const std::string block(100 << 10, 'x');
+  log.stream() << block;
+  EXPECT_EQ("cut short\nfirst line\nhalf" + block, ReadWholeFile(path));
   EXPECT_FALSE(log.failed());
 }
 
