@@ -179,6 +179,9 @@ struct RunLog {
 // not.
 Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
                                 RunLog* log) {
+  if (options.log_path.empty() && options.html_dir.empty() &&
+      options.json_path.empty())
+    return Status();
   BoardPlaces places = BoardPlacesOf(ctx, options.words[0]);
   for (const std::string* output :
        {&options.log_path, &options.html_dir, &options.json_path}) {
