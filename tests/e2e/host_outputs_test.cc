@@ -210,8 +210,15 @@ TEST(HostOutputsTest, BoardBytesInErrorLinesAreText) {
   FileAreaDescription odd = Area("Odd", "C:\\FILES\\Caf\x82\x1b[2J\x07\\");
   odd.has_listing = false;
   description.areas.push_back(odd);
+  // A listing that is a named pipe: the file layer's notice names it.
+  FileAreaDescription pipe = Area("Pipe", "C:\\FILES\\P\x1b]0;t\x07\\");
+  pipe.has_listing = false;
+  description.areas.push_back(pipe);
   BuiltBoard board(description);
   ASSERT_TRUE(board.built()) << board.error();
+  const std::string pipe_dir = board.Host(pipe.directory);
+  fs::create_directories(pipe_dir);
+  ASSERT_EQ(0, ::mkfifo((pipe_dir + "/SFFILES.BBS").c_str(), 0644));
   struct Case {
     std::string locale, shown;
   } cases[] = {
@@ -222,6 +229,9 @@ TEST(HostOutputsTest, BoardBytesInErrorLinesAreText) {
     SCOPED_TRACE(c.locale);
     ProgramOutput run = RunWith(board, {}, {c.locale});
     EXPECT_NE(std::string::npos, run.err.find("C:\\FILES\\" + c.shown))
+        << run.err;
+    EXPECT_NE(std::string::npos,
+              run.err.find("C:\\FILES\\P\\x1B]0;t\\x07\\SFFILES.BBS is"))
         << run.err;
     for (char ch : run.err)
       EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20)
