@@ -69,6 +69,10 @@ class RunState {
   // Told what the run decided (removed lines, refreshed sizes, files
   // written); none when no change record is kept.
   ChangeRecord* record = nullptr;
+  // Board bytes in error lines are decoded from CP437 to UTF-8 when the
+  // locale's character set is UTF-8 (the screen's rule), otherwise shown
+  // as \xNN from 80h up; control bytes are always escaped.
+  bool error_lines_utf8 = true;
   // Asked between the run's steps: the stop signal received, 0 while none.
   std::function<int()> stop_signal = ReceivedStopSignal;
 

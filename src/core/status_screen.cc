@@ -5,6 +5,7 @@
 #include "core/run_context.h"
 #include "support/disk_interface.h"
 #include "support/screen.h"
+#include "support/shown_text.h"
 
 namespace vantrel {
 
@@ -78,8 +79,10 @@ void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
     s.WriteCentered(8, kBlack, kRed, "Program Terminated....");
     s.RestoreCursor();
   }
+  // The message names board paths and names: CP437, and never a raw
+  // control byte on the sysop's terminal.
   std::string line = "vantrel: " + std::string(title) + " " +
-                     std::string(message) +
+                     BoardTextForErrorLine(message, ctx.error_lines_utf8) +
                      (fatal ? " Program Terminated....\n" : "\n");
   if (ctx.screen_on_terminal()) {
     ctx.shown_in_box(line);

@@ -12,6 +12,8 @@
 #include "support/disk_interface.h"
 #include "support/format.h"
 #include "support/host_output.h"
+#include "support/host_output_path.h"
+#include "support/privileges.h"
 #include "support/terminal.h"
 #include "support/text_file.h"
 
@@ -378,7 +380,7 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
   board_dirs.erase(std::unique(board_dirs.begin(), board_dirs.end()),
                    board_dirs.end());
   for (const std::string* out : {&options_.html_dir, &options_.json_path}) {
-    if (out->empty()) continue;
+    if (out->empty() || *out == "-") continue;
     for (const std::string& dir : board_dirs) {
       if (dir.empty() || !HostPathIsWithin(*out, dir)) continue;
       fault.kind = WebOutputFault::Kind::kUsage;
@@ -392,21 +394,33 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
   run_day_ = DaysFromCivil(today.year, today.month, today.day);
 
   fault.kind = WebOutputFault::Kind::kUnwritable;
+  const std::string account = AsAccountWords(ctx.privileges);
   if (!options_.html_dir.empty()) {
-    int err = MakeHostDirectories(options_.html_dir);
-    if (err == 0) err = ProbeHostDirectory(options_.html_dir);
+    // The pages are written into the directory the path leads to, as
+    // support/host_output_path.h finds it.
+    HostOutputPlace site = LocateHostDirectory(options_.html_dir, true);
+    int err = site.error;
+    if (err == 0) err = ProbeHostDirectory(site.real_path);
     if (err != 0) {
-      fault.message = "cannot write the site into " + options_.html_dir + ": " +
-                      HostErrorText(err);
+      fault.message = "cannot write the site into " + options_.html_dir +
+                      account + ": " + HostErrorText(err);
       return fault;
     }
+    options_.html_dir = site.real_path;
     html_ok_ = true;
   }
   if (!options_.json_path.empty()) {
     json_ = std::make_unique<HostReplacement>();
-    if (int err = json_->Open(options_.json_path)) {
-      fault.message =
-          "cannot write " + options_.json_path + ": " + HostErrorText(err);
+    int err = 0;
+    if (options_.json_path == "-") {
+      err = json_->OpenStandardOutput();
+    } else {
+      HostOutputPlace file = LocateHostFile(options_.json_path);
+      err = file.error != 0 ? file.error : json_->Open(file.real_path);
+    }
+    if (err != 0) {
+      fault.message = "cannot write " + options_.json_path + account + ": " +
+                      HostErrorText(err);
       return fault;
     }
     json_->Write(
@@ -419,16 +433,17 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
 }
 
 void WebLists::JsonFailed(RunContext& ctx, int error) {
-  ctx.err << "vantrel: cannot write " << options_.json_path << ": "
-          << HostErrorText(error) << "\n";
+  ctx.err << "vantrel: cannot write " << options_.json_path
+          << AsAccountWords(ctx.privileges) << ": " << HostErrorText(error)
+          << "\n";
   ctx.err.flush();
   ctx.write_failed = true;
   json_.reset();
 }
 
 void WebLists::HtmlFailed(RunContext& ctx, const std::string& path, int error) {
-  ctx.err << "vantrel: cannot write " << path << ": " << HostErrorText(error)
-          << "\n";
+  ctx.err << "vantrel: cannot write " << path << AsAccountWords(ctx.privileges)
+          << ": " << HostErrorText(error) << "\n";
   ctx.err.flush();
   ctx.write_failed = true;
   html_ok_ = false;

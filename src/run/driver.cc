@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "board/node_record.h"
+#include "core/board_places.h"
 #include "core/change_record.h"
 #include "core/listing_diff.h"
 #include "core/recording_disk.h"
@@ -21,134 +22,53 @@
 #include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
+#include "support/shown_text.h"
 #include "support/stop_signals.h"
 #include "support/withholding_disk.h"
 
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--add-new] [--html DIR] [--json FILE] [--level N]
-                      CONFIG [UPDATEFROMCDROM]
+  return R"(Usage: vantrel [--log FILE] [--add-new] [WEB] CONFIG [UPDATEFROMCDROM]
        vantrel --dry-run [--diff] [--add-new] CONFIG [UPDATEFROMCDROM]
        vantrel --report[=json] [--add-new] CONFIG
        vantrel --help | --version
+WEB is --html DIR, --json FILE or both, each time with an optional --level N.
 
-Reads a Spitfire board's data files and writes the message-area and
-file-area bulletins, the framed headers of the file listings and the master
-list of all files, as the 16-line configuration file CONFIG asks.
-UPDATEFROMCDROM (exactly so) refreshes the local listings of CD-ROM areas
-from the CD-ROM.
+Writes a Spitfire board's bulletins, listing headers and master list as the
+16-line configuration file CONFIG asks; UPDATEFROMCDROM also refreshes the
+local listings of CD-ROM areas from the CD-ROM.
 
-Board paths are DOS paths: "\" separates directories and names are matched
-without regard to letter case.  A path beginning with a drive letter X: lies
-in the host directory named by the environment variable VANTREL_DRIVE_X
-(e.g. VANTREL_DRIVE_C=/srv/bbs/c); while it is unset such a path is not
-found, and standard error names the drive and its variable once.  A path
-beginning with "\" lies on drive C: when VANTREL_DRIVE_C is set, otherwise
-under the host root.  Relative paths are relative to the current
-directory; host paths such as /srv/bbs/ work as typed.  A path never
-leaves its drive ("C:\..\OUT\" is C:\OUT\), and blanks that end a
-component are ignored, as on DOS.
+Options (before CONFIG):
+  --log FILE       append the run's change record to FILE (a file, not "-")
+  --html DIR       write the file areas as a static site into DIR
+  --json FILE      write the file areas as one JSON document ("-": standard
+                   output, and no screen is drawn)
+  --level N        the level whose areas they show, 1 to 1000 (default: the
+                   smallest level from 1 to 999 in configuration line 13)
+  --dry-run        do the whole run, write nothing; the change record on
+                   standard output, the real run's exit status
+  --diff           with --dry-run: a unified diff of each listing rewritten
+  --report[=json]  look at the board, write nothing: orphans, missing
+                   entries, case clashes, names listed twice, equal files
+  --add-new        enter the files no listing line names, described from
+                   the FILE_ID.DIZ or DESC.SDI in their archive
+  --help, --version  this text; the program's version
 
-Only regular files are read (a named pipe or device counts as missing),
-and nothing is written through a link.  A run as root follows only root's
-own links; another account's link counts as a missing file.  A listing
-that is a followed link stays one: the file it names is replaced.
-Replaced listings keep their owner and group, or are written in place.
+Environment:
+  VANTREL_DRIVE_X  the host directory of DOS drive X: (VANTREL_DRIVE_C=/srv/c)
+  VANTREL_HELPER_THREADS=0  no look-ahead thread (the same output)
+  TERM, NO_COLOR   the status screen (a terminal of 80x25 or more), its colour
+  LC_ALL, LC_CTYPE, LANG  its characters, and those of board names in
+                   error lines: UTF-8, CP437 or ASCII
+  PATH             where the host's zip and arj are found
 
-The board's files are read without locks, so the board may keep running.
-Listings are rewritten into a new file that replaces the old one only when
-complete; one that cannot be written is kept as it was.  One run at a time
-works on a board: a run holds an flock on the Spitfire directory (line 4),
-and a run that finds it held writes nothing and exits with status 75.
+Exit status: 0 done; 1 fatal error; 64 usage error; 75 the board or the log
+is busy with another run; 77 root could not take the board owner's account;
+101 a complete run that kept a file for a failed write; 2, 3, 4, 5, 100 a
+failed file operation (its DOS error); 129, 130, 143 stopped by a signal.
 
-When neither PKZIP.EXE nor ARJ.EXE is found, the host's zip or arj packs
-the master list into a new archive that replaces the old one only when the
-archiver succeeds; otherwise the old archive is kept without an entry and
-reported as "Not Made".
-
-Listing lines end at CR LF, CR or LF and are written with CR LF.  A 1Ah
-ends a listing only when nothing but 1Ah, CR, LF or NUL follows it; lines
-appended behind an earlier 1Ah are read like any other.  A UTF-8 byte-order
-mark in front is kept in SFFILES.BAK, not in the new listing.  A size too
-wide for its nine columns is written whole and read back (see vantrel(1)).
-
-The status screen is drawn only when standard output is a terminal, TERM
-is set and not "dumb" and the window has at least 80x25 cells; otherwise
-(cron, a pipe) nothing is drawn and each error is reported as one line on
-standard error.  NO_COLOR (not empty) draws it without colour.  LC_ALL,
-LC_CTYPE or LANG (the first one set) gives its characters: UTF-8 (also
-when none is set), CP437 or IBM437 as raw bytes, anything else in ASCII.
-
-Started as root, the program switches to the owner of the Spitfire
-directory (configuration line 4) and that user's groups once the
-configuration is read, and does all the board's work with that account's
-rights.  SIGTERM, SIGINT and SIGHUP stop the run where every listing is
-whole.
-
---log FILE (or --log=FILE) appends the run's change record to FILE, in
-UTF-8: a line "vantrel run DATE TIME CONFIG"; per area processed its
-counts, every removed line whole with its reason and every refreshed size;
-each bulletin and the master list, written or unchanged; the archive's
-line; and "exit code N".  A log that cannot be opened ends the run with
-exit status 1 before the board is touched.
-
---dry-run does the whole run and writes nothing: no file, lock or child
-process.  What it would write is held in memory for its own later reads;
-it draws no screen and prints the change record on standard output, with
-the exit status the real run would have if every write succeeded.  The
-archiver is not run; the archive on the disk counts as made.  --diff adds
-a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
-
---report looks at the board and writes nothing: per area the files no
-listing line names, the entries whose files are missing, names that match
-several files in letter case only, the lines the cleaning would remove;
-across areas the names listed twice and files of equal content (SHA-256).
---report=json gives it as one JSON document.  Exit status 0 when made.
-
---add-new enters the files of an area's directory that no listing line
-names (the board's own files and hidden names aside) at the end of its
-listing, when the listing is rewritten and checked against the disk: name
-in capitals, size, the local date of the file as MM-DD-YY, and the lines of
-the FILE_ID.DIZ (else DESC.SDI) at the top of its archive joined with 02h
-(libarchive reads zip, 7z, rar, lha, cab and tars; ARJ goes through the
-host's arj; never unpacked to the disk).  A file changed in the last 10
-minutes or during the run, or whose name is no DOS 8.3 name, is not
-entered, and the record says why.  With --dry-run it shows the entries,
-with --report it lists them under "to add:" (toAdd in JSON); neither starts
-arj.
-
-Options come before CONFIG.  An unknown or repeated option, an option's
-missing value, options that do not go together, or a word beginning with
-"--" after CONFIG is a usage error: one line on standard error and exit
-status 64.  Without CONFIG the run ends with "No Config File Specified on
-CmdLine" and exit status 1.
-
---html DIR and --json FILE write the file areas once more, outside the
-board, from the listings as the run leaves them: DIR gets a static site
-(index.html with the areas, totals and the entries of the last 14 days,
-and area-N.html for each area; CP437 text as UTF-8, no script, nothing
-fetched), FILE one JSON document {"board", "date", "level", "areas":
-[{"number", "name", "files", "bytes", "entries": [{"name", "size",
-"date", "isoDate", "description"}]}]}.  The areas are those the file-area
-list of level N shows (1 to 1000, 1000 being the list "0"); without
---level, the smallest level from 1 to 999 that configuration line 13
-names, and when it names none, --level is a must.  --level without
---html or --json, or a DIR or FILE inside a board directory, is a usage
-error.  Each page and FILE are written beside and renamed over the old
-ones; pages of areas no longer shown are removed, nothing else in DIR is
-touched.  DIR or FILE that cannot be written ends the run before the
-board is touched (one line, exit status 1); a write that fails later is
-one line, the run goes on, and it ends with 101.
-
-Exit status: 0 after a complete run, 1 after a fatal error (or when
---help or --version cannot write their text), 64 for a usage error, 75
-when another run is working on the board, otherwise the DOS error number
-of a failed file operation (2 file not found, 3 path not found, 4 too
-many open files, 5 access denied, 100 short read, 101 write failure); 101
-is also a complete run that kept a listing or the archive as it was for a
-failed write; 77 when a run as root cannot switch to the board owner's
-account; 129, 130, 143 when SIGHUP, SIGINT, SIGTERM stopped the run.
+See vantrel(1) for the listing rules, root runs and signals.
 )";
 }
 
@@ -177,7 +97,8 @@ int EndRun(RunContext& ctx, const Status& status) {
     ctx.err.flush();
     return f.exit_code;
   }
-  ReportIoError(ctx.err, f.dos_error, f.operation, f.path);
+  ReportIoError(ctx.err, f.dos_error, f.operation,
+                BoardTextForErrorLine(f.path, ctx.error_lines_utf8));
   return f.dos_error != 0 ? f.dos_error : 1;
 }
 
@@ -223,29 +144,95 @@ bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
   return true;
 }
 
+// A usage error found once the board is known.
+Status UsageStatus(const std::string& message) {
+  // The reporter puts the program's name in front and the line end after.
+  std::string line = UsageErrorLine(message);
+  return Status::EndedEarly(kExitUsageError, line.substr(9, line.size() - 10));
+}
+
 // The web outputs' check, before anything of the board is written: a
 // usage error, or one line naming what cannot be written.
 Status PrepareWebLists(RunContext& ctx, WebLists& web) {
   WebOutputFault fault = web.Prepare(ctx);
   switch (fault.kind) {
     case WebOutputFault::Kind::kNone: return Status();
-    case WebOutputFault::Kind::kUsage: {
-      // The reporter puts the program's name in front and the line end
-      // after.
-      std::string line = UsageErrorLine(fault.message);
-      return Status::EndedEarly(kExitUsageError,
-                                line.substr(9, line.size() - 10));
-    }
+    case WebOutputFault::Kind::kUsage: return UsageStatus(fault.message);
     case WebOutputFault::Kind::kUnwritable:
       return Status::EndedEarly(1, fault.message);
   }
   return Status();
 }
 
+// A real run's log and what the run learned for it.
+struct RunLog {
+  explicit RunLog(const std::string& path) : path(path) {}
+  const std::string& path;
+  LogFile file;
+  // What the log is checked against: the configuration file alone until
+  // the board's records are read.
+  BoardPlaces places;
+  // The log is not to be written: refused, busy, or the board busy.
+  bool left_alone = false;
+};
+
+// The outputs named on the command line lie outside the board's places;
+// a usage error, before any of them is created, names the first that does
+// not.
+Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
+                                RunLog* log) {
+  if (options.log_path.empty() && options.html_dir.empty() &&
+      options.json_path.empty())
+    return Status();
+  BoardPlaces places = BoardPlacesOf(ctx, options.words[0]);
+  for (const std::string* output :
+       {&options.log_path, &options.html_dir, &options.json_path}) {
+    if (output->empty() || *output == "-") continue;
+    std::string where = WhereInBoard(places, *output);
+    if (where.empty()) continue;
+    if (log) log->left_alone = true;
+    return UsageStatus(where);
+  }
+  if (log) log->places = std::move(places);
+  return Status();
+}
+
+// The log is opened with the rights the run was started with (a root
+// crontab's log under /var/log), located as support/host_output_path.h
+// says, and locked; then the run gives up root for good, whatever came of
+// the log (`board_known`: a run that ended before has nothing more to do).
+// Its first line names the run.
+Status OpenLog(RunContext& ctx, const Options& options, RunLog* log,
+               bool board_known) {
+  if (ctx.privileges) VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsRoot());
+  std::string cause;
+  const LogFile::Outcome outcome = log->file.Open(log->path, &cause);
+  Status account = board_known ? TakeBoardAccount(ctx) : Status();
+  if (outcome != LogFile::Outcome::kOpen) log->left_alone = true;
+  if (outcome == LogFile::Outcome::kFailed)
+    return Status::EndedEarly(
+        1,
+        "the log " + log->path + " cannot be opened for appending: " + cause);
+  if (outcome == LogFile::Outcome::kBusy)
+    return Status::EndedEarly(kExitBoardBusy,
+                              "another Vantrel run is writing to the log " +
+                                  log->path + "; this one wrote nothing to it");
+  VANTREL_RETURN_IF_FAILED(account);
+  log->file.stream() << "vantrel run " << LocalTimestamp() << " "
+                     << EscapedUtf8Text(options.words.empty()
+                                            ? std::string()
+                                            : options.words[0])
+                     << "\n"
+                     << std::flush;
+  return Status();
+}
+
 // *busy is set when another run works on the board; this one then writes
-// nothing.
-Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
-                 WebLists* web, bool* busy) {
+// nothing.  With a log, a run started as root works with the board
+// owner's ids as its effective ones until the log is open.
+Status RunPasses(RunContext& ctx, const Options& options, WebLists* web,
+                 bool* busy, RunLog* log) {
+  const std::vector<std::string>& words = options.words;
   if (words.empty() || words[0].empty())
     return Status::Fatal(ErrorKind::ConfigError,
                          "No Config File Specified on CmdLine");
@@ -253,17 +240,26 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
       words.size() > 1 && words[1] == "UPDATEFROMCDROM";
   ctx.screen.HideCursor();
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
-  VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  if (log && ctx.privileges) {
+    VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsOwnerOf(
+        ctx.disk.HostPath(ctx.settings().SpitfireDir)));
+    ctx.disk.FilesChangedByOthers();
+  } else {
+    VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
+  }
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   DirectoryLock lock;
   if (!LockBoard(ctx, &lock)) {
     *busy = true;
+    if (log) log->left_alone = true;
     return Status();
   }
   Result<NodeRecord> node =
       ReadNodeRecord(ctx.disk, ctx.settings().SpitfireDir + kNodeRecordFile);
   if (!node.ok()) return node.status;
   ctx.node = node.value;
+  VANTREL_RETURN_IF_FAILED(KeepOutputsOutOfTheBoard(ctx, options, log));
+  if (log) VANTREL_RETURN_IF_FAILED(OpenLog(ctx, options, log, true));
   if (web) VANTREL_RETURN_IF_FAILED(PrepareWebLists(ctx, *web));
   VANTREL_RETURN_IF_FAILED(StopPoint(ctx));
   if (ctx.settings().MakeMessageLists) {
@@ -274,13 +270,13 @@ Status RunPasses(RunContext& ctx, const std::vector<std::string>& words,
 }
 
 // The passes and the exit code they end with.
-int RunToTheEnd(RunContext& ctx, const Options& options) {
+int RunToTheEnd(RunContext& ctx, const Options& options, RunLog* log) {
   bool busy = false;
   std::unique_ptr<WebLists> web;
   if (!options.html_dir.empty() || !options.json_path.empty())
     web = std::make_unique<WebLists>(
         WebListOptions{options.html_dir, options.json_path, options.level});
-  Status status = RunPasses(ctx, options.words, web.get(), &busy);
+  Status status = RunPasses(ctx, options, web.get(), &busy, log);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);
@@ -296,39 +292,49 @@ namespace {
 
 // The run, and a drive met only by a run-time error (which draws no box)
 // named after it.
-int RunAndNameDrives(RunContext& ctx, const Options& options) {
-  int code = RunToTheEnd(ctx, options);
+int RunAndNameDrives(RunContext& ctx, const Options& options,
+                     RunLog* log = nullptr) {
+  int code = RunToTheEnd(ctx, options, log);
   NameUnmappedDrives(ctx);
   return code;
 }
 
-// A real run that appends its change record to a log: the log is opened
-// before anything of the board is read, so that nothing is done that the
-// log would not hold.
+// A real run that appends its change record to a log.  The log is opened
+// once the board's places are known and before anything of the board is
+// written, so that nothing is done that the log would not hold; a run that
+// ends before (its configuration unreadable) is recorded all the same.  A
+// line that cannot be written to the log is a failed write.
 int RunWithLog(RunContext& ctx, const Options& options) {
-  std::string cause;
-  std::unique_ptr<std::ostream> log =
-      OpenLogForAppend(options.log_path, &cause);
-  if (!log) {
-    ctx.err << "vantrel: the log " << options.log_path
-            << " cannot be opened for appending: " << cause << "\n";
-    ctx.err.flush();
-    return 1;
-  }
-  *log << "vantrel run " << LocalTimestamp() << " "
-       << (options.words.empty() ? "" : options.words[0]) << "\n"
-       << std::flush;
-  ChangeRecord record(*log);
+  RunLog log(options.log_path);
+  if (!options.words.empty())
+    log.places.config_file = ctx.disk.HostPath(options.words[0]);
   RecordingDisk disk(ctx.disk);
   RunContext recorded(ctx, disk);
+  ChangeRecord record(log.file.stream());
   recorded.record = &record;
-  int code = RunAndNameDrives(recorded, options);
+  log.file.OnWriteFailure([&](const std::string& cause) {
+    // Written with the rights it was opened with: no account to name.
+    ctx.err << "vantrel: cannot write the log " << options.log_path << ": "
+            << cause << "\n";
+    ctx.err.flush();
+    recorded.write_failed = true;
+  });
+  int code = RunAndNameDrives(recorded, options, &log);
+  if (!log.file.is_open() && !log.left_alone) {
+    std::string where = WhereInBoard(log.places, options.log_path);
+    if (!where.empty()) return code;
+    Status opened = OpenLog(recorded, options, &log, false);
+    if (!opened.ok()) {
+      ctx.err << "vantrel: " << opened.failure().message << "\n";
+      ctx.err.flush();
+    }
+  }
+  if (!log.file.is_open()) return code;
   disk.TellRecord(record);
   record.Finish();
-  *log << "exit code " << code << "\n" << std::flush;
-  if (!*log)
-    ctx.err << "vantrel: the log " << options.log_path
-            << " could not be written to\n";
+  if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
+  log.file.stream() << "exit code " << code << "\n" << std::flush;
+  if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
   return code;
 }
 
@@ -398,7 +404,7 @@ int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
 }  // namespace
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
-  ctx.disk.SetNoticeStream(&ctx.err);
+  ctx.disk.SetNoticeStream(&ctx.err, ctx.error_lines_utf8);
   ctx.add_new = options.add_new;
   ctx.run_began = ctx.clock.Now();
   if (options.report) return RunReport(ctx, options, out);
@@ -413,6 +419,11 @@ int RunVantrel(RunContext& ctx, const std::vector<std::string>& words) {
     ctx.err << UsageErrorLine(parsed.usage_error);
     ctx.err.flush();
     return kExitUsageError;
+  }
+  if (parsed.options.help || parsed.options.version) {
+    ctx.err << (parsed.options.help ? UsageText()
+                                    : std::string(kVersionTitle) + "\n");
+    return 0;
   }
   return RunVantrel(ctx, parsed.options, ctx.err);
 }

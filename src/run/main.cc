@@ -47,15 +47,14 @@ int PrintToStandardOutput(const std::string& text) {
 int main(int argc, char** argv) {
   vantrel::InstallSignalHandlers();
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  if (!words.empty() && words[0] == "--help")
-    return PrintToStandardOutput(vantrel::UsageText());
-  if (!words.empty() && words[0] == "--version")
-    return PrintToStandardOutput(std::string(vantrel::kVersionTitle) + "\n");
   vantrel::ParsedOptions parsed = vantrel::ParseOptions(words);
   if (!parsed.ok()) {
     std::cerr << vantrel::UsageErrorLine(parsed.usage_error);
     return vantrel::kExitUsageError;
   }
+  if (parsed.options.help) return PrintToStandardOutput(vantrel::UsageText());
+  if (parsed.options.version)
+    return PrintToStandardOutput(std::string(vantrel::kVersionTitle) + "\n");
 
   vantrel::IgnoreFileSizeSignal();
   vantrel::Screen screen;
@@ -64,9 +63,11 @@ int main(int argc, char** argv) {
   const vantrel::ScreenDrawing drawing = vantrel::ChooseDrawing(
       vantrel::TerminalMirror::StdoutIsTerminal(), std::getenv("TERM"),
       std::getenv("NO_COLOR"), vantrel::WindowSizeOf(1));
-  // A dry run and a report print on standard output and draw nothing.
+  // A dry run, a report and a JSON document on standard output print
+  // there and draw nothing.
   const bool terminal = drawing != vantrel::ScreenDrawing::kPlain &&
-                        !parsed.options.dry_run && !parsed.options.report;
+                        !parsed.options.dry_run && !parsed.options.report &&
+                        parsed.options.json_path != "-";
   // While the screen is drawn on the terminal, error lines wait until the
   // terminal has been handed back, so they are not drawn over.
   vantrel::HeldLines held_errors(std::cerr);
@@ -106,6 +107,10 @@ int main(int argc, char** argv) {
     held_errors.KeepShownLine(line);
   };
   ctx.privileges = &privileges;
+  ctx.error_lines_utf8 =
+      vantrel::ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
+                             std::getenv("LANG")) ==
+      vantrel::ScreenCharset::kUtf8;
   int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
   screen.SetMirror(nullptr);
   mirror.reset();

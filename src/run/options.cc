@@ -56,7 +56,17 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
     std::string name = word.substr(0, equals);
     bool has_value = equals != std::string::npos;
     std::string value = has_value ? word.substr(equals + 1) : "";
-    if (name == "--dry-run" || name == "--diff" || name == "--add-new") {
+    if (name == "--help" || name == "--version") {
+      if (words.size() != 1) {
+        error = name + " goes alone";
+        return parsed;
+      }
+      if (has_value) {
+        error = "option " + name + " takes no value";
+        return parsed;
+      }
+      (name == "--help" ? o.help : o.version) = true;
+    } else if (name == "--dry-run" || name == "--diff" || name == "--add-new") {
       if (has_value) {
         error = "option " + name + " takes no value";
         return parsed;
@@ -73,6 +83,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
       }
       if (!has_value || value.empty()) {
         error = "option --log needs a file";
+        return parsed;
+      }
+      if (value == "-") {
+        error = "option --log needs a file, not standard output";
         return parsed;
       }
       o.log_path = value;
@@ -137,10 +151,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
 }
 
 std::string UsageErrorLine(const std::string& usage_error) {
-  return "vantrel: " + usage_error +
-         "; usage: vantrel [--log FILE | --dry-run [--diff] | "
-         "--report[=json]] [--add-new] [--html DIR] [--json FILE] [--level N] CONFIG "
-         "[UPDATEFROMCDROM]\n";
+  return "vantrel: " + usage_error + "; usage: " + std::string(kUsageForms) +
+         "\n";
 }
 
 }  // namespace vantrel

@@ -9,6 +9,9 @@
 namespace vantrel {
 
 struct Options {
+  // `--help` or `--version`, each only alone on the command line.
+  bool help = false;
+  bool version = false;
   // Every step of the run, nothing written; the change record on
   // standard output.
   bool dry_run = false;
@@ -21,10 +24,11 @@ struct Options {
   // New files entered in the listings (a run, a dry run), or listed by
   // the report.
   bool add_new = false;
-  // Where the real run appends its change record; empty when none.
+  // Where the real run appends its change record; empty when none.  Never
+  // "-": the log is a file the run locks.
   std::string log_path;
   // The static site's directory and the JSON document's file; empty when
-  // not asked for.
+  // not asked for.  json_path "-" is standard output.
   std::string html_dir;
   std::string json_path;
   // The security level whose file areas they show, 1 to 1000; 0 when not
@@ -40,6 +44,13 @@ struct ParsedOptions {
   std::string usage_error;
   bool ok() const { return usage_error.empty(); }
 };
+
+// The forms of the command line that are accepted, as one line.
+inline constexpr const char* kUsageForms =
+    "vantrel [--log FILE] [--add-new] [--html DIR [--json FILE] [--level N] "
+    "| --json FILE [--level N]] CONFIG [UPDATEFROMCDROM] | vantrel --dry-run "
+    "[--diff] [--add-new] CONFIG [UPDATEFROMCDROM] | vantrel --report[=json] "
+    "[--add-new] CONFIG | vantrel --help | vantrel --version";
 
 // The exit code of a usage error.
 constexpr int kExitUsageError = 64;

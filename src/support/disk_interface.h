@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/directory_lock.h"
+#include "support/shown_text.h"
 #include "support/status.h"
 
 namespace vantrel {
@@ -232,8 +233,12 @@ class DiskInterface {
 
   // Where the layer writes its one-line notices for the sysop (a file it
   // would not open as it stands, a listing written in place); nowhere
-  // until set.
-  void SetNoticeStream(std::ostream* notices) { notices_ = notices; }
+  // until set.  The board paths they name are shown as text, decoded from
+  // CP437 when `utf8` (support/shown_text.h).
+  void SetNoticeStream(std::ostream* notices, bool utf8 = true) {
+    notices_ = notices;
+    notices_utf8_ = utf8;
+  }
 
  protected:
   // ProbeFilesIn answered by FileSizeOf and FileExists, one name after
@@ -243,12 +248,16 @@ class DiskInterface {
                      std::vector<FileProbe>* probes);
 
   void Notice(const std::string& text) {
-    if (notices_) *notices_ << "vantrel: " << text << "\n" << std::flush;
+    if (notices_)
+      *notices_ << "vantrel: " << BoardTextForErrorLine(text, notices_utf8_)
+                << "\n"
+                << std::flush;
   }
 
  private:
   uint8_t open_mode_ = 0x02;
   std::ostream* notices_ = nullptr;
+  bool notices_utf8_ = true;
 };
 
 // Opens one of the board's files for reading the way the board's own tools

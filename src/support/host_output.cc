@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/host_output_path.h"
 #include "support/real_files.h"
 
 namespace vantrel {
@@ -19,48 +20,13 @@ namespace {
 
 constexpr size_t kBufferSize = 64 << 10;
 
-// The path made absolute and resolved as far as it exists; the part that
-// does not exist yet is appended as written, "." and ".." taken away.
-std::string ResolvedPath(const std::string& path) {
-  std::string absolute = path;
-  if (absolute.empty() || absolute[0] != '/') {
-    char cwd[PATH_MAX];
-    if (::getcwd(cwd, sizeof cwd) != nullptr)
-      absolute = std::string(cwd) + "/" + absolute;
-  }
-  // Split into components, then resolve the longest existing prefix.
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (start <= absolute.size()) {
-    size_t slash = absolute.find('/', start);
-    if (slash == std::string::npos) slash = absolute.size();
-    std::string part = absolute.substr(start, slash - start);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    start = slash + 1;
-  }
-  size_t existing = parts.size();
-  std::string resolved;
-  for (; existing > 0; --existing) {
-    std::string prefix;
-    for (size_t i = 0; i < existing; ++i) prefix += "/" + parts[i];
-    char real[PATH_MAX];
-    if (::realpath(prefix.c_str(), real) != nullptr) {
-      resolved = real;
-      break;
-    }
-  }
-  if (resolved == "/") resolved.clear();
-  for (size_t i = existing; i < parts.size(); ++i) resolved += "/" + parts[i];
-  return resolved.empty() ? "/" : resolved;
-}
-
 }  // namespace
 
-std::string HostErrorText(int error) { return std::strerror(error); }
+std::string HostErrorText(int error) {
+  if (error == kNotRegularFile) return "not a regular file";
+  if (error == kOthersLink) return "a link another account owns";
+  return std::strerror(error);
+}
 
 HostReplacement::~HostReplacement() { Abandon(); }
 
@@ -69,22 +35,41 @@ int HostReplacement::Open(const std::string& path, bool keep_unchanged) {
   path_ = path;
   error_ = 0;
   same_ = 0;
+  to_standard_output_ = false;
+  // A link, a pipe or a device at the name is never replaced, nor waited
+  // on.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return error_ = kNotRegularFile;
   if (keep_unchanged) {
-    old_fd_ = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
+    old_fd_ =
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old_fd_ < 0 && errno == ELOOP) return error_ = kNotRegularFile;
     if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(old_fd_);
       old_fd_ = -1;
+      return error_ = kNotRegularFile;
     }
     if (old_fd_ >= 0) return 0;
   }
   return StartTemporary();
 }
 
+int HostReplacement::OpenStandardOutput() {
+  Abandon();
+  path_ = "standard output";
+  error_ = 0;
+  to_standard_output_ = true;
+  fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (fd_ < 0) error_ = errno;
+  return error_;
+}
+
 int HostReplacement::StartTemporary() {
   temp_path_ = path_ + ".vantrel-new";
-  fd_ = ::open(temp_path_.c_str(),
-               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  fd_ = ::open(
+      temp_path_.c_str(),
+      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
   if (fd_ < 0) {
     error_ = errno;
     temp_path_.clear();
@@ -156,6 +141,7 @@ int HostReplacement::Commit() {
   if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
+  if (to_standard_output_) return error_;
   if (error_ == 0 && ::rename(temp_path_.c_str(), path_.c_str()) != 0)
     error_ = errno;
   if (error_ != 0) ::unlink(temp_path_.c_str());
@@ -216,8 +202,8 @@ int RemoveHostFile(const std::string& path) {
 }
 
 bool HostPathIsWithin(const std::string& path, const std::string& dir) {
-  std::string p = ResolvedPath(path);
-  std::string d = ResolvedPath(dir);
+  std::string p = KernelResolvedPath(path);
+  std::string d = KernelResolvedPath(dir);
   if (d == "/") return true;
   return p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 &&
                     p[d.size()] == '/');

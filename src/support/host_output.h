@@ -13,7 +13,8 @@
 
 namespace vantrel {
 
-// The text of an errno value ("No space left on device").
+// The text of an errno value ("No space left on device"), or of an error
+// of support/host_output_path.h.
 std::string HostErrorText(int error);
 
 // A file written under a temporary name beside `path` and renamed over
@@ -35,7 +36,10 @@ class HostReplacement {
   // Creates the temporary file (mode 0644 less the umask), or with
   // `keep_unchanged` opens the file there for the comparison when it is a
   // regular file.
+  // Anything at `path` but a regular file is refused (kNotRegularFile).
   int Open(const std::string& path, bool keep_unchanged = false);
+  // Writes to standard output instead, as it comes: nothing is renamed.
+  int OpenStandardOutput();
   // Buffers the bytes; the first error is kept and later writes do
   // nothing.
   int Write(std::string_view bytes);
@@ -57,6 +61,7 @@ class HostReplacement {
   int old_fd_ = -1;   // the file there, while the new bytes still match it
   int64_t same_ = 0;  // bytes of it matched so far
   int error_ = 0;
+  bool to_standard_output_ = false;
   std::string path_;
   std::string temp_path_;
   std::string buffer_;
@@ -73,8 +78,8 @@ int MakeHostDirectories(const std::string& dir);
 std::vector<std::string> HostDirectoryNames(const std::string& dir, int* error);
 // Removes a file; a missing one is no error.
 int RemoveHostFile(const std::string& path);
-// Whether `path` is `dir` or lies below it, after links and "." and ".."
-// are resolved as far as the two exist.
+// Whether `path` is `dir` or lies below it, both resolved as the kernel
+// resolves them, as far as they exist (KernelResolvedPath).
 bool HostPathIsWithin(const std::string& path, const std::string& dir);
 
 }  // namespace vantrel

@@ -27,12 +27,34 @@ class Privileges {
   // is; so does a process that is not root.  A failure is the status that
   // ends the run (kAccountSwitchFailed, one line).
   virtual Status BecomeOwnerOf(const std::string& host_dir) = 0;
+
+  // For a root run that must come back to root once (to open a log that
+  // root keeps): takes the owner's ids as the effective ones only, the
+  // same way BecomeOwnerOf would take them, until ActAsRoot or
+  // BecomeOwnerOf.  No child is started in between.
+  virtual Status ActAsOwnerOf(const std::string& host_dir) = 0;
+  virtual Status ActAsRoot() = 0;
+
+  // The account taken, for the error lines that say who writes ("user
+  // bbs (uid 1003)"); empty while the process keeps the account it was
+  // started with.
+  virtual std::string AccountTaken() const = 0;
 };
 
 class HostPrivileges : public Privileges {
  public:
   Status BecomeOwnerOf(const std::string& host_dir) override;
+  Status ActAsOwnerOf(const std::string& host_dir) override;
+  Status ActAsRoot() override;
+  std::string AccountTaken() const override { return account_; }
+
+ private:
+  bool acting_ = false;  // effective ids of the owner, real ones root's
+  std::string account_;
 };
+
+// " as user bbs (uid 1003)" after an account switch, otherwise empty.
+std::string AsAccountWords(const Privileges* privileges);
 
 }  // namespace vantrel
 

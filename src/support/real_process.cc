@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -127,6 +128,22 @@ pid_t WaitForChild(pid_t pid, int* status) {
   return waited;
 }
 
+// Between fork and exec: every descriptor above standard error is closed
+// on exec, whoever opened it (the log root opened, one this process was
+// given by its own parent), so that the archiver gets nothing to write
+// to but its standard streams.  Only calls that are safe there.
+void KeepOnlyStandardDescriptors() {
+#if defined(SYS_close_range) && defined(CLOSE_RANGE_CLOEXEC)
+  if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+  long most = ::sysconf(_SC_OPEN_MAX);
+  if (most < 0 || most > (1 << 16)) most = 1 << 16;
+  for (int fd = 3; fd < most; ++fd) {
+    int flags = ::fcntl(fd, F_GETFD);
+    if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+  }
+}
+
 }  // namespace
 
 RealProcessRunner::RealProcessRunner(std::string path)
@@ -202,6 +219,7 @@ int RealProcessRunner::Run(const std::string& program,
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     ::signal(SIGXFSZ, SIG_DFL);
+    KeepOnlyStandardDescriptors();
     ::execv(argv[0], argv.data());
     int err = errno;
     ssize_t ignored = ::write(pipe_fds[1], &err, sizeof(err));

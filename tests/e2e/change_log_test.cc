@@ -7,6 +7,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -15,9 +17,12 @@
 
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/program_run.h"
 
 namespace vantrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 BoardDescription SampleBoardDescription() {
   BoardDescription board;
@@ -130,21 +135,109 @@ TEST(ChangeLogTest, ALogThatCannotBeOpenedEndsTheRunBeforeTheBoard) {
   }
 }
 
-TEST(ChangeLogTest, ARunThatFindsTheBoardBusyLogsItsFirstLineAnd75) {
+// A run that finds the board or the log held by another run ends with 75,
+// says so in one line, and leaves the log exactly as it was; so does one
+// that comes while a logged run works (here its archiver).
+TEST(ChangeLogTest, ABusyRunWritesNothingToTheLog) {
   BuiltBoard board(SampleBoardDescription());
   ASSERT_TRUE(board.built()) << board.error();
   const std::string log = board.root() + "/run.log";
-  int fd = ::open(board.Host("C:\\SF\\").c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
-  ProgramOutput run = RunWith(board, {"--log", log});
-  ::close(fd);
-  EXPECT_EQ(75, run.exit_code);
+  const std::string earlier = "an earlier run's record\n";
+  struct Case {
+    std::string held, said;
+  } cases[] = {
+      {board.Host("C:\\SF\\"), "another Vantrel run is working on this board"},
+      {log, "another Vantrel run is writing to the log " + log},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    std::ofstream(log, std::ios::binary) << earlier;
+    int fd = ::open(c.held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ::flock(fd, LOCK_EX | LOCK_NB));
+    ProgramOutput run = RunWith(board, {"--log", log});
+    ::close(fd);
+    EXPECT_EQ(75, run.exit_code);
+    EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
+    EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
+    EXPECT_EQ(earlier, ReadText(log));
+  }
+
+  // A logged run held up in its archiver, and a second run meanwhile.
+  std::remove(log.c_str());
+  const std::string started = board.root() + "/archiver-started";
+  const std::string pkzip = board.root() + "/PKZIP.EXE";
+  std::ofstream(pkzip) << "#!/bin/sh\n: > " << started << "\nsleep 2\n";
+  ::chmod(pkzip.c_str(), 0755);
+  std::vector<std::string> words = {"--log", log};
+  for (const std::string& word : board.Arguments()) words.push_back(word);
+  RunOptions options;
+  options.working_dir = board.root();
+  options.time_limit_seconds = 60;
+  RunningProgram first(VANTREL_BINARY, words, board.Environment(), options);
+  ASSERT_TRUE(first.started());
+  for (int i = 0; i < 500 && ::access(started.c_str(), F_OK) != 0; ++i)
+    ::usleep(20000);
+  ASSERT_EQ(0, ::access(started.c_str(), F_OK));
+  ProgramOutput second = RunWith(board, {"--log", log});
+  EXPECT_EQ(75, second.exit_code) << second.err;
+  first.Wait();
   std::vector<std::vector<std::string>> runs = RunsIn(ReadText(log));
-  ASSERT_EQ(1u, runs.size());
-  ASSERT_EQ(2u, runs[0].size()) << ReadText(log);
-  EXPECT_EQ("exit code 75", runs[0][1]);
+  ASSERT_EQ(1u, runs.size()) << ReadText(log);
+  EXPECT_EQ(0u, runs[0].back().find("exit code ")) << runs[0].back();
+}
+
+// A record begins on a line of its own, also after a log cut mid-line,
+// and its first line shows CONFIG as text: a control byte escaped.
+TEST(ChangeLogTest, TheRecordBeginsOnItsOwnLineAndShowsConfigAsText) {
+  BuiltBoard board(SampleBoardDescription());
+  ASSERT_TRUE(board.built()) << board.error();
+  const std::string log = board.root() + "/run.log";
+  std::ofstream(log, std::ios::binary) << "a line cut short";
+  const std::string config = board.root() + "/V\x1b[2J\xC3\xA9.CFG";
+  std::ofstream(config, std::ios::binary)
+      << ReadText(board.Host("C:\\VANTREL.CFG"));
+  ProgramOutput run = RunProgram(VANTREL_BINARY, {"--log", log, config},
+                                 board.Environment(), board.root());
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  const std::string text = ReadText(log);
+  EXPECT_EQ(0u, text.find("a line cut short\nvantrel run ")) << text;
+  const std::string first = text.substr(0, text.find('\n', 17));
+  EXPECT_EQ(first.size() - 15, first.find("/V\\x1B[2J\xC3\xA9.CFG")) << first;
+}
+
+// A log on a full disk: the failed write is one line when it happens, the
+// run goes on to the end, and it ends with 101.
+TEST(ChangeLogTest, AFailedLogWriteIsAFailedWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard plain(SampleBoardDescription());
+  ASSERT_TRUE(board.built() && plain.built());
+  ScratchDirectory out;
+  SmallFileSystem small(out.path() + "/small", "64k");
+  if (!small.mounted()) GTEST_SKIP() << "no tmpfs";
+  // Filled to the last page but one: the record's first lines fit.
+  {
+    std::ofstream filler(out.path() + "/small/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler << block && filler.flush()) {
+    }
+  }
+  ASSERT_EQ(0, ::truncate((out.path() + "/small/filler").c_str(),
+                          static_cast<off_t>(
+                              fs::file_size(out.path() + "/small/filler")) -
+                              4096));
+  const std::string log = out.path() + "/small/run.log";
+  ProgramOutput run = RunWith(board, {"--log", log});
+  EXPECT_EQ(101, run.exit_code);
+  EXPECT_EQ(1u, Occurrences(run.err, "vantrel: cannot write the log " + log +
+                                         ": No space left on device\n"))
+      << run.err;
+  EXPECT_EQ(0u, ReadText(log).find("vantrel run "));
+  // The run went on to the end, as one without the log.
+  plain.Run();
+  EXPECT_EQ(plain.Read("C:\\FILES\\MASTER\\SFFILES.BBS"),
+            board.Read("C:\\FILES\\MASTER\\SFFILES.BBS"));
 }
 
 }  // namespace

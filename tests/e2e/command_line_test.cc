@@ -51,6 +51,11 @@ TEST(UsageErrorTest, EndWithOneLineAndCode64LeavingTheBoardAlone) {
       {{"--dry-run", "--report", cfg}, "--dry-run does not go with --report"},
       {{"--report", cfg, "UPDATEFROMCDROM"},
        "UPDATEFROMCDROM does not go with --report"},
+      {{"--version", "--help"}, "--version goes alone"},
+      {{"--help", "--version"}, "--help goes alone"},
+      {{"--help", cfg}, "--help goes alone"},
+      {{"--help=x"}, "option --help takes no value"},
+      {{"--log", "-", cfg}, "option --log needs a file, not standard output"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
@@ -60,8 +65,9 @@ TEST(UsageErrorTest, EndWithOneLineAndCode64LeavingTheBoardAlone) {
     EXPECT_EQ("", run.out);
     EXPECT_EQ(0u, run.err.find("vantrel: "));
     EXPECT_NE(std::string::npos, run.err.find(c.fault)) << run.err;
-    EXPECT_NE(std::string::npos,
-              run.err.find("; usage: vantrel [--log FILE | --dry-run"));
+    EXPECT_NE(
+        std::string::npos,
+        run.err.find("; usage: vantrel [--log FILE] [--add-new] [--html DIR"));
     EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
     EXPECT_TRUE(SameTree(before, ReadBoardTree(board.root())));
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
@@ -45,12 +46,17 @@ size_t LineCount(const std::string& text) {
 TEST(CommandLineTest, HelpAndVersionExitZero) {
   ProgramOutput help = RunProgram(VANTREL_BINARY, {"--help"}, {});
   EXPECT_EQ(0, help.exit_code);
-  EXPECT_EQ(
-      0u,
-      help.out.find(
-          "Usage: vantrel [--log FILE] [--add-new] [--html DIR] [--json FILE] "
-          "[--level N]\n"));
+  EXPECT_EQ(0u, help.out.find(
+                    "Usage: vantrel [--log FILE] [--add-new] [WEB] CONFIG"));
   EXPECT_NE(std::string::npos, help.out.find("VANTREL_DRIVE_"));
+  // A summary for one screen; the prose is in the man page.
+  EXPECT_LE(LineCount(help.out), 45u);
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);)
+    EXPECT_LE(line.size(), 79u) << line;
+  const std::string last =
+      "See vantrel(1) for the listing rules, root runs and signals.\n";
+  EXPECT_EQ(help.out.size() - last.size(), help.out.rfind(last));
 
   ProgramOutput version = RunProgram(VANTREL_BINARY, {"--version"}, {});
   EXPECT_EQ(0, version.exit_code);

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,58 @@ TEST(RootRunTest, WorksAsTheBoardsOwner) {
     EXPECT_EQ(std::vector<std::string>{},
               NotOwnedBy(board.root(), static_cast<uid_t>(c.owner)));
   }
+}
+
+// A root run's log is root's: opened with root's rights in a directory
+// only root may enter, once the board's directories are known.  An
+// archiver the board's account planted finds no descriptor of it (nor any
+// other beyond its standard streams) to write forged lines into.  The site
+// is written as the board's owner, and the line that says it cannot be
+// names that account.
+TEST(RootRunTest, TheLogIsRootsAndNoChildInheritsADescriptor) {
+  if (!IsRoot()) GTEST_SKIP() << "needs root to hand the board to another user";
+  BuiltBoard board(WorkingBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  if (std::string why = WhyOthersCannotReach(board.root()); !why.empty())
+    GTEST_SKIP() << why;
+  PlantArchiver(board, "PATH=/usr/bin:/bin\nexec >FDS.TXT\nls -l /proc/$$/fd\n"
+                       "for fd in 3 4 5 6 7 8 9 10 11 12; do\n"
+                       "  (echo forged >&$fd) 2>/dev/null\ndone\n");
+  GiveTo(board.root(), kNobody);
+  ScratchDirectory private_dir;
+  ::chmod(private_dir.path().c_str(), 0700);
+  const std::string log = private_dir.path() + "/run.log";
+
+  Launch launch = BoardLaunch(board, {"PATH=/usr/bin:/bin"});
+  launch.arguments.insert(launch.arguments.begin(), {"--log", log});
+  ProgramOutput run = RunToTheEnd(launch);
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  struct stat st;
+  ASSERT_EQ(0, ::stat(log.c_str(), &st));
+  EXPECT_EQ(0u, st.st_uid);
+  const std::string record = ReadWholeFile(log);
+  EXPECT_EQ(0u, record.find("vantrel run "));
+  EXPECT_NE(std::string::npos, record.find("\nexit code 0\n"));
+  EXPECT_EQ(std::string::npos, record.find("forged"));
+  // The shell's descriptors: the standard three and its own script.
+  const std::string fds = ReadWholeFile(board.root() + "/FDS.TXT");
+  std::istringstream lines(fds);
+  for (std::string line; std::getline(lines, line);) {
+    size_t arrow = line.find(" -> ");
+    if (arrow == std::string::npos) continue;
+    size_t number = line.rfind(' ', arrow - 1) + 1;
+    int fd = std::stoi(line.substr(number, arrow - number));
+    EXPECT_TRUE(fd <= 2 || line.find("PKZIP.EXE") != std::string::npos) << fds;
+  }
+
+  const std::string site = private_dir.path() + "/site";
+  launch.arguments.insert(launch.arguments.begin(), {"--html", site});
+  run = RunToTheEnd(launch);
+  EXPECT_EQ(1, run.exit_code);
+  EXPECT_EQ("vantrel: cannot write the site into " + site +
+                " as user nobody (uid 65534): Permission denied\n",
+            run.err);
+  EXPECT_FALSE(fs::exists(site));
 }
 
 // A link at the Spitfire directory's name that another account owns gives

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "fixtures/faulty_disk.h"
+#include "fixtures/program_run.h"
 #include "support/privileges.h"
 #include "support/screen.h"
 
@@ -207,7 +208,14 @@ class NotedPrivileges : public Privileges {
     opens_before = disk_.opens().size();
     return result;
   }
+  Status ActAsOwnerOf(const std::string& host_dir) override {
+    acted_for.push_back(host_dir);
+    return Status();
+  }
+  Status ActAsRoot() override { return Status(); }
+  std::string AccountTaken() const override { return ""; }
   std::vector<std::string> dirs;
+  std::vector<std::string> acted_for;
   size_t opens_before = 0;
   Status result;
 
@@ -237,6 +245,25 @@ TEST_F(DriverTest, BoardOwnersAccountIsTakenRightAfterTheConfiguration) {
   EXPECT_EQ(1u, refused.disk.opens().size());
   EXPECT_TRUE(refused.screen.cursor_visible());
   EXPECT_EQ(25, refused.screen.cursor_row());
+}
+
+// With a log, the board owner's ids are taken for a while after the
+// configuration; the account is taken for good only once the node record
+// and the file areas (where the board lies) are read and the log is open.
+TEST_F(DriverTest, WithALogTheAccountIsTakenForGoodOnceTheLogIsOpen) {
+  ScratchDirectory dir;
+  NotedPrivileges privileges(t.disk);
+  t.ctx.privileges = &privileges;
+  const std::string log = dir.path() + "/run.log";
+  EXPECT_EQ(0, Run({"--log", log, kConfigPath}));
+  EXPECT_EQ(std::vector<std::string>{"C:\\SF\\"}, privileges.acted_for);
+  EXPECT_EQ(std::vector<std::string>{"C:\\SF\\"}, privileges.dirs);
+  std::vector<std::string> opened = OpenedPaths();
+  opened.resize(privileges.opens_before);
+  EXPECT_EQ(
+      (std::vector<std::string>{kConfigPath, kNodePath, "C:\\SF\\SFFArea.DAT"}),
+      opened);
+  EXPECT_EQ(0u, ReadWholeFile(log).find("vantrel run "));
 }
 
 // A stop signal is looked at between the steps: one that came while the

@@ -196,11 +196,69 @@ TEST(OptionsTest, WebOutputsAndTheirLevel) {
   }
 }
 
+// The usage line's forms are the command lines that parse: every set of
+// the options, with and without UPDATEFROMCDROM, is accepted exactly when
+// one of the forms shows it.
+TEST(OptionsTest, TheUsageFormsAreTheAcceptedCombinations) {
+  const std::vector<std::vector<std::string>> options = {
+      {"--log", "x.log"}, {"--html", "site"}, {"--json", "-"},
+      {"--level", "5"},   {"--dry-run"},      {"--diff"},
+      {"--report"},       {"--report=json"},  {"--help"},
+      {"--version"},      {"--add-new"}};
+  enum {
+    kLog,
+    kHtml,
+    kJson,
+    kLevel,
+    kDry,
+    kDiff,
+    kReport,
+    kReportJson,
+    kHelp,
+    kVersion,
+    kAddNew
+  };
+  for (unsigned set = 0; set < (1u << options.size()) * 2; ++set) {
+    auto has = [&](int k) { return (set >> k & 1u) != 0; };
+    const bool update = (set >> options.size() & 1u) != 0;
+    const bool lone = has(kHelp) || has(kVersion);
+    std::vector<std::string> words;
+    for (size_t k = 0; k < options.size(); ++k)
+      if (has(static_cast<int>(k)))
+        words.insert(words.end(), options[k].begin(), options[k].end());
+    if (!lone || words.size() != 1) {
+      words.push_back("CFG");
+      if (update) words.push_back("UPDATEFROMCDROM");
+    } else if (update) {
+      continue;
+    }
+    auto only = [&](std::initializer_list<int> allowed) {
+      for (int k = 0; k < static_cast<int>(options.size()); ++k) {
+        bool listed = false;
+        for (int a : allowed) listed = listed || a == k;
+        if (has(k) && !listed) return false;
+      }
+      return true;
+    };
+    const bool real = only({kLog, kHtml, kJson, kLevel, kAddNew}) &&
+                      (!has(kLevel) || has(kHtml) || has(kJson));
+    const bool dry = has(kDry) && only({kDry, kDiff, kAddNew});
+    const bool report = !update && has(kReport) != has(kReportJson) &&
+                        only({kReport, kReportJson, kAddNew});
+    const bool alone = words.size() == 1 && lone;
+    SCOPED_TRACE(Joined(words));
+    EXPECT_EQ(real || dry || report || alone, ParseOptions(words).ok())
+        << ParseOptions(words).usage_error;
+  }
+}
+
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
-      "vantrel: unknown option --x; usage: vantrel [--log FILE | --dry-run "
-      "[--diff] | --report[=json]] [--add-new] [--html DIR] [--json FILE] "
-      "[--level N] CONFIG [UPDATEFROMCDROM]\n",
+      "vantrel: unknown option --x; usage: vantrel [--log FILE] [--add-new] "
+      "[--html DIR [--json FILE] [--level N] | --json FILE [--level N]] "
+      "CONFIG [UPDATEFROMCDROM] | vantrel --dry-run [--diff] [--add-new] "
+      "CONFIG [UPDATEFROMCDROM] | vantrel --report[=json] [--add-new] CONFIG "
+      "| vantrel --help | vantrel --version\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
 }
 

@@ -90,6 +90,7 @@ TEST(HostOutputTest, WithinFollowsLinksAndDots) {
   const std::string board = dir.path() + "/board";
   fs::create_directories(board + "/sub");
   fs::create_directory_symlink(board, dir.path() + "/link");
+  fs::create_directory_symlink(board + "/sub", dir.path() + "/into-sub");
   struct Case {
     std::string path;
     bool within;
@@ -100,6 +101,9 @@ TEST(HostOutputTest, WithinFollowsLinksAndDots) {
       {board + "/../board/x", true},
       {board + "/../other", false},
       {dir.path() + "/boardroom", false},
+      // ".." after a link is the parent of its target, as for the kernel.
+      {dir.path() + "/into-sub/../x.zip", true},
+      {dir.path() + "/into-sub/../../x.zip", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.within, HostPathIsWithin(c.path, board + "/")) << c.path;

@@ -1,0 +1,49 @@
+#include "core/board_places.h"
+
+#include <algorithm>
+
+#include "board/file_areas.h"
+#include "core/run_context.h"
+#include "core/settings.h"
+#include "support/disk_interface.h"
+#include "support/host_output.h"
+
+namespace vantrel {
+
+BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path) {
+  BoardPlaces places;
+  places.config_file = ctx.disk.HostPath(config_path);
+  std::vector<std::string>& dirs = places.directories;
+  dirs = {ctx.disk.HostPath(ctx.settings().SpitfireDir),
+          ctx.disk.HostPath(ctx.node.TextDir),
+          ctx.disk.HostPath(ctx.node.MsgPtrDir)};
+  FileAreasFile areas;
+  if (OpenFileAreas(ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile,
+                    &areas)
+          .ok()) {
+    Result<int64_t> count = FileAreaCount(areas);
+    for (int64_t k = 0; count.ok() && k < count.value; ++k) {
+      FileAreaRecord record;
+      Result<bool> read = ReadFileArea(areas, k, &record);
+      if (!read.ok() || !read.value) break;
+      dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
+    }
+    CloseFileAreas(areas);
+  }
+  dirs.erase(std::remove(dirs.begin(), dirs.end(), std::string()), dirs.end());
+  std::sort(dirs.begin(), dirs.end());
+  dirs.erase(std::unique(dirs.begin(), dirs.end()), dirs.end());
+  return places;
+}
+
+std::string WhereInBoard(const BoardPlaces& places, const std::string& output) {
+  if (!places.config_file.empty() &&
+      HostPathIsWithin(output, places.config_file))
+    return output + " is the configuration file " + places.config_file;
+  for (const std::string& dir : places.directories)
+    if (HostPathIsWithin(output, dir))
+      return output + " lies in the board directory " + dir;
+  return "";
+}
+
+}  // namespace vantrel
