@@ -29,7 +29,9 @@
 //           hundred has a size (and content) of another area's file
 // Targets: every board within 2.0 times its baseline; peak memory at most
 // 32 MB and the same for small and large; large at most 11 times small.
-// With --modes, on the spread board as built: --dry-run within 1.2 times
+// With --modes, on every board as built: the peak memory of --dry-run and of
+// --dry-run --diff at most 32 MB and twice the largest listing.  And on the
+// spread board: --dry-run within 1.2 times
 // the run, --report within 1.5 times and at most 200 bytes per entry of
 // memory beyond the run's.  (On the other boards every area's files have
 // the sizes of every other's, so the report would hash them all.)
@@ -215,7 +217,8 @@ constexpr const char* kWebOutputs = "web";
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
-// `option` is one option before CONFIG ("--dry-run", "--report"), or
+// `option` is the options before CONFIG, separated by blanks ("--dry-run
+// --diff", "--report"), or
 // kWebOutputs: the run also writes the site and the JSON document into
 // root-web/, outside the board, for level 999, which shows every area.
 ProgramRun RunVantrelNow(const std::string& binary,
@@ -227,6 +230,7 @@ ProgramRun RunVantrelNow(const std::string& binary,
   const std::string json = root + "-web/files.json";
   const std::string drive = "VANTREL_DRIVE_C=" + root;
   const std::string no_path = "PATH=" + root + "/no-programs";
+  std::vector<std::string> words;
   double start = Now();
   pid_t pid = fork();
   if (pid < 0) return result;
@@ -240,8 +244,16 @@ ProgramRun RunVantrelNow(const std::string& binary,
       for (const char* word :
            {"--html", site.c_str(), "--json", json.c_str(), "--level=999"})
         argv.push_back(const_cast<char*>(word));
-    } else if (!option.empty()) {
-      argv.push_back(const_cast<char*>(option.c_str()));
+    } else {
+      // Several options are given separated by blanks.
+      for (size_t at = 0; at < option.size();) {
+        size_t blank = option.find(' ', at);
+        if (blank == std::string::npos) blank = option.size();
+        if (blank > at) words.push_back(option.substr(at, blank - at));
+        at = blank + 1;
+      }
+      for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(const_cast<char*>(config.c_str()));
     argv.push_back(nullptr);
@@ -401,6 +413,12 @@ struct BoardResult {
   long dry_run_peak_kb = 0;
   double report = 0;
   long report_peak_kb = 0;
+  // With --modes on every board: the dry run's peak memory without and
+  // with --diff, and the largest listing as built, which its target allows
+  // for twice.
+  long dry_peak_kb = 0;
+  long dry_diff_peak_kb = 0;
+  uintmax_t largest_listing = 0;
   // Beside --against: each round's time and peak memory of both binaries,
   // and the first file their untimed runs left differently ("" for none).
   std::vector<double> paired_program;
@@ -479,6 +497,8 @@ BoardResult MeasureBoard(const std::string& name,
       ReadAll(path, &bytes);
       io.bytes_read += 2 * bytes.size();
       io.bytes_written += 2 * bytes.size();
+      result.largest_listing =
+          std::max<uintmax_t>(result.largest_listing, bytes.size());
       io.listings.emplace_back(path, std::move(bytes));
     } else if (file == "bench-shape.txt") {
       continue;
@@ -600,6 +620,12 @@ BoardResult MeasureBoard(const std::string& name,
   // The modes that write nothing, on the board as built: the dry run does
   // what the timed runs did, the report looks at every file.
   if (!RestoreListings(io, root)) return result;
+  double unused_seconds = 0;
+  if (modes && (!MeasureMode(launcher, root, "--dry-run", 1, &unused_seconds,
+                             &result.dry_peak_kb) ||
+                !MeasureMode(launcher, root, "--dry-run --diff", 1,
+                             &unused_seconds, &result.dry_diff_peak_kb)))
+    return result;
   if (modes && shape.spread_sizes &&
       (!MeasureMode(launcher, root, "--dry-run", runs, &result.dry_run,
                     &result.dry_run_peak_kb) ||
@@ -626,6 +652,11 @@ double ReportBytesPerEntry(const BoardResult& r) {
   if (r.entries == 0) return 0;
   return std::max(0L, r.report_peak_kb - r.peak_kb) * 1024.0 /
          static_cast<double>(r.entries);
+}
+
+// What the dry run may hold at most, with or without its diffs.
+double DryRunPeakTargetKb(const BoardResult& r) {
+  return 32 * 1024 + 2 * static_cast<double>(r.largest_listing) / 1024.0;
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -684,6 +715,8 @@ int main(int argc, char** argv) {
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
           "is missed.  --scale multiplies the number of areas.  --modes also\n"
+          "shows on every board the peak memory of --dry-run and --dry-run\n"
+          "--diff (target <= 32 MB and twice the largest listing), and\n"
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
           "beyond the run's).  --web also times runs with --html and --json\n"
@@ -733,6 +766,12 @@ int main(int argc, char** argv) {
         name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
         r.bytes_written / 1e6, r.baseline, r.baseline_cpu, r.program,
         r.program_cpu, r.program / r.baseline, r.peak_kb / 1024.0);
+    if (modes)
+      std::printf(
+          "        --dry-run peak %6.1f MB, --dry-run --diff peak %6.1f MB "
+          "(target <= %.1f: 32 MB and twice the largest listing)\n",
+          r.dry_peak_kb / 1024.0, r.dry_diff_peak_kb / 1024.0,
+          DryRunPeakTargetKb(r) / 1024.0);
     if (modes && shape.spread_sizes)
       std::printf(
           "        --dry-run %7.3f s ratio %5.2f (target <= 1.2)   peak %6.1f "
@@ -772,6 +811,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, r] : results) {
     if (r.program > 2.0 * r.baseline) met = false;
     if (r.peak_kb > 32 * 1024) met = false;
+    if (modes && (r.dry_peak_kb > DryRunPeakTargetKb(r) ||
+                  r.dry_diff_peak_kb > DryRunPeakTargetKb(r)))
+      met = false;
     if ((r.report > 0 &&
          (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||
           ReportBytesPerEntry(r) > 200)) ||

@@ -150,11 +150,19 @@ class DiskInterface {
   // The size of a regular file, or -1 for a name that is not a regular file
   // or cannot be examined.  Never needs write access.
   virtual int64_t FileSizeOf(const std::string& path) = 0;
-  // The names of the regular files in the directory `dir` (ending in a
-  // separator), as the host spells them, in byte order; none when it
-  // cannot be read.  For the board report, which looks for files no
-  // listing names.
-  virtual std::vector<std::string> FilesIn(const std::string& dir) {
+  // A regular file of a directory as the host has it: its name as the
+  // host spells it, its size, and the device and inode that tell whether
+  // two names (two areas reaching one directory, hard links) are one file.
+  struct HostFile {
+    std::string name;
+    int64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  // The regular files in the directory `dir` (ending in a separator), in
+  // byte order of their names; none when it cannot be read.  For the board
+  // report, which looks for files no listing names.
+  virtual std::vector<HostFile> FilesIn(const std::string& dir) {
     (void)dir;
     return {};
   }

@@ -52,7 +52,7 @@ class ForwardingDisk : public DiskInterface {
                     std::vector<FileProbe>* probes) override {
     inner_.ProbeFilesIn(dir, names, probes);
   }
-  std::vector<std::string> FilesIn(const std::string& dir) override {
+  std::vector<HostFile> FilesIn(const std::string& dir) override {
     return inner_.FilesIn(dir);
   }
   void PrepareDirectory(const std::string& dir) override {

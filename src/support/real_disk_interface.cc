@@ -232,24 +232,28 @@ int64_t RealDiskInterface::FileSizeOf(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-std::vector<std::string> RealDiskInterface::FilesIn(
+std::vector<DiskInterface::HostFile> RealDiskInterface::FilesIn(
     const std::string& board_dir) {
-  std::vector<std::string> names;
+  std::vector<HostFile> files;
   std::string dir, unused;
   int dos_error = 0;
   if (!resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
-    return names;
+    return files;
   DIR* d = ::opendir(DirForOpen(dir));
-  if (!d) return names;
+  if (!d) return files;
   // A link to a file counts as the file, as it does for the board.
   while (struct dirent* e = ::readdir(d)) {
     struct stat st;
     if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-      names.emplace_back(e->d_name);
+      files.push_back({e->d_name, static_cast<int64_t>(st.st_size),
+                       static_cast<uint64_t>(st.st_dev),
+                       static_cast<uint64_t>(st.st_ino)});
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(
+      files.begin(), files.end(),
+      [](const HostFile& a, const HostFile& b) { return a.name < b.name; });
+  return files;
 }
 
 void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,

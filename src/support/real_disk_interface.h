@@ -55,7 +55,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   int SyncToDisk(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
-  std::vector<std::string> FilesIn(const std::string& dir) override;
+  std::vector<HostFile> FilesIn(const std::string& dir) override;
   // The files of one directory are measured by a few threads side by side.
   void ProbeFilesIn(const std::string& board_dir,
                     const std::vector<std::string>& names,
