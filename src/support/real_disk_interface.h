@@ -47,6 +47,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                                      int* dos_error) override;
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override;
+  int CheckWrite(const std::string& path, WriteKind kind) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
   void RemoveLeftovers(const std::string& dir,

@@ -116,7 +116,7 @@ TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
   size_t diff = out.find("--- C:\\FILES\\UP\\SFFILES.BBS\n"
                          "+++ C:\\FILES\\UP\\SFFILES.BBS (new)\n@@ -1,4 +1,");
   ASSERT_NE(std::string::npos, diff) << out;
-  // The record comes first, then the diffs.
+  // The area's lines in the record come first, then its diff.
   EXPECT_LT(out.find("  dropped: file missing: GONE.ZIP"), diff);
   const std::vector<std::string> lines = Lines(out.substr(diff));
   auto holds = [&](const std::string& line) {
