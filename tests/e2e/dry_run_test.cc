@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -104,6 +105,64 @@ TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
     logged.pop_back();
     EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
     EXPECT_NE(std::string::npos, dry.out.find("area 1 "));
+  }
+}
+
+// What only a real run's writes would meet is found by the dry run too:
+// the same record, exit code and standard error.  (As root an unwritable
+// directory is written all the same, by both.)
+TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
+  const struct {
+    std::string name;
+    std::function<void(const BuiltBoard&)> spoil;
+  } kCases[] = {
+      {"a protected listing",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\FILES\\PICKS\\SFFILES.BBS"),
+                         fs::perms::owner_read | fs::perms::group_read |
+                             fs::perms::others_read);
+       }},
+      {"a protected master-list area's listing",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\FILES\\MASTER\\SFFILES.BBS"),
+                         fs::perms::owner_read);
+       }},
+      {"a missing text directory",
+       [](const BuiltBoard& board) {
+         fs::remove_all(board.Host("C:\\SF\\TEXT\\"));
+       }},
+      {"an unwritable text directory",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\SF\\TEXT\\"),
+                         fs::perms::owner_read | fs::perms::owner_exec);
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BuiltBoard board(SampleBoardDescription());
+    ASSERT_TRUE(board.built()) << board.error();
+    c.spoil(board);
+    const auto before = TreeStateOf(board.root());
+    ProgramOutput dry = RunWith(board, {"--dry-run"});
+    EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
+    ScratchDirectory logs;
+    const std::string log = logs.path() + "/run.log";
+    ProgramOutput real = RunWith(board, {"--log", log});
+    EXPECT_EQ(real.exit_code, dry.exit_code);
+    // Only the archiver's line is the real run's own.
+    std::vector<std::string> real_err = Lines(real.err);
+    std::erase_if(real_err, [](const std::string& line) {
+      return line.rfind("vantrel: archiver ", 0) == 0;
+    });
+    EXPECT_EQ(real_err, Lines(dry.err));
+    std::vector<std::string> logged = Lines(ReadText(log));
+    ASSERT_GE(logged.size(), 2u);
+    logged.erase(logged.begin());
+    logged.pop_back();
+    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
+    // The text directory as it was, for the scratch directory's removal.
+    std::error_code ec;
+    fs::permissions(board.Host("C:\\SF\\TEXT\\"), fs::perms::owner_all, ec);
   }
 }
 
