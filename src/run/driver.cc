@@ -96,9 +96,10 @@ exit status 1 before the board is touched.
 --dry-run does the whole run and writes nothing: no file, lock or child
 process.  What it would write is held in memory for its own later reads;
 it draws no screen and prints the change record on standard output, with
-the exit status the real run would have if every write succeeded.  The
-archiver is not run; the archive on the disk counts as made.  --diff adds
-a unified diff of each listing it would rewrite, CP437 shown as UTF-8.
+the real run's exit status but for failures only writing shows (a full
+disk, an I/O error).  The archiver is not run; the archive on the disk
+counts as made.  --diff adds a unified diff of each listing it would
+rewrite after its area's lines, CP437 shown as UTF-8.
 
 --report looks at the board and writes nothing: per area the files no
 listing line names, the entries whose files are missing, names that match
