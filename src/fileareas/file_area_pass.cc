@@ -132,6 +132,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // entries are added to it.
   const bool master_list = ctx.settings().MakeMasterList;
   std::optional<CurrentArea> master_area;
+  bool master_in_file_lists = false;
   std::map<std::string, int> listing_uses;
   if (ctx.dry_run) listing_uses = ListingUses(ctx, *pass);
   int64_t k = 0;
@@ -144,6 +145,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     HintNextArea(ctx, *pass, k);
     const bool selected = AreaIsSelected(ctx.settings(), pass->area);
+    pass->inFileLists = false;
     if (selected) {
       VANTREL_RETURN_IF_FAILED(
           ScanListing(ctx, pass->area, &pass->counts, &pass->lookups));
@@ -152,10 +154,12 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     const bool is_master_area =
         master_list && pass->area.number == ctx.settings().MasterListArea;
     if (web) {
-      if (is_master_area)
+      if (is_master_area) {
         master_area = pass->area;
-      else
+        master_in_file_lists = pass->inFileLists;
+      } else if (pass->inFileLists) {
         web->AddArea(ctx, pass->area);
+      }
     }
     // The master-list area's listing is read again after the loop.
     if (ctx.dry_run && selected && !is_master_area &&
@@ -178,10 +182,13 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
         FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   bool go_on = true;
+  pass->inFileLists = false;
   if (ctx.settings().MakeMasterList)
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
   if (web) {
-    if (master_area) web->AddArea(ctx, *master_area);
+    // The web outputs show the areas the bulletins show.
+    if (master_area && (master_in_file_lists || pass->inFileLists))
+      web->AddArea(ctx, *master_area);
     web->Finish(ctx);
   }
   if (!go_on) return Status();

@@ -1,6 +1,7 @@
 #include "fileareas/web_lists.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -93,6 +94,9 @@ constexpr std::string_view kStyle =
     ".wide{overflow-x:auto}table{border-collapse:collapse;width:100%}"
     "th,td{text-align:left;vertical-align:top;padding:.3em .5em;"
     "border-bottom:1px solid #ddd}"
+    // A long word (a web address, a line of dashes) breaks rather than
+    // widening the table past the screen.
+    "td{overflow-wrap:anywhere;word-break:break-word}"
     "td.n,th.n{text-align:right;white-space:nowrap}"
     "td.f{white-space:nowrap;font-family:monospace}"
     "tfoot td{font-weight:bold}"
@@ -208,9 +212,13 @@ std::string JsonString(std::string_view utf8) {
 }
 
 // Reads a listing's entries one by one, continuation lines joined.
+// An entry line the run's cleaning would drop: shown nowhere.
+using DroppedEntry = std::function<bool(const std::string& line)>;
+
 class EntryReader {
  public:
-  explicit EntryReader(InputFile* file) : reader_(file) {}
+  EntryReader(InputFile* file, DroppedEntry dropped)
+      : reader_(file), dropped_(std::move(dropped)) {}
   bool Next(WebEntry* entry) {
     while (!done_) {
       int err = 0;
@@ -221,9 +229,12 @@ class EntryReader {
       if (!line_.empty() && line_[0] == kContinuation) {
         if (pending_) AddContinuation(line_, &entry_);
       } else if (IsEntryLine(line_)) {
+        // A dropped entry's continuation lines go with it.
+        const bool keep = !dropped_ || !dropped_(line_);
         bool had = pending_;
-        WebEntry next = ParseWebEntry(line_);
-        pending_ = true;
+        WebEntry next;
+        if (keep) next = ParseWebEntry(line_);
+        pending_ = keep;
         if (had) {
           *entry = std::move(entry_);
           entry_ = std::move(next);
@@ -240,6 +251,7 @@ class EntryReader {
 
  private:
   LineReader reader_;
+  DroppedEntry dropped_;
   std::string line_;
   WebEntry entry_;
   bool pending_ = false;
@@ -443,6 +455,16 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   // The counts come first in both outputs: a first reading counts, a
   // second writes.  A listing that cannot be read shows no entries.
   const std::string path = area.listingDir + area.listingName;
+  // A listing the run reads but does not clean keeps the entries of
+  // missing files the bulletins leave out: so are they here.
+  const Settings& settings = ctx.settings();
+  DroppedEntry dropped;
+  if (!ListingIsRewritten(settings, area) && settings.DropMissingFiles &&
+      settings.VerifyFiles && !area.record.onCdRom)
+    dropped = [&ctx, &area](const std::string& line) {
+      if (HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) return false;
+      return !LookUpListedFile(ctx.disk, area.listingDir, line).exists;
+    };
   int err = 0;
   std::unique_ptr<InputFile> listing =
       OpenForSharedReading(ctx.disk, path, &err);
@@ -451,7 +473,7 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
     std::string line;
     int read_err = 0;
     while (counter.Next(&line, &read_err)) {
-      if (!IsEntryLine(line)) continue;
+      if (!IsEntryLine(line) || (dropped && dropped(line))) continue;
       ++summary.files;
       if (std::optional<int64_t> size = ListedSize(line))
         AddToByteTotal(&summary.bytes, *size);
@@ -459,12 +481,13 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
     if (listing->Seek(0) != 0) listing.reset();
   }
   areas_.push_back(summary);
-  WriteAreaPage(ctx, area, summary, listing.get());
+  WriteAreaPage(ctx, area, summary, listing.get(), dropped);
   if (listing) listing->Close();
 }
 
 void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
-                             const AreaSummary& summary, InputFile* listing) {
+                             const AreaSummary& summary, InputFile* listing,
+                             const DroppedEntry& dropped) {
   (void)area;
   HostReplacement page;
   const std::string page_path =
@@ -494,7 +517,7 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
     json_areas_started_ = true;
   }
   if (listing) {
-    EntryReader reader(listing);
+    EntryReader reader(listing, dropped);
     WebEntry e;
     EntryJson entry_json;
     std::string text;
