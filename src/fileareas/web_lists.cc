@@ -123,13 +123,15 @@ std::string PageName(int number) {
   return "area-" + NumberText(number) + ".html";
 }
 
-// An area page's name: area- and digits and .html.
+// An area page's name as PageName writes it: area-, a number without
+// leading zeros, .html.
 bool IsAreaPageName(const std::string& name) {
   constexpr std::string_view kHead = "area-", kTail = ".html";
   if (name.size() <= kHead.size() + kTail.size()) return false;
   if (name.compare(0, kHead.size(), kHead) != 0) return false;
   if (name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
     return false;
+  if (name[kHead.size()] == '0') return false;
   for (size_t i = kHead.size(); i < name.size() - kTail.size(); ++i)
     if (!IsDigit(name[i])) return false;
   return true;
@@ -413,8 +415,20 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
       return fault;
     }
     html_ok_ = true;
+    // What a run killed while writing the site left.
+    RemoveHostLeftovers(options_.html_dir, [](const std::string& name) {
+      return name == "index.html" || IsAreaPageName(name);
+    });
   }
   if (!options_.json_path.empty()) {
+    const size_t slash = options_.json_path.rfind('/');
+    const std::string json_name = slash == std::string::npos
+                                      ? options_.json_path
+                                      : options_.json_path.substr(slash + 1);
+    RemoveHostLeftovers(
+        slash == std::string::npos ? std::string(".")
+                                   : options_.json_path.substr(0, slash),
+        [&](const std::string& name) { return name == json_name; });
     json_ = std::make_unique<HostReplacement>();
     if (int err = json_->Open(options_.json_path)) {
       fault.message =
@@ -632,7 +646,8 @@ void WebLists::Finish(RunContext& ctx) {
     if (!IsAreaPageName(name) ||
         std::binary_search(pages_written_.begin(), pages_written_.end(), name))
       continue;
-    RemoveHostFile(options_.html_dir + "/" + name);
+    // A link is never followed or removed: only a page this program wrote.
+    RemoveHostPlainFile(options_.html_dir + "/" + name);
   }
 }
 

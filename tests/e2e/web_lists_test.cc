@@ -367,6 +367,39 @@ TEST(WebListsTest, ShowTheAreasTheBulletinShows) {
             board.Read("C:\\FILES\\RO\\SFFILES.BBS").find("LOST.ZIP"));
 }
 
+// Stale-page removal takes only names the program writes, never a link;
+// the leftovers of a killed run go.
+TEST(WebListsTest, RemovesOnlyItsOwnStalePagesAndLeftovers) {
+  BuiltBoard board(WebBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ScratchDirectory out;
+  const std::string site = out.path() + "/site";
+  const std::string json_path = out.path() + "/files.json";
+  const std::string target = out.path() + "/victim";
+  fs::create_directories(site);
+  std::ofstream(target) << "precious";
+  std::ofstream(site + "/area-8.html") << "stale";
+  std::ofstream(site + "/area-08.html") << "not a name it writes";
+  fs::create_symlink(target, site + "/area-9.html");
+  std::ofstream(site + "/area-1.html.vantrel-new-x1y2z3") << "killed";
+  std::ofstream(site + "/index.html.vantrel-new") << "killed";
+  std::ofstream(json_path + ".vantrel-new-q9w8e7") << "killed";
+  std::ofstream(out.path() + "/mine.vantrel-new-q9w8e7") << "not ours";
+  ProgramOutput run =
+      RunProgram(VANTREL_BINARY,
+                 {"--html", site, "--json", json_path, board.Arguments()[0]},
+                 board.Environment(), board.root());
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_FALSE(fs::exists(site + "/area-8.html"));
+  EXPECT_TRUE(fs::exists(site + "/area-08.html"));
+  EXPECT_TRUE(fs::is_symlink(site + "/area-9.html"));
+  EXPECT_EQ("precious", ReadWholeFile(target));
+  for (const std::string& file : TreeListing(site))
+    EXPECT_EQ(std::string::npos, file.find("vantrel-new")) << file;
+  EXPECT_FALSE(fs::exists(json_path + ".vantrel-new-q9w8e7"));
+  EXPECT_TRUE(fs::exists(out.path() + "/mine.vantrel-new-q9w8e7"));
+}
+
 // Debian's chromium, headless, opens the site as a caller's browser would
 // and shows the areas, the entries and the accented descriptions; a
 // screenshot of an area page as a phone shows it is kept under build/.
