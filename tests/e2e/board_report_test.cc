@@ -107,6 +107,19 @@ TEST(BoardReportTest, NamesWhatTheListingsAndDirectoriesDisagreeOn) {
   EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
 }
 
+// A listing the run does not rewrite is not cleaned: no line of it is one
+// the cleaning would remove.
+TEST(BoardReportTest, NamesLinesToRemoveOnlyWhereTheRunCleans) {
+  BoardDescription description = ReportBoard();
+  SetLine(&description, 14, "1");
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+  ProgramOutput text = RunWith(board, "--report");
+  EXPECT_EQ(0, text.exit_code) << text.err;
+  EXPECT_EQ(0u, Occurrences(text.out, "the cleaning would remove")) << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("  missing: GONE.ZIP\n"));
+}
+
 // The report matches names as the run does and keys contents on the host
 // file.  Area 2 reaches area 1's directory through a link; area 3, the
 // master-list area, has its own and lists the master list not yet made.
