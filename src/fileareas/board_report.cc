@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "board/file_areas.h"
 #include "core/run_context.h"
@@ -77,7 +78,8 @@ struct ListedName {
 void LookAtArea(DiskInterface& disk, const Settings& settings,
                 const CurrentArea& area, const std::string& files_dir,
                 AreaReport* report, std::vector<ListedName>* listed,
-                std::vector<SizedFile>* sized) {
+                std::vector<SizedFile>* sized,
+                std::set<std::pair<uint64_t, uint64_t>>* listings_seen) {
   std::set<std::string> named;  // DosKey of each listed name
   std::vector<std::string> entries;
   int err = 0;
@@ -102,12 +104,13 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
     }
     listing->Close();
   }
-  for (const std::string& name : entries)
-    listed->push_back({name, area.number});
-
   // A CD-ROM is never asked about its files, as in a run: its listing is
   // taken at its word.
-  if (area.record.onCdRom) return;
+  if (area.record.onCdRom) {
+    for (const std::string& name : entries)
+      listed->push_back({name, area.number});
+    return;
+  }
   const std::vector<DiskInterface::HostFile> files = disk.FilesIn(files_dir);
   // Each DOS name the directory's files stand for, and which files do.
   std::map<std::string, std::vector<size_t>> by_key;
@@ -116,6 +119,16 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
     keys_of[i] = DosKeysOf(files[i].name);
     for (const std::string& key : keys_of[i]) by_key[key].push_back(i);
   }
+  // Two areas that reach one listing list its names once.
+  bool listing_seen = false;
+  auto listing_file = by_key.find(DosKey(area.listingName));
+  if (listing_file != by_key.end()) {
+    const DiskInterface::HostFile& f = files[listing_file->second.front()];
+    listing_seen = !listings_seen->insert({f.device, f.inode}).second;
+  }
+  if (!listing_seen)
+    for (const std::string& name : entries)
+      listed->push_back({name, area.number});
   const bool master_dir =
       settings.MakeMasterList && area.number == settings.MasterListArea;
   std::set<std::string> own_files = {"SFFILES.BBS", "SFFILES.BAK"};
@@ -219,6 +232,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
       ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &areas));
   std::vector<ListedName> listed;
   std::vector<SizedFile> sized;
+  std::set<std::pair<uint64_t, uint64_t>> listings_seen;  // device, inode
   std::map<int, std::string> dirs;  // area number -> its directory
   Result<int64_t> count = FileAreaCount(areas);
   if (!count.ok()) return count.status;
@@ -235,7 +249,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
     LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
-               &area_report, &listed, &sized);
+               &area_report, &listed, &sized, &listings_seen);
     // Only a listing the run rewrites is cleaned.
     if (!AreaIsSelected(ctx.settings(), area))
       area_report.removed_lines.clear();

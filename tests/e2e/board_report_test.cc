@@ -183,6 +183,8 @@ TEST(BoardReportTest, MatchesNamesAsTheRunAndKeysContentsOnTheHostFile) {
   EXPECT_EQ(2u, Occurrences(text.out, "not listed: ")) << text.out;
   EXPECT_EQ(2u, Occurrences(text.out, "  not listed: raw\\x90.txt\n"));
   EXPECT_EQ(0u, Occurrences(text.out, "missing: ")) << text.out;
+  // One listing reached by two areas lists no name twice.
+  EXPECT_EQ(0u, Occurrences(text.out, "listed in more than one area"));
   EXPECT_TRUE(holds("  names differing in letter case only: NA\xC3\x91O.ZIP "
                     "na\xC3\xB1o.zip"))
       << text.out;
