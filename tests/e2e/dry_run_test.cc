@@ -115,6 +115,7 @@ TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
   const struct {
     std::string name;
     std::function<void(const BuiltBoard&)> spoil;
+    bool unmapped_area = false;
   } kCases[] = {
       {"a protected listing",
        [](const BuiltBoard& board) {
@@ -136,10 +137,18 @@ TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
          fs::permissions(board.Host("C:\\SF\\TEXT\\"),
                          fs::perms::owner_read | fs::perms::owner_exec);
        }},
+      {"an area on a drive without a host directory", [](const BuiltBoard&) {},
+       true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    BuiltBoard board(SampleBoardDescription());
+    BoardDescription description = SampleBoardDescription();
+    if (c.unmapped_area)
+      description.areas.insert(
+          description.areas.begin() + 1,
+          Area("Lost", "Q:\\FILES\\",
+               {Entry("ONE.ZIP", "1", "01-01-95  A file")}));
+    BuiltBoard board(description);
     ASSERT_TRUE(board.built()) << board.error();
     c.spoil(board);
     const auto before = TreeStateOf(board.root());
