@@ -32,7 +32,9 @@
 // 32 MB and the same for small and large; large at most 11 times small;
 // small, spread and many within 12 MiB at any --scale, so that memory does
 // not grow with the number of areas.
-// With --modes, on the spread board as built: --dry-run within 1.2 times
+// With --modes, on every board as built: the peak memory of --dry-run and of
+// --dry-run --diff at most 32 MB and twice the largest listing.  And on the
+// spread board: --dry-run within 1.2 times
 // the run, --report within 1.5 times and at most 200 bytes per entry of
 // memory beyond the run's.  (On the other boards every area's files have
 // the sizes of every other's, so the report would hash them all.)
@@ -218,7 +220,8 @@ constexpr const char* kWebOutputs = "web";
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
-// `option` is one option before CONFIG ("--dry-run", "--report"), or
+// `option` is the options before CONFIG, separated by blanks ("--dry-run
+// --diff", "--report"), or
 // kWebOutputs: the run also writes the site and the JSON document into
 // root-web/, outside the board, for level 999, which shows every area.
 ProgramRun RunVantrelNow(const std::string& binary,
@@ -230,6 +233,7 @@ ProgramRun RunVantrelNow(const std::string& binary,
   const std::string json = root + "-web/files.json";
   const std::string drive = "VANTREL_DRIVE_C=" + root;
   const std::string no_path = "PATH=" + root + "/no-programs";
+  std::vector<std::string> words;
   double start = Now();
   pid_t pid = fork();
   if (pid < 0) return result;
@@ -243,8 +247,16 @@ ProgramRun RunVantrelNow(const std::string& binary,
       for (const char* word :
            {"--html", site.c_str(), "--json", json.c_str(), "--level=999"})
         argv.push_back(const_cast<char*>(word));
-    } else if (!option.empty()) {
-      argv.push_back(const_cast<char*>(option.c_str()));
+    } else {
+      // Several options are given separated by blanks.
+      for (size_t at = 0; at < option.size();) {
+        size_t blank = option.find(' ', at);
+        if (blank == std::string::npos) blank = option.size();
+        if (blank > at) words.push_back(option.substr(at, blank - at));
+        at = blank + 1;
+      }
+      for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(const_cast<char*>(config.c_str()));
     argv.push_back(nullptr);
@@ -404,6 +416,12 @@ struct BoardResult {
   long dry_run_peak_kb = 0;
   double report = 0;
   long report_peak_kb = 0;
+  // With --modes on every board: the dry run's peak memory without and
+  // with --diff, and the largest listing as built, which its target allows
+  // for twice.
+  long dry_peak_kb = 0;
+  long dry_diff_peak_kb = 0;
+  uintmax_t largest_listing = 0;
   // Beside --against: each round's time and peak memory of both binaries,
   // and the first file their untimed runs left differently ("" for none).
   std::vector<double> paired_program;
@@ -482,6 +500,8 @@ BoardResult MeasureBoard(const std::string& name,
       ReadAll(path, &bytes);
       io.bytes_read += 2 * bytes.size();
       io.bytes_written += 2 * bytes.size();
+      result.largest_listing =
+          std::max<uintmax_t>(result.largest_listing, bytes.size());
       io.listings.emplace_back(path, std::move(bytes));
     } else if (file == "bench-shape.txt") {
       continue;
@@ -603,6 +623,12 @@ BoardResult MeasureBoard(const std::string& name,
   // The modes that write nothing, on the board as built: the dry run does
   // what the timed runs did, the report looks at every file.
   if (!RestoreListings(io, root)) return result;
+  double unused_seconds = 0;
+  if (modes && (!MeasureMode(launcher, root, "--dry-run", 1, &unused_seconds,
+                             &result.dry_peak_kb) ||
+                !MeasureMode(launcher, root, "--dry-run --diff", 1,
+                             &unused_seconds, &result.dry_diff_peak_kb)))
+    return result;
   if (modes && shape.spread_sizes &&
       (!MeasureMode(launcher, root, "--dry-run", runs, &result.dry_run,
                     &result.dry_run_peak_kb) ||
@@ -629,6 +655,11 @@ double ReportBytesPerEntry(const BoardResult& r) {
   if (r.entries == 0) return 0;
   return std::max(0L, r.report_peak_kb - r.peak_kb) * 1024.0 /
          static_cast<double>(r.entries);
+}
+
+// What the dry run may hold at most, with or without its diffs.
+double DryRunPeakTargetKb(const BoardResult& r) {
+  return 32 * 1024 + 2 * static_cast<double>(r.largest_listing) / 1024.0;
 }
 
 std::vector<std::string> Split(const std::string& text) {
@@ -686,7 +717,10 @@ int main(int argc, char** argv) {
           "Times whole runs of vantrel on large boards against a baseline of\n"
           "their own I/O; prints the ratios, the peak memory and the growth\n"
           "from the small board to the large one, and exits 1 when a target\n"
-          "is missed (small, spread and many: peak memory <= 12 MiB).  --scale multiplies the number of areas.  --modes also\n"
+          "is missed (small, spread and many: peak memory <= 12 MiB).\n"
+          "--scale multiplies the number of areas.  --modes also\n"
+          "shows on every board the peak memory of --dry-run and --dry-run\n"
+          "--diff (target <= 32 MB and twice the largest listing), and\n"
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
           "beyond the run's).  --web also times runs with --html and --json\n"
@@ -738,6 +772,12 @@ int main(int argc, char** argv) {
         name.c_str(), r.entries, r.build_seconds, r.bytes_read / 1e6,
         r.bytes_written / 1e6, r.baseline, r.baseline_cpu, r.program,
         r.program_cpu, r.program / r.baseline, r.peak_kb / 1024.0);
+    if (modes)
+      std::printf(
+          "        --dry-run peak %6.1f MB, --dry-run --diff peak %6.1f MB "
+          "(target <= %.1f: 32 MB and twice the largest listing)\n",
+          r.dry_peak_kb / 1024.0, r.dry_diff_peak_kb / 1024.0,
+          DryRunPeakTargetKb(r) / 1024.0);
     if (modes && shape.spread_sizes)
       std::printf(
           "        --dry-run %7.3f s ratio %5.2f (target <= 1.2)   peak %6.1f "
@@ -781,6 +821,9 @@ int main(int argc, char** argv) {
     // nothing is kept per area once it is done.
     if ((name == "small" || name == "spread" || name == "many") &&
         r.peak_kb > 12 * 1024)
+      met = false;
+    if (modes && (r.dry_peak_kb > DryRunPeakTargetKb(r) ||
+                  r.dry_diff_peak_kb > DryRunPeakTargetKb(r)))
       met = false;
     if ((r.report > 0 &&
          (r.dry_run > 1.2 * r.program || r.report > 1.5 * r.program ||

@@ -31,6 +31,8 @@ void ChangeRecord::BeginArea(int number, const std::string& name,
   EndArea();
   area_ = AreaRecord();
   area_.open = true;
+  area_.number = number;
+  area_.with_master_entries = with_master_entries;
   area_.title =
       "area " + NumberText(number) + " " + Cp437TextToUtf8(name) + ": " +
       Cp437TextToUtf8(listing) +
@@ -78,6 +80,11 @@ void ChangeRecord::FileNotEntered(std::string_view reason,
 
 void ChangeRecord::EndArea() {
   if (!area_.open) return;
+  WriteArea();
+  if (area_written_) area_written_(area_.number, area_.with_master_entries);
+}
+
+void ChangeRecord::WriteArea() {
   area_.open = false;
   out_ << area_.title << "\n";
   switch (area_.outcome) {

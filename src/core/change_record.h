@@ -7,6 +7,7 @@
 #define VANTREL_CORE_CHANGE_RECORD_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -71,9 +72,17 @@ class ChangeRecord {
   // Writes the last area, the files and the archive line.
   void Finish();
 
+  // Told, right after an area's lines are written out, the area's number
+  // and whether it was the last pass over the master list's area.
+  void SetAreaWritten(std::function<void(int, bool)> told) {
+    area_written_ = std::move(told);
+  }
+
  private:
   struct AreaRecord {
     bool open = false;
+    int number = 0;
+    bool with_master_entries = false;
     std::string title;
     int64_t kept = 0;
     int64_t dropped = 0;
@@ -87,6 +96,7 @@ class ChangeRecord {
     std::string lines;  // the removed lines and refreshed sizes, in order
   };
   void EndArea();
+  void WriteArea();
 
   std::ostream& out_;
   AreaRecord area_;
@@ -94,6 +104,7 @@ class ChangeRecord {
   std::string archive_;
   std::string archive_notes_;
   bool finished_ = false;
+  std::function<void(int, bool)> area_written_;
 };
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "board/file_areas.h"
 #include "core/run_context.h"
@@ -13,6 +14,8 @@
 #include "fileareas/new_files.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
+#include "support/host_names.h"
+#include "support/name_index.h"
 #include "support/sha256.h"
 #include "support/stop_signals.h"
 #include "support/terminal.h"
@@ -22,29 +25,41 @@ namespace vantrel {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  return upper;
-}
-
 // A file of an area's directory, kept for the search for equal contents;
 // its directory is that of area `area`.  Kept small: a board has millions.
 struct SizedFile {
   int64_t size;
+  uint64_t device;
+  uint64_t inode;
   int area;
   std::string name;
 };
 
-// Byte order with a to z taken as A to Z.
+// A name as DOS compares it (support/name_index.h): its bytes with the
+// letters upper-cased.
+std::string DosKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    c = static_cast<char>(DosUpperCase(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// The DOS names a host name stands for, as the run looks files up: its own
+// bytes, and the CP437 name it spells in UTF-8.  One or two keys.
+std::vector<std::string> DosKeysOf(const std::string& host) {
+  std::vector<std::string> keys = {DosKey(host)};
+  std::string cp437;
+  if (Cp437FromUtf8(host, &cp437) && DosKey(cp437) != keys[0])
+    keys.push_back(DosKey(cp437));
+  return keys;
+}
+
+// Byte order of the names as DOS compares them.
 int CompareIgnoringCase(const std::string& a, const std::string& b) {
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+    unsigned char x = DosUpperCase(static_cast<unsigned char>(a[i]));
+    unsigned char y = DosUpperCase(static_cast<unsigned char>(b[i]));
     if (x != y) return x < y ? -1 : 1;
   }
   return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
@@ -65,8 +80,9 @@ struct ListedName {
 void LookAtArea(DiskInterface& disk, const Settings& settings,
                 const CurrentArea& area, const std::string& files_dir,
                 AreaReport* report, std::vector<ListedName>* listed,
-                std::vector<SizedFile>* sized) {
-  std::set<std::string> named;  // upper-cased
+                std::vector<SizedFile>* sized,
+                std::set<std::pair<uint64_t, uint64_t>>* listings_seen) {
+  std::set<std::string> named;  // DosKey of each listed name
   std::vector<std::string> entries;
   int err = 0;
   std::unique_ptr<InputFile> listing =
@@ -86,64 +102,111 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
       if (!IsEntryLine(line)) continue;
       std::string_view name = ListedFileName(line);
       if (name.empty()) continue;
-      if (named.insert(Upper(name)).second) entries.emplace_back(name);
+      if (named.insert(DosKey(name)).second) entries.emplace_back(name);
     }
     listing->Close();
   }
-  for (const std::string& name : entries)
-    listed->push_back({name, area.number});
-
   // A CD-ROM is never asked about its files, as in a run: its listing is
   // taken at its word.
-  if (area.record.onCdRom) return;
-  const std::vector<std::string> files = disk.FilesIn(files_dir);
-  std::map<std::string, std::vector<std::string>> by_name;
-  for (const std::string& file : files) by_name[Upper(file)].push_back(file);
-  const std::string dir_upper = Upper(files_dir);
+  if (area.record.onCdRom) {
+    for (const std::string& name : entries)
+      listed->push_back({name, area.number});
+    return;
+  }
+  const std::vector<DiskInterface::HostFile> files = disk.FilesIn(files_dir);
+  // Each DOS name the directory's files stand for, and which files do.
+  std::map<std::string, std::vector<size_t>> by_key;
+  std::vector<std::vector<std::string>> keys_of(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    keys_of[i] = DosKeysOf(files[i].name);
+    for (const std::string& key : keys_of[i]) by_key[key].push_back(i);
+  }
+  // Two areas that reach one listing list its names once.
+  bool listing_seen = false;
+  auto listing_file = by_key.find(DosKey(area.listingName));
+  if (listing_file != by_key.end()) {
+    const DiskInterface::HostFile& f = files[listing_file->second.front()];
+    listing_seen = !listings_seen->insert({f.device, f.inode}).second;
+  }
+  if (!listing_seen)
+    for (const std::string& name : entries)
+      listed->push_back({name, area.number});
   const bool master_dir =
       settings.MakeMasterList && area.number == settings.MasterListArea;
-  for (const auto& [upper, spellings] : by_name) {
-    if (spellings.size() > 1) report->case_clashes.push_back(spellings);
-    if (named.count(upper)) continue;
-    if (upper == "SFFILES.BBS" || upper == "SFFILES.BAK") continue;
-    if (master_dir && (upper == Upper(settings.MasterListName) ||
-                       upper == Upper(settings.MasterArchiveName)))
-      continue;
-    report->orphans.push_back(spellings.front());
+  std::set<std::string> own_files = {"SFFILES.BBS", "SFFILES.BAK"};
+  std::set<std::string> master_files;
+  if (master_dir)
+    master_files = {DosKey(settings.MasterListName),
+                    DosKey(settings.MasterArchiveName)};
+  std::set<std::vector<std::string>> clashes;
+  for (const auto& [key, which] : by_key) {
+    if (which.size() < 2) continue;
+    std::vector<std::string> spellings;
+    for (size_t i : which) spellings.push_back(files[i].name);
+    std::sort(spellings.begin(), spellings.end());
+    if (clashes.insert(spellings).second)
+      report->case_clashes.push_back(std::move(spellings));
   }
-  for (const std::string& name : entries)
-    if (!by_name.count(Upper(name))) report->missing.push_back(name);
+  for (size_t i = 0; i < files.size(); ++i) {
+    bool listed_or_own = false;
+    for (const std::string& key : keys_of[i])
+      listed_or_own = listed_or_own || named.count(key) ||
+                      own_files.count(key) || master_files.count(key);
+    if (!listed_or_own) report->orphans.push_back(files[i].name);
+  }
+  // The master list and its archive are entered by the run itself, made
+  // or not.
+  for (const std::string& name : entries) {
+    const std::string key = DosKey(name);
+    if (!by_key.count(key) && !master_files.count(key))
+      report->missing.push_back(name);
+  }
 
-  std::vector<DiskInterface::FileProbe> probes;
-  disk.ProbeFilesIn(files_dir, files, &probes);
-  for (size_t i = 0; i < files.size(); ++i)
-    if (probes[i].exists && probes[i].size >= 0)
-      sized->push_back({probes[i].size, area.number, files[i]});
+  // Empty files all have one content, and the listings' own files are no
+  // downloads.
+  for (size_t i = 0; i < files.size(); ++i) {
+    bool own = false;
+    for (const std::string& key : keys_of[i]) own = own || own_files.count(key);
+    if (files[i].size > 0 && !own)
+      sized->push_back({files[i].size, files[i].device, files[i].inode,
+                        area.number, files[i].name});
+  }
 }
 
 // Files of equal size in more than one area are hashed, each once; equal
-// digests across areas are reported.
+// digests across areas are reported.  A file is one host file, however
+// many areas or names reach it: it is never its own duplicate.
 Status FindSameContents(RunContext& ctx, std::vector<SizedFile>* sized,
                         const std::map<int, std::string>& dirs,
                         BoardReport* report) {
   std::sort(sized->begin(), sized->end(),
             [](const SizedFile& a, const SizedFile& b) {
+              if (a.device != b.device) return a.device < b.device;
+              if (a.inode != b.inode) return a.inode < b.inode;
+              return a.area < b.area;
+            });
+  sized->erase(std::unique(sized->begin(), sized->end(),
+                           [](const SizedFile& a, const SizedFile& b) {
+                             return a.device == b.device && a.inode == b.inode;
+                           }),
+               sized->end());
+  std::sort(sized->begin(), sized->end(),
+            [](const SizedFile& a, const SizedFile& b) {
               return a.size != b.size ? a.size < b.size : a.area < b.area;
             });
-  // Two areas that share a directory share its files: each is taken once.
-  std::set<std::string> seen;
   for (size_t i = 0; i < sized->size();) {
     size_t end = i;
     while (end < sized->size() && (*sized)[end].size == (*sized)[i].size) ++end;
-    if (end - i > 1) {
+    // Sorted by area within the size: the group spans two areas when its
+    // ends differ.
+    if ((*sized)[i].area != (*sized)[end - 1].area) {
       VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
       std::map<std::string, BoardReport::SameContent> by_digest;
       for (size_t k = i; k < end; ++k) {
         const SizedFile& f = (*sized)[k];
-        const std::string& dir = dirs.at(f.area);
-        if (!seen.insert(Upper(dir) + "\n" + f.name).second) continue;
         int err = 0;
-        std::string digest = Sha256OfFile(ctx.disk, dir + f.name, &err);
+        std::string digest =
+            Sha256OfFile(ctx.disk, dirs.at(f.area) + f.name, &err);
         if (digest.empty()) continue;
         BoardReport::SameContent& same = by_digest[digest];
         same.size = f.size;
@@ -172,6 +235,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
       ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &areas));
   std::vector<ListedName> listed;
   std::vector<SizedFile> sized;
+  std::set<std::pair<uint64_t, uint64_t>> listings_seen;  // device, inode
   std::map<int, std::string> dirs;  // area number -> its directory
   Result<int64_t> count = FileAreaCount(areas);
   if (!count.ok()) return count.status;
@@ -188,7 +252,10 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
     LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
-               &area_report, &listed, &sized);
+               &area_report, &listed, &sized, &listings_seen);
+    // Only a listing the run rewrites is cleaned.
+    if (!AreaIsSelected(ctx.settings(), area))
+      area_report.removed_lines.clear();
     // The report starts no child: an ARJ archive's description is not
     // read.
     if (ctx.add_new && LooksForNewFiles(ctx.settings(), area))
@@ -223,12 +290,12 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
     out << "area " << area.number << " " << Cp437TextToUtf8(area.name) << ": "
         << Cp437TextToUtf8(area.listing) << "\n";
     for (const std::string& name : area.orphans)
-      out << "  not listed: " << Cp437TextToUtf8(name) << "\n";
+      out << "  not listed: " << HostNameText(name) << "\n";
     for (const std::string& name : area.missing)
       out << "  missing: " << Cp437TextToUtf8(name) << "\n";
     for (const std::vector<std::string>& clash : area.case_clashes) {
       out << "  names differing in letter case only:";
-      for (const std::string& name : clash) out << " " << Cp437TextToUtf8(name);
+      for (const std::string& name : clash) out << " " << HostNameText(name);
       out << "\n";
     }
     for (const std::string& line : area.removed_lines)
@@ -254,7 +321,7 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
         << ":";
     for (size_t i = 0; i < same.files.size(); ++i)
       out << (i ? "," : "") << " area " << same.files[i].area << " "
-          << Cp437TextToUtf8(same.files[i].name);
+          << HostNameText(same.files[i].name);
     out << "\n";
   }
   out.flush();
@@ -267,10 +334,16 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
     for (const std::string& text : list) array.push_back(Cp437TextToUtf8(text));
     return array;
   };
+  auto host_names = [](const std::vector<std::string>& list) {
+    json array = json::array();
+    for (const std::string& name : list) array.push_back(HostNameText(name));
+    return array;
+  };
   json areas = json::array();
   for (const AreaReport& area : report.areas) {
     json clashes = json::array();
-    for (const auto& clash : area.case_clashes) clashes.push_back(texts(clash));
+    for (const auto& clash : area.case_clashes)
+      clashes.push_back(host_names(clash));
     json to_add = json::array();
     for (const NewEntry& entry : area.to_add)
       to_add.push_back({{"name", Cp437TextToUtf8(entry.name)},
@@ -280,7 +353,7 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
     areas.push_back({{"number", area.number},
                      {"name", Cp437TextToUtf8(area.name)},
                      {"listing", Cp437TextToUtf8(area.listing)},
-                     {"orphans", texts(area.orphans)},
+                     {"orphans", host_names(area.orphans)},
                      {"missing", texts(area.missing)},
                      {"caseClashes", clashes},
                      {"removedLines", texts(area.removed_lines)}});
@@ -294,8 +367,7 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
   for (const auto& same : report.contents) {
     json files = json::array();
     for (const auto& file : same.files)
-      files.push_back(
-          {{"area", file.area}, {"name", Cp437TextToUtf8(file.name)}});
+      files.push_back({{"area", file.area}, {"name", HostNameText(file.name)}});
     contents.push_back(
         {{"size", same.size}, {"sha256", same.sha256}, {"files", files}});
   }

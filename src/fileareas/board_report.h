@@ -23,8 +23,11 @@ struct AreaReport {
   int number = 0;
   std::string name;
   std::string listing;
+  // Host names, as the directory spells them.
   std::vector<std::string> orphans;
+  // Listed names (CP437).
   std::vector<std::string> missing;
+  // Host names that stand for one DOS name, in byte order.
   std::vector<std::vector<std::string>> case_clashes;
   std::vector<std::string> removed_lines;
   // With --add-new: the files a run would enter at the listing's end.
@@ -45,7 +48,7 @@ struct BoardReport {
     std::string sha256;
     struct File {
       int area = 0;
-      std::string name;
+      std::string name;  // as the host spells it
     };
     std::vector<File> files;
   };
@@ -53,10 +56,14 @@ struct BoardReport {
 };
 
 // Looks at every file area of the board whose settings and node record
-// are in ctx; texts are the board's bytes (CP437).
+// are in ctx; texts are the board's bytes (CP437), except the names of
+// files that are taken from the host's directories.  Names are matched as
+// the run matches them (support/name_index.h).
 Result<BoardReport> MakeBoardReport(RunContext& ctx);
 
-// The report as lines of UTF-8 text, or as one JSON document.
+// The report as lines of UTF-8 text, or as one JSON document.  Host names
+// are shown as they are when they are UTF-8, otherwise with the bytes from
+// 80h up escaped (HostNameText).
 void WriteBoardReport(const BoardReport& report, std::ostream& out);
 void WriteBoardReportJson(const BoardReport& report, std::ostream& out);
 

@@ -1,5 +1,6 @@
 #include "fileareas/file_area_pass.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -12,7 +13,9 @@
 #include "fileareas/master_list.h"
 #include "fileareas/new_files.h"
 #include "fileareas/web_lists.h"
+#include "support/disk_interface.h"
 #include "support/format.h"
+#include "support/name_index.h"
 #include "support/stop_signals.h"
 
 namespace vantrel {
@@ -75,6 +78,35 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
     ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
 }
 
+// A listing as the file layer tells it apart: its host path, letter case
+// aside.
+std::string ListingKey(RunContext& ctx, const CurrentArea& area) {
+  std::string dir = ctx.disk.HostPath(area.listingDir);
+  std::string key =
+      (dir.empty() ? area.listingDir : dir) + "\n" + area.listingName;
+  for (char& c : key)
+    c = static_cast<char>(DosUpperCase(static_cast<unsigned char>(c)));
+  return key;
+}
+
+// In a dry run the file layer holds what the run would have written, and
+// is told when an area's listing is one no later area reads.  So the pass
+// counts, before its loop, how many selected areas reach each listing (two
+// areas may share a directory).
+std::map<std::string, int> ListingUses(RunContext& ctx, FileAreaPass& pass) {
+  std::map<std::string, int> uses;
+  Result<int64_t> count = FileAreaCount(pass.areas);
+  for (int64_t k = 0; count.ok() && k < count.value; ++k) {
+    FileAreaRecord record;
+    Result<bool> read = ReadFileArea(pass.areas, k, &record);
+    if (!read.ok() || !read.value) break;
+    CurrentArea area;
+    SetCurrentArea(ctx.node.TextDir, k, record, &area);
+    if (AreaIsSelected(ctx.settings(), area)) ++uses[ListingKey(ctx, area)];
+  }
+  return uses;
+}
+
 }  // namespace
 
 Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
@@ -101,6 +133,9 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // entries are added to it.
   const bool master_list = ctx.settings().MakeMasterList;
   std::optional<CurrentArea> master_area;
+  bool master_in_file_lists = false;
+  std::map<std::string, int> listing_uses;
+  if (ctx.dry_run) listing_uses = ListingUses(ctx, *pass);
   int64_t k = 0;
   for (;;) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
@@ -110,7 +145,9 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
     HintNextArea(ctx, *pass, k);
-    if (AreaIsSelected(ctx.settings(), pass->area)) {
+    const bool selected = AreaIsSelected(ctx.settings(), pass->area);
+    pass->inFileLists = false;
+    if (selected) {
       // New files are found before the scan, which counts them after the
       // listing's own entries; the rewrite writes them at its end.
       if (ctx.add_new && LooksForNewFiles(ctx.settings(), pass->area))
@@ -122,12 +159,20 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
       pass->newFiles = NewFiles();
       VANTREL_RETURN_IF_FAILED(rewritten);
     }
+    const bool is_master_area =
+        master_list && pass->area.number == ctx.settings().MasterListArea;
     if (web) {
-      if (master_list && pass->area.number == ctx.settings().MasterListArea)
+      if (is_master_area) {
         master_area = pass->area;
-      else
+        master_in_file_lists = pass->inFileLists;
+      } else if (pass->inFileLists) {
         web->AddArea(ctx, pass->area);
+      }
     }
+    // The master-list area's listing is read again after the loop.
+    if (ctx.dry_run && selected && !is_master_area &&
+        --listing_uses[ListingKey(ctx, pass->area)] <= 0)
+      ctx.disk.DoneWithListing(pass->area.listingDir, pass->area.listingName);
     ++k;
     Result<int64_t> count = FileAreaCount(pass->areas);
     if (!count.ok()) return count.status;
@@ -145,10 +190,13 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
         FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   bool go_on = true;
+  pass->inFileLists = false;
   if (ctx.settings().MakeMasterList)
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
   if (web) {
-    if (master_area) web->AddArea(ctx, *master_area);
+    // The web outputs show the areas the bulletins show.
+    if (master_area && (master_in_file_lists || pass->inFileLists))
+      web->AddArea(ctx, *master_area);
     web->Finish(ctx);
   }
   if (!go_on) return Status();

@@ -170,6 +170,9 @@ struct FileAreaPass {
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.
   bool leaveOutMasterEntries = true;
+  // Whether the area's row goes into the file-area bulletins, or would
+  // were they made: the rewrite reached the listing's first line.
+  bool inFileLists = false;
 };
 
 }  // namespace vantrel

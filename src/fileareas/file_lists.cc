@@ -70,6 +70,9 @@ Status CreateFileLists(RunContext& ctx) {
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx.settings(), level)) continue;
     TemplateValues values = LevelValues(ctx.settings(), level);
+    // Written for the callers: the run never reads a bulletin back.
+    ctx.disk.NotReadBack(PlainPath(ctx.node, level));
+    ctx.disk.NotReadBack(ColourPath(ctx.node, level));
     VANTREL_RETURN_IF_FAILED(
         CreateTextFile(ctx.disk, PlainPath(ctx.node, level),
                        Render(style ? &style->plain.header : nullptr, values)));

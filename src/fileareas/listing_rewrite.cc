@@ -201,6 +201,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       }
       if (to_master_list && settings.WriteHeaders)
         VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
+      pass.inFileLists = true;
       if (settings.MakeFileLists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
       ShowStatus(ctx.screen, "File Area: " + area.record.areaName);

@@ -125,6 +125,8 @@ Status CreateMasterList(DiskInterface& disk, const Settings& settings,
   master.path = master.masterDir + settings.MasterListName;
   master.buffer.clear();
   int err = 0;
+  // The archiver reads it, the run only asks its size.
+  disk.NotReadBack(master.path);
   master.file = disk.Create(master.path, &err);
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;

@@ -243,7 +243,8 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
   if (err != 0) return found;
   const int64_t now = ctx.clock.Now();
   std::vector<std::pair<std::string, std::string>> fresh;  // name, host
-  for (const std::string& host_name : ctx.disk.FilesIn(dir)) {
+  for (const DiskInterface::HostFile& file : ctx.disk.FilesIn(dir)) {
+    const std::string& host_name = file.name;
     // Hidden names are the host's (and the run's temporary files).
     if (host_name.empty() || host_name[0] == '.') continue;
     if (listed.count(host_name)) continue;

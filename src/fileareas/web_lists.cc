@@ -1,6 +1,7 @@
 #include "fileareas/web_lists.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -95,6 +96,9 @@ constexpr std::string_view kStyle =
     ".wide{overflow-x:auto}table{border-collapse:collapse;width:100%}"
     "th,td{text-align:left;vertical-align:top;padding:.3em .5em;"
     "border-bottom:1px solid #ddd}"
+    // A long word (a web address, a line of dashes) breaks rather than
+    // widening the table past the screen.
+    "td{overflow-wrap:anywhere;word-break:break-word}"
     "td.n,th.n{text-align:right;white-space:nowrap}"
     "td.f{white-space:nowrap;font-family:monospace}"
     "tfoot td{font-weight:bold}"
@@ -121,13 +125,15 @@ std::string PageName(int number) {
   return "area-" + NumberText(number) + ".html";
 }
 
-// An area page's name: area- and digits and .html.
+// An area page's name as PageName writes it: area-, a number without
+// leading zeros, .html.
 bool IsAreaPageName(const std::string& name) {
   constexpr std::string_view kHead = "area-", kTail = ".html";
   if (name.size() <= kHead.size() + kTail.size()) return false;
   if (name.compare(0, kHead.size(), kHead) != 0) return false;
   if (name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
     return false;
+  if (name[kHead.size()] == '0') return false;
   for (size_t i = kHead.size(); i < name.size() - kTail.size(); ++i)
     if (!IsDigit(name[i])) return false;
   return true;
@@ -210,9 +216,13 @@ std::string JsonString(std::string_view utf8) {
 }
 
 // Reads a listing's entries one by one, continuation lines joined.
+// An entry line the run's cleaning would drop: shown nowhere.
+using DroppedEntry = std::function<bool(const std::string& line)>;
+
 class EntryReader {
  public:
-  explicit EntryReader(InputFile* file) : reader_(file) {}
+  EntryReader(InputFile* file, DroppedEntry dropped)
+      : reader_(file), dropped_(std::move(dropped)) {}
   bool Next(WebEntry* entry) {
     while (!done_) {
       int err = 0;
@@ -223,9 +233,12 @@ class EntryReader {
       if (!line_.empty() && line_[0] == kContinuation) {
         if (pending_) AddContinuation(line_, &entry_);
       } else if (IsEntryLine(line_)) {
+        // A dropped entry's continuation lines go with it.
+        const bool keep = !dropped_ || !dropped_(line_);
         bool had = pending_;
-        WebEntry next = ParseWebEntry(line_);
-        pending_ = true;
+        WebEntry next;
+        if (keep) next = ParseWebEntry(line_);
+        pending_ = keep;
         if (had) {
           *entry = std::move(entry_);
           entry_ = std::move(next);
@@ -242,6 +255,7 @@ class EntryReader {
 
  private:
   LineReader reader_;
+  DroppedEntry dropped_;
   std::string line_;
   WebEntry entry_;
   bool pending_ = false;
@@ -408,8 +422,20 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
     }
     options_.html_dir = site.real_path;
     html_ok_ = true;
+    // What a run killed while writing the site left.
+    RemoveHostLeftovers(options_.html_dir, [](const std::string& name) {
+      return name == "index.html" || IsAreaPageName(name);
+    });
   }
   if (!options_.json_path.empty()) {
+    const size_t slash = options_.json_path.rfind('/');
+    const std::string json_name = slash == std::string::npos
+                                      ? options_.json_path
+                                      : options_.json_path.substr(slash + 1);
+    RemoveHostLeftovers(
+        slash == std::string::npos ? std::string(".")
+                                   : options_.json_path.substr(0, slash),
+        [&](const std::string& name) { return name == json_name; });
     json_ = std::make_unique<HostReplacement>();
     int err = 0;
     if (options_.json_path == "-") {
@@ -458,6 +484,16 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   // The counts come first in both outputs: a first reading counts, a
   // second writes.  A listing that cannot be read shows no entries.
   const std::string path = area.listingDir + area.listingName;
+  // A listing the run reads but does not clean keeps the entries of
+  // missing files the bulletins leave out: so are they here.
+  const Settings& settings = ctx.settings();
+  DroppedEntry dropped;
+  if (!ListingIsRewritten(settings, area) && settings.DropMissingFiles &&
+      settings.VerifyFiles && !area.record.onCdRom)
+    dropped = [&ctx, &area](const std::string& line) {
+      if (HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) return false;
+      return !LookUpListedFile(ctx.disk, area.listingDir, line).exists;
+    };
   int err = 0;
   std::unique_ptr<InputFile> listing =
       OpenForSharedReading(ctx.disk, path, &err);
@@ -466,7 +502,7 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
     std::string line;
     int read_err = 0;
     while (counter.Next(&line, &read_err)) {
-      if (!IsEntryLine(line)) continue;
+      if (!IsEntryLine(line) || (dropped && dropped(line))) continue;
       ++summary.files;
       if (std::optional<int64_t> size = ListedSize(line))
         AddToByteTotal(&summary.bytes, *size);
@@ -474,12 +510,13 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
     if (listing->Seek(0) != 0) listing.reset();
   }
   areas_.push_back(summary);
-  WriteAreaPage(ctx, area, summary, listing.get());
+  WriteAreaPage(ctx, area, summary, listing.get(), dropped);
   if (listing) listing->Close();
 }
 
 void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
-                             const AreaSummary& summary, InputFile* listing) {
+                             const AreaSummary& summary, InputFile* listing,
+                             const DroppedEntry& dropped) {
   (void)area;
   HostReplacement page;
   const std::string page_path =
@@ -509,7 +546,7 @@ void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
     json_areas_started_ = true;
   }
   if (listing) {
-    EntryReader reader(listing);
+    EntryReader reader(listing, dropped);
     WebEntry e;
     EntryJson entry_json;
     std::string text;
@@ -624,7 +661,8 @@ void WebLists::Finish(RunContext& ctx) {
     if (!IsAreaPageName(name) ||
         std::binary_search(pages_written_.begin(), pages_written_.end(), name))
       continue;
-    RemoveHostFile(options_.html_dir + "/" + name);
+    // A link is never followed or removed: only a page this program wrote.
+    RemoveHostPlainFile(options_.html_dir + "/" + name);
   }
 }
 

@@ -7,6 +7,7 @@
 #define VANTREL_FILEAREAS_WEB_LISTS_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,6 +69,8 @@ class WebLists {
   // file area's) and makes sure both can be written.  Opens the outputs.
   WebOutputFault Prepare(RunContext& ctx);
   // The area as its listing now stands, when the level's list shows it.
+  // The pass hands over only the areas the file-area bulletins take (or
+  // would take, were they made).
   void AddArea(RunContext& ctx, const CurrentArea& area);
   // The index, the JSON's end, the stale pages removed.
   void Finish(RunContext& ctx);
@@ -83,7 +86,8 @@ class WebLists {
   };
 
   void WriteAreaPage(RunContext& ctx, const CurrentArea& area,
-                     const AreaSummary& summary, InputFile* listing);
+                     const AreaSummary& summary, InputFile* listing,
+                     const std::function<bool(const std::string&)>& dropped);
   void JsonFailed(RunContext& ctx, int error);
   void HtmlFailed(RunContext& ctx, const std::string& path, int error);
 

@@ -53,6 +53,9 @@ Status CreateMessageList(RunContext& ctx, int level) {
     plain = RenderTemplateLines(style->plain->header, values);
     colour = RenderTemplateLines(style->colour->header, values);
   }
+  // Written for the callers: the run never reads a bulletin back.
+  ctx.disk.NotReadBack(MessageListPlainPath(ctx.node, level));
+  ctx.disk.NotReadBack(MessageListColourPath(ctx.node, level));
   VANTREL_RETURN_IF_FAILED(
       CreateTextFile(ctx.disk, MessageListPlainPath(ctx.node, level), plain));
   return CreateTextFile(ctx.disk, MessageListColourPath(ctx.node, level),

@@ -342,30 +342,59 @@ int RunWithLog(RunContext& ctx, const Options& options) {
 // its change record (and the diffs) on `out`.
 int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   WithholdingDisk held(ctx.disk);
-  // A listing replaced twice (the master-list area's) gets one diff, from
-  // what is on the disk to what the run would leave.
-  std::vector<std::string> replaced;
-  std::map<std::string, std::pair<std::string, std::string>> versions;
-  if (options.diff)
-    held.SetReplacedCallback([&](const std::string& path,
-                                 const std::string& old_bytes,
-                                 const std::string& new_bytes) {
-      auto [it, first] = versions.try_emplace(path, old_bytes, new_bytes);
-      if (first)
-        replaced.push_back(path);
-      else
-        it->second.second = new_bytes;
-    });
   RecordingDisk disk(held);
   ChangeRecord record(out);
   RunContext dry(ctx, disk);
   dry.record = &record;
   dry.dry_run = true;
+  // Each listing's diff follows its area's lines, so that no more than an
+  // area's listings are held for it.  The master-list area's listing is
+  // replaced twice and gets one diff, from what is on the disk to what the
+  // run would leave, after its last pass.
+  struct Diff {
+    std::string path;
+    std::string old_bytes;
+    std::shared_ptr<const std::string> new_bytes;
+  };
+  std::vector<Diff> diffs;
+  auto write_diffs = [&](const std::string& keep) {
+    std::vector<Diff> kept;
+    for (Diff& diff : diffs) {
+      if (diff.path == keep) {
+        kept.push_back(std::move(diff));
+        continue;
+      }
+      WriteListingDiff(out, diff.path, diff.old_bytes, *diff.new_bytes);
+    }
+    diffs.swap(kept);
+  };
+  std::string master_listing;  // once the master-list area is met
+  int master_area = 0;
+  if (options.diff) {
+    held.SetReplacedCallback([&](const std::string& path, std::string old_bytes,
+                                 std::shared_ptr<const std::string> new_bytes) {
+      // Asked while the pass runs: its end switches the master list off.
+      if (dry.settings().MakeMasterList)
+        master_area = dry.settings().MasterListArea;
+      for (Diff& diff : diffs)
+        if (diff.path == path) {
+          diff.new_bytes = std::move(new_bytes);
+          return;
+        }
+      diffs.push_back({path, std::move(old_bytes), std::move(new_bytes)});
+    });
+    record.SetAreaWritten([&](int number, bool with_master_entries) {
+      // The area's own listing is the first replaced in its block (the
+      // archive may follow).
+      if (number == master_area && !with_master_entries && !diffs.empty())
+        master_listing = diffs.front().path;
+      write_diffs(with_master_entries ? std::string() : master_listing);
+    });
+  }
   int code = RunAndNameDrives(dry, options);
   disk.TellRecord(record);
   record.Finish();
-  for (const std::string& path : replaced)
-    WriteListingDiff(out, path, versions[path].first, versions[path].second);
+  write_diffs(std::string());
   out.flush();
   return code;
 }

@@ -124,6 +124,32 @@ class DiskInterface {
   virtual std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                         int* dos_error) = 0;
 
+  // The kinds of writing CheckWrite asks about.
+  enum class WriteKind { kCreate, kAppend, kReplace };
+  // What Create, OpenForAppend or CreateReplacement of `path` would meet
+  // now, found without changing anything: the DOS error they would answer
+  // with (a missing or unwritable directory, a protected file, a link the
+  // run does not follow, with the same notices), 0 when they would begin.
+  // A full disk or an I/O error shows only when written.  For the dry run,
+  // which holds every write back.
+  virtual int CheckWrite(const std::string& path, WriteKind kind) {
+    (void)path;
+    (void)kind;
+    return 0;
+  }
+  // Hints for a layer that holds what the run writes (the dry run's), so
+  // that it holds no more than later reads need.  NotReadBack: the run
+  // writes `path` for others (a bulletin, the master list) and never reads
+  // it back; its size is all it asks of it.  DoneWithListing: the pass is
+  // done with the listing `name` of the board directory `dir` and its
+  // backup, and no later area reads them.
+  virtual void NotReadBack(const std::string& path) { (void)path; }
+  virtual void DoneWithListing(const std::string& dir,
+                               const std::string& name) {
+    (void)dir;
+    (void)name;
+  }
+
   // Removes what replacements of `name` in the board directory `dir` that
   // were never finished (a run killed in the middle) left there.
   virtual void RemoveLeftovers(const std::string& dir,
@@ -158,11 +184,19 @@ class DiskInterface {
     (void)path;
     return kNoTime;
   }
-  // The names of the regular files in the directory `dir` (ending in a
-  // separator), as the host spells them, in byte order; none when it
-  // cannot be read.  For the board report, which looks for files no
-  // listing names.
-  virtual std::vector<std::string> FilesIn(const std::string& dir) {
+  // A regular file of a directory as the host has it: its name as the
+  // host spells it, its size, and the device and inode that tell whether
+  // two names (two areas reaching one directory, hard links) are one file.
+  struct HostFile {
+    std::string name;
+    int64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  // The regular files in the directory `dir` (ending in a separator), in
+  // byte order of their names; none when it cannot be read.  For the board
+  // report, which looks for files no listing names.
+  virtual std::vector<HostFile> FilesIn(const std::string& dir) {
     (void)dir;
     return {};
   }

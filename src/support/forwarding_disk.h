@@ -31,6 +31,16 @@ class ForwardingDisk : public DiskInterface {
                                                 int* dos_error) override {
     return inner_.CreateReplacement(path, dos_error);
   }
+  int CheckWrite(const std::string& path, WriteKind kind) override {
+    return inner_.CheckWrite(path, kind);
+  }
+  void NotReadBack(const std::string& path) override {
+    inner_.NotReadBack(path);
+  }
+  void DoneWithListing(const std::string& dir,
+                       const std::string& name) override {
+    inner_.DoneWithListing(dir, name);
+  }
   void RemoveLeftovers(const std::string& dir,
                        const std::string& name) override {
     inner_.RemoveLeftovers(dir, name);
@@ -55,7 +65,7 @@ class ForwardingDisk : public DiskInterface {
   int64_t FileModifiedAt(const std::string& path) override {
     return inner_.FileModifiedAt(path);
   }
-  std::vector<std::string> FilesIn(const std::string& dir) override {
+  std::vector<HostFile> FilesIn(const std::string& dir) override {
     return inner_.FilesIn(dir);
   }
   void PrepareDirectory(const std::string& dir) override {

@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string_view>
 
 #include "support/host_output_path.h"
 #include "support/real_files.h"
@@ -19,6 +21,18 @@ namespace vantrel {
 namespace {
 
 constexpr size_t kBufferSize = 64 << 10;
+
+// What stands between a file's name and the random part of its temporary
+// name.
+constexpr std::string_view kTemporaryMark = ".vantrel-new-";
+
+std::string UnforeseeableName() {
+  static std::random_device source;
+  constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string name;
+  for (int i = 0; i < 12; ++i) name.push_back(kDigits[source() % 36]);
+  return name;
+}
 
 }  // namespace
 
@@ -66,10 +80,16 @@ int HostReplacement::OpenStandardOutput() {
 }
 
 int HostReplacement::StartTemporary() {
-  temp_path_ = path_ + ".vantrel-new";
-  fd_ = ::open(
-      temp_path_.c_str(),
-      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  // A name nobody can foresee, made exclusively: nothing another account
+  // put beside the file is ever opened or written into.
+  for (int tries = 0; tries < 100; ++tries) {
+    temp_path_ = path_ + std::string(kTemporaryMark) + UnforeseeableName();
+    fd_ = ::open(
+        temp_path_.c_str(),
+        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+        0644);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     error_ = errno;
     temp_path_.clear();
@@ -199,6 +219,29 @@ std::vector<std::string> HostDirectoryNames(const std::string& dir,
 int RemoveHostFile(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
   return 0;
+}
+
+int RemoveHostPlainFile(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISREG(st.st_mode)) return EPERM;
+  return RemoveHostFile(path);
+}
+
+void RemoveHostLeftovers(const std::string& dir,
+                         const std::function<bool(const std::string&)>& ours) {
+  int err = 0;
+  for (const std::string& name : HostDirectoryNames(dir, &err)) {
+    // NAME.vantrel-new-RANDOM, or NAME.vantrel-new as older runs named it.
+    const std::string_view mark =
+        kTemporaryMark.substr(0, kTemporaryMark.size() - 1);
+    size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0) continue;
+    const std::string_view rest = std::string_view(name).substr(at);
+    if (rest != mark && rest.substr(0, kTemporaryMark.size()) != kTemporaryMark)
+      continue;
+    if (ours(name.substr(0, at))) RemoveHostPlainFile(dir + "/" + name);
+  }
 }
 
 bool HostPathIsWithin(const std::string& path, const std::string& dir) {

@@ -7,6 +7,7 @@
 #define VANTREL_SUPPORT_HOST_OUTPUT_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,13 @@ int MakeHostDirectories(const std::string& dir);
 std::vector<std::string> HostDirectoryNames(const std::string& dir, int* error);
 // Removes a file; a missing one is no error.
 int RemoveHostFile(const std::string& path);
+// Removes a regular file only, never a link or anything else (EPERM); a
+// missing one is no error.
+int RemoveHostPlainFile(const std::string& path);
+// Removes from `dir` the temporary files that replacements of the names
+// `ours` accepts left behind (a run killed while writing them).
+void RemoveHostLeftovers(const std::string& dir,
+                         const std::function<bool(const std::string&)>& ours);
 // Whether `path` is `dir` or lies below it, both resolved as the kernel
 // resolves them, as far as they exist (KernelResolvedPath).
 bool HostPathIsWithin(const std::string& path, const std::string& dir);

@@ -178,6 +178,61 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   return out;
 }
 
+namespace {
+
+// Whether the account may make and remove names in the directory.
+bool DirectoryWritable(int dir_fd) {
+  return ::faccessat(dir_fd, ".", W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The host's form of the read-only attribute, as a replacement sees it.
+bool Protected(int dir_fd, const std::string& name, const struct stat& st) {
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  return ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+}  // namespace
+
+// The steps of OpenForWriting and CreateReplacement up to their first
+// change on the disk, each answered as they answer it.
+int RealDiskInterface::CheckWrite(const std::string& path, WriteKind kind) {
+  std::string dir, on_disk;
+  int dos_error = 0;
+  if (!LocateFile(path, &dir, &on_disk, &dos_error)) return dos_error;
+  const int dir_fd = resolver_.DirFd(dir);
+  const std::string at = NameFrom(dir_fd, dir, on_disk);
+  if (kind == WriteKind::kReplace) {
+    PinnedName target;
+    PinName(dir_fd, at, /*follow_as_kernel=*/false, &target);
+    if (target.foreign_link) {
+      Notice(NotFollowed(path, target.link_owner));
+      return dos::kFileNotFound;
+    }
+    const bool has_old = target.pin.valid();
+    if (!has_old && target.error != ENOENT)
+      return DosErrorFromErrno(target.error);
+    if (has_old && (S_ISDIR(target.st.st_mode) ||
+                    Protected(target.dir_fd, target.name, target.st)))
+      return dos::kAccessDenied;
+    // The new content is written beside, in the directory of the file
+    // replaced.
+    return DirectoryWritable(target.dir_fd) ? 0 : dos::kAccessDenied;
+  }
+  struct stat st;
+  if (::fstatat(dir_fd, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return DosErrorFromErrno(errno);
+    return DirectoryWritable(dir_fd) ? 0 : dos::kAccessDenied;
+  }
+  // Only a plain file of one name is written into; anything else is
+  // refused for appending and made anew by a create.
+  if (S_ISREG(st.st_mode) && st.st_nlink == 1)
+    return ::faccessat(dir_fd, at.c_str(), W_OK, AT_EACCESS) == 0
+               ? 0
+               : dos::kAccessDenied;
+  if (kind == WriteKind::kAppend) return dos::kAccessDenied;
+  return DirectoryWritable(dir_fd) ? 0 : dos::kAccessDenied;
+}
+
 void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
                                         const std::string& name) {
   std::string dir, unused;
@@ -242,24 +297,28 @@ int64_t RealDiskInterface::FileModifiedAt(const std::string& path) {
   return static_cast<int64_t>(st.st_mtime);
 }
 
-std::vector<std::string> RealDiskInterface::FilesIn(
+std::vector<DiskInterface::HostFile> RealDiskInterface::FilesIn(
     const std::string& board_dir) {
-  std::vector<std::string> names;
+  std::vector<HostFile> files;
   std::string dir, unused;
   int dos_error = 0;
   if (!resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
-    return names;
+    return files;
   DIR* d = ::opendir(DirForOpen(dir));
-  if (!d) return names;
+  if (!d) return files;
   // A link to a file counts as the file, as it does for the board.
   while (struct dirent* e = ::readdir(d)) {
     struct stat st;
     if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
-      names.emplace_back(e->d_name);
+      files.push_back({e->d_name, static_cast<int64_t>(st.st_size),
+                       static_cast<uint64_t>(st.st_dev),
+                       static_cast<uint64_t>(st.st_ino)});
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
+  std::sort(
+      files.begin(), files.end(),
+      [](const HostFile& a, const HostFile& b) { return a.name < b.name; });
+  return files;
 }
 
 void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,

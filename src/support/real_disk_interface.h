@@ -47,6 +47,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                                      int* dos_error) override;
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override;
+  int CheckWrite(const std::string& path, WriteKind kind) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
   void RemoveLeftovers(const std::string& dir,
@@ -56,7 +57,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   int64_t FileModifiedAt(const std::string& path) override;
-  std::vector<std::string> FilesIn(const std::string& dir) override;
+  std::vector<HostFile> FilesIn(const std::string& dir) override;
   // The files of one directory are measured by a few threads side by side.
   void ProbeFilesIn(const std::string& board_dir,
                     const std::vector<std::string>& names,

@@ -7,64 +7,53 @@ namespace vantrel {
 
 namespace {
 
+// Reads a held file's bytes as they were when it was opened: a file made
+// anew meanwhile gets bytes of its own.
 class HeldInput : public InputFile {
  public:
-  explicit HeldInput(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit HeldInput(std::shared_ptr<const std::string> bytes)
+      : bytes_(std::move(bytes)) {}
   int Size(int64_t* size) override {
-    *size = static_cast<int64_t>(bytes_.size());
+    *size = static_cast<int64_t>(bytes_->size());
     return 0;
   }
   int Read(char* buffer, size_t n, size_t* got) override {
-    *got = std::min(n, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, *got);
+    *got = std::min(n, bytes_->size() - at_);
+    std::memcpy(buffer, bytes_->data() + at_, *got);
     at_ += *got;
     return 0;
   }
   int Seek(int64_t offset) override {
     if (offset < 0) return dos::kAccessDenied;
-    at_ = std::min(static_cast<size_t>(offset), bytes_.size());
+    at_ = std::min(static_cast<size_t>(offset), bytes_->size());
     return 0;
   }
   int Close() override { return 0; }
 
  private:
-  std::string bytes_;
+  std::shared_ptr<const std::string> bytes_;
   size_t at_ = 0;
-};
-
-// Writes straight into the held bytes.
-class HeldOutput : public OutputFile {
- public:
-  explicit HeldOutput(std::string& bytes) : bytes_(bytes) {}
-  int Write(std::string_view bytes) override {
-    bytes_.append(bytes);
-    return 0;
-  }
-  int Close() override { return 0; }
-
- private:
-  std::string& bytes_;
 };
 
 // Collects the new content and puts it in place only on Close(), as a
 // replacement does.
 class HeldReplacement : public OutputFile {
  public:
-  explicit HeldReplacement(std::function<void(std::string)> done)
+  explicit HeldReplacement(std::function<int(std::string)> done)
       : done_(std::move(done)) {}
   int Write(std::string_view bytes) override {
     bytes_.append(bytes);
     return 0;
   }
   int Close() override {
-    if (done_) done_(std::move(bytes_));
+    int err = done_ ? done_(std::move(bytes_)) : 0;
     done_ = nullptr;
-    return 0;
+    return err;
   }
 
  private:
   std::string bytes_;
-  std::function<void(std::string)> done_;
+  std::function<int(std::string)> done_;
 };
 
 std::string Upper(std::string text) {
@@ -95,79 +84,163 @@ std::string WithholdingDisk::KeyOf(const std::string& path) {
   return key + Upper(path.substr(cut == std::string::npos ? 0 : cut + 1));
 }
 
-const std::string* WithholdingDisk::Held(const std::string& path) {
+// Writes straight into a held file (the map's nodes stay where they are).
+class WithholdingDisk::HeldOutput : public OutputFile {
+ public:
+  explicit HeldOutput(HeldFile* file) : file_(file) {}
+  int Write(std::string_view bytes) override {
+    if (file_->size_only)
+      file_->size += static_cast<int64_t>(bytes.size());
+    else
+      file_->bytes->append(bytes);
+    return 0;
+  }
+  int Close() override { return 0; }
+
+ private:
+  HeldFile* file_;
+};
+
+WithholdingDisk::HeldFile* WithholdingDisk::Find(const std::string& path) {
   if (held_.empty()) return nullptr;
   auto it = held_.find(KeyOf(path));
   return it == held_.end() ? nullptr : &it->second;
 }
 
-bool WithholdingDisk::ReadInner(const std::string& path, std::string* bytes) {
+const std::string* WithholdingDisk::Held(const std::string& path) {
+  const HeldFile* file = Find(path);
+  return file && !file->size_only ? file->bytes.get() : nullptr;
+}
+
+int WithholdingDisk::ReadInner(const std::string& path, std::string* bytes) {
   bytes->clear();
   int err = 0;
   std::unique_ptr<InputFile> file = inner().OpenForReading(path, &err);
-  if (!file) return false;
+  if (!file) return -1;
   char buffer[65536];
   size_t got = 0;
-  while (file->Read(buffer, sizeof buffer, &got) == 0 && got > 0)
+  do {
+    if ((err = file->Read(buffer, sizeof buffer, &got)) != 0) {
+      file->Close();
+      return err;
+    }
     bytes->append(buffer, got);
+  } while (got == sizeof buffer);
   file->Close();
-  return true;
+  return 0;
 }
 
-std::string& WithholdingDisk::Hold(const std::string& path, bool keep_old) {
+WithholdingDisk::HeldFile* WithholdingDisk::Hold(const std::string& path,
+                                                 bool keep_old,
+                                                 int* dos_error) {
   const std::string key = KeyOf(path);
   auto it = held_.find(key);
   if (it == held_.end()) {
-    std::string old;
-    if (keep_old) ReadInner(path, &old);
-    it = held_.emplace(key, std::move(old)).first;
+    HeldFile file;
+    file.size_only = not_read_back_.count(key) > 0;
+    if (keep_old && file.size_only) {
+      file.size = std::max<int64_t>(0, inner().FileSizeOf(path));
+    } else if (keep_old) {
+      const int err = ReadInner(path, file.bytes.get());
+      if (err > 0) {
+        *dos_error = err;
+        return nullptr;
+      }
+    }
+    it = held_.emplace(key, std::move(file)).first;
     held_dirs_.insert(DirOfKey(key));
   } else if (!keep_old) {
-    it->second.clear();
+    // A reader of the old bytes keeps them.  A listing made anew is read
+    // again.
+    it->second.bytes = std::make_shared<std::string>();
+    it->second.size = 0;
+    it->second.size_only = not_read_back_.count(key) > 0;
   }
-  return it->second;
+  return &it->second;
+}
+
+void WithholdingDisk::NotReadBack(const std::string& path) {
+  not_read_back_.insert(KeyOf(path));
+  if (HeldFile* file = Find(path)) {
+    file->size = file->Size();
+    file->size_only = true;
+    file->bytes = std::make_shared<std::string>();
+  }
+}
+
+void WithholdingDisk::DoneWithListing(const std::string& dir,
+                                      const std::string& name) {
+  for (const std::string& path : {dir + name, dir + "SFFILES.BAK"})
+    if (HeldFile* file = Find(path)) {
+      file->size = file->Size();
+      file->size_only = true;
+      file->bytes = std::make_shared<std::string>();
+    }
 }
 
 std::unique_ptr<InputFile> WithholdingDisk::OpenForReading(
     const std::string& path, int* dos_error) {
-  if (const std::string* bytes = Held(path))
-    return std::make_unique<HeldInput>(*bytes);
+  if (HeldFile* file = Find(path)) {
+    if (!file->size_only) return std::make_unique<HeldInput>(file->bytes);
+    // The pass said no read would come: the bytes are gone.  (A bulletin
+    // made twice is looked at by the change record, which knows it.)
+    if (!not_read_back_.count(KeyOf(path)))
+      Notice("the dry run no longer holds what it would have written to " +
+             path);
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
   return inner().OpenForReading(path, dos_error);
 }
 
 std::unique_ptr<OutputFile> WithholdingDisk::Create(const std::string& path,
-                                                    int*) {
-  return std::make_unique<HeldOutput>(Hold(path, false));
+                                                    int* dos_error) {
+  if ((*dos_error = inner().CheckWrite(path, WriteKind::kCreate)) != 0)
+    return nullptr;
+  return std::make_unique<HeldOutput>(Hold(path, false, dos_error));
 }
 
+// A file the run holds already was made by it: it can be written to again.
 std::unique_ptr<OutputFile> WithholdingDisk::OpenForAppend(
-    const std::string& path, int*) {
-  return std::make_unique<HeldOutput>(Hold(path, true));
+    const std::string& path, int* dos_error) {
+  if (!Find(path) &&
+      (*dos_error = inner().CheckWrite(path, WriteKind::kAppend)) != 0)
+    return nullptr;
+  HeldFile* file = Hold(path, true, dos_error);
+  if (!file) return nullptr;
+  return std::make_unique<HeldOutput>(file);
 }
 
 std::unique_ptr<OutputFile> WithholdingDisk::CreateReplacement(
-    const std::string& path, int*) {
+    const std::string& path, int* dos_error) {
+  if ((*dos_error = inner().CheckWrite(path, WriteKind::kReplace)) != 0)
+    return nullptr;
   return std::make_unique<HeldReplacement>([this, path](std::string bytes) {
-    // The old content is read only for whoever is told of the replacement.
+    // The old content is read only for whoever is told of the
+    // replacement, before the new one takes its place.
+    std::string old;
     if (replaced_) {
-      std::string old;
-      if (const std::string* held = Held(path))
+      if (const std::string* held = Held(path)) {
         old = *held;
-      else
-        ReadInner(path, &old);
-      replaced_(path, old, bytes);
+      } else if (!Find(path)) {
+        const int err = ReadInner(path, &old);
+        if (err > 0) return err;
+      }
     }
-    Hold(path, false) = std::move(bytes);
+    int err = 0;
+    HeldFile* file = Hold(path, false, &err);
+    file->bytes = std::make_shared<std::string>(std::move(bytes));
+    if (replaced_) replaced_(path, std::move(old), file->bytes);
+    return 0;
   });
 }
 
 bool WithholdingDisk::FileExists(const std::string& path) {
-  return Held(path) != nullptr || inner().FileExists(path);
+  return Find(path) != nullptr || inner().FileExists(path);
 }
 
 int64_t WithholdingDisk::FileSizeOf(const std::string& path) {
-  if (const std::string* bytes = Held(path))
-    return static_cast<int64_t>(bytes->size());
+  if (const HeldFile* file = Find(path)) return file->Size();
   return inner().FileSizeOf(path);
 }
 
@@ -179,9 +252,9 @@ void WithholdingDisk::ProbeFilesIn(const std::string& dir,
   if (held_dirs_.empty() || held_dirs_.count(DirOfKey(KeyOf(dir + "X"))) == 0)
     return;
   for (size_t i = 0; i < names.size(); ++i) {
-    if (const std::string* bytes = Held(dir + names[i])) {
+    if (const HeldFile* file = Find(dir + names[i])) {
       (*probes)[i].exists = true;
-      (*probes)[i].size = static_cast<int64_t>(bytes->size());
+      (*probes)[i].size = file->Size();
     }
   }
 }

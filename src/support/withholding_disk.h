@@ -1,7 +1,12 @@
 // The file layer of a dry run: every write, creation, replacement and
 // removal is held back in memory, and what the run would have written is
 // served back to its own later reads, so that it decides exactly as a
-// real run would.  It takes no lock and makes no work directory.
+// real run would.  Each create and replacement is first checked against
+// what the real one would meet (CheckWrite), and a failure answered as the
+// real layer answers it.  What no later read needs (NotReadBack,
+// DoneWithListing) is held as its size only, so that the layer holds about
+// one area's files at a time.  It takes no lock and makes no work
+// directory.
 #ifndef VANTREL_SUPPORT_WITHHOLDING_DISK_H_
 #define VANTREL_SUPPORT_WITHHOLDING_DISK_H_
 
@@ -20,10 +25,10 @@ namespace vantrel {
 class WithholdingDisk : public ForwardingDisk {
  public:
   // Told, for each listing a replacement would have replaced, its board
-  // path, its old bytes and its new ones.
+  // path, its old bytes and its new ones (held, not copied).
   using Replaced =
-      std::function<void(const std::string& path, const std::string& old_bytes,
-                         const std::string& new_bytes)>;
+      std::function<void(const std::string& path, std::string old_bytes,
+                         std::shared_ptr<const std::string> new_bytes)>;
 
   explicit WithholdingDisk(DiskInterface& inner) : ForwardingDisk(inner) {}
 
@@ -39,6 +44,9 @@ class WithholdingDisk : public ForwardingDisk {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  void NotReadBack(const std::string& path) override;
+  void DoneWithListing(const std::string& dir,
+                       const std::string& name) override;
   void RemoveLeftovers(const std::string&, const std::string&) override {}
   int SyncToDisk(const std::string&) override { return 0; }
   bool FileExists(const std::string& path) override;
@@ -56,19 +64,35 @@ class WithholdingDisk : public ForwardingDisk {
     return DirectoryLock();
   }
 
-  // The bytes held for a board path; nothing when none are.
+  // The bytes held for a board path; nothing when none are (or only its
+  // size is).
   const std::string* Held(const std::string& path);
 
  private:
+  // A file as the run would have left it: its bytes, or only their number
+  // once no read needs them.
+  struct HeldFile {
+    std::shared_ptr<std::string> bytes = std::make_shared<std::string>();
+    bool size_only = false;
+    int64_t size = 0;  // while size_only
+    int64_t Size() const {
+      return size_only ? size : static_cast<int64_t>(bytes->size());
+    }
+  };
+  HeldFile* Find(const std::string& path);
+  class HeldOutput;
   // One name for every board path of a file: its host path, letter case
   // aside (the path itself on a drive without a host directory).
   std::string KeyOf(const std::string& path);
-  std::string& Hold(const std::string& path, bool keep_old);
-  // The bytes on the disk for a path that is not held; false when there is
-  // no such file.
-  bool ReadInner(const std::string& path, std::string* bytes);
+  // The held file for a path, emptied or (keep_old) with the disk's bytes
+  // when it is new; null with the DOS error when they cannot be read.
+  HeldFile* Hold(const std::string& path, bool keep_old, int* dos_error);
+  // The bytes on the disk for a path that is not held: 0, the DOS error of
+  // a failed read, or -1 when there is no such file.
+  int ReadInner(const std::string& path, std::string* bytes);
 
-  std::map<std::string, std::string> held_;      // by KeyOf
+  std::map<std::string, HeldFile> held_;         // by KeyOf
+  std::set<std::string> not_read_back_;          // keys
   std::set<std::string> held_dirs_;              // their directories' keys
   std::map<std::string, std::string> dir_keys_;  // board dir -> its key
   Replaced replaced_;

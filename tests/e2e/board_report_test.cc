@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -104,6 +105,99 @@ TEST(BoardReportTest, NamesWhatTheListingsAndDirectoriesDisagreeOn) {
       contents[0]["files"]);
 
   EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
+}
+
+// A listing the run does not rewrite is not cleaned: no line of it is one
+// the cleaning would remove.
+TEST(BoardReportTest, NamesLinesToRemoveOnlyWhereTheRunCleans) {
+  BoardDescription description = ReportBoard();
+  SetLine(&description, 14, "1");
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+  ProgramOutput text = RunWith(board, "--report");
+  EXPECT_EQ(0, text.exit_code) << text.err;
+  EXPECT_EQ(0u, Occurrences(text.out, "the cleaning would remove")) << text.out;
+  EXPECT_NE(std::string::npos, text.out.find("  missing: GONE.ZIP\n"));
+}
+
+// The report matches names as the run does and keys contents on the host
+// file.  Area 2 reaches area 1's directory through a link; area 3, the
+// master-list area, has its own and lists the master list not yet made.
+// CAF\x90.ZIP (É) and K\x84SE.ZIP (ä) are listed in CP437 and lie on the host
+// in UTF-8, the second in small letters; NA\xA5O.ZIP (Ñ) has two UTF-8
+// spellings; a name that is not UTF-8 is escaped.  Empty files, and equal files
+// of one area, are no duplicates; area 3's COPY.ZIP holds what area 1's
+// CAFÉ.ZIP holds.
+TEST(BoardReportTest, MatchesNamesAsTheRunAndKeysContentsOnTheHostFile) {
+  BoardDescription description = ReportBoard();
+  description.areas.clear();
+  SetLine(&description, 6, "Y 3");
+  description.areas.push_back(
+      Area("One", "C:\\FILES\\ONE\\",
+           {Entry("CAF\x90.ZIP", "5", "03-01-96  Accented"),
+            Entry("K\x84SE.ZIP", "6", "03-01-96  Small letters"),
+            Entry("EMPTY1.TXT", "0", "03-01-96  Empty"),
+            Entry("A.ZIP", "7", "03-01-96  One of two"),
+            Entry("B.ZIP", "7", "03-01-96  Two of two")}));
+  description.areas.push_back(Area("Linked", "C:\\LINKED\\"));
+  description.areas.back().has_listing = false;
+  description.areas.push_back(
+      Area("Three", "C:\\FILES\\THREE\\",
+           {Entry("EMPTY2.TXT", "0", "03-01-96  Empty too"),
+            Entry("COPY.ZIP", "5", "03-01-96  A copy"),
+            Entry("NA\xA5O.ZIP", "3", "03-01-96  Two spellings"),
+            Entry("ALLFILES.TXT", "1", "03-01-96  The master list"),
+            Entry("ALLFILES.ZIP", "1", "03-01-96  Its archive")}));
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+  const std::string listing = board.Host("C:\\FILES\\ONE\\SFFILES.BBS");
+  const std::string one = listing.substr(0, listing.rfind('/') + 1);
+  const std::string three = one + "../THREE/";
+  std::filesystem::create_directories(three);
+  auto put = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  put(one + "CAF\xC3\x89.ZIP", "12345");
+  put(one + "k\xC3\xA4se.zip", "abcdef");
+  put(one + "EMPTY1.TXT", "");
+  put(one + "A.ZIP", "samesam");
+  put(one + "B.ZIP", "samesam");
+  put(one + "raw\x90.txt", "raw");
+  put(three + "EMPTY2.TXT", "");
+  put(three + "COPY.ZIP", "12345");
+  put(three + "NA\xC3\x91O.ZIP", "nyo");
+  put(three + "na\xC3\xB1o.zip", "nyo");
+  const std::filesystem::path linked =
+      std::filesystem::path(one).parent_path().parent_path().parent_path() /
+      "LINKED";
+  std::filesystem::remove_all(linked);
+  std::filesystem::create_directory_symlink("FILES/ONE", linked);
+
+  ProgramOutput text = RunWith(board, "--report");
+  EXPECT_EQ(0, text.exit_code) << text.err;
+  const std::vector<std::string> lines = TextLines(text.out);
+  auto holds = [&](const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  };
+  // Only the name that is no listed file's, in both areas that reach it.
+  EXPECT_EQ(2u, Occurrences(text.out, "not listed: ")) << text.out;
+  EXPECT_EQ(2u, Occurrences(text.out, "  not listed: raw\\x90.txt\n"));
+  EXPECT_EQ(0u, Occurrences(text.out, "missing: ")) << text.out;
+  // One listing reached by two areas lists no name twice.
+  EXPECT_EQ(0u, Occurrences(text.out, "listed in more than one area"));
+  EXPECT_TRUE(holds("  names differing in letter case only: NA\xC3\x91O.ZIP "
+                    "na\xC3\xB1o.zip"))
+      << text.out;
+  EXPECT_EQ(1u, Occurrences(text.out, "names differing in letter case only"));
+  EXPECT_EQ(1u, Occurrences(text.out, "same content, ")) << text.out;
+  EXPECT_NE(std::string::npos,
+            text.out.find(": area 1 CAF\xC3\x89.ZIP, area 3 COPY.ZIP\n"));
+
+  ProgramOutput json_run = RunWith(board, "--report=json");
+  EXPECT_EQ(0, json_run.exit_code) << json_run.err;
+  nlohmann::json json = nlohmann::json::parse(json_run.out);
+  EXPECT_EQ(nlohmann::json({"raw\\x90.txt"}), json["areas"][0]["orphans"]);
+  EXPECT_EQ(1u, json["duplicates"]["contents"].size());
 }
 
 }  // namespace

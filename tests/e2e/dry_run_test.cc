@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -107,6 +108,73 @@ TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
   }
 }
 
+// What only a real run's writes would meet is found by the dry run too:
+// the same record, exit code and standard error.  (As root an unwritable
+// directory is written all the same, by both.)
+TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
+  const struct {
+    std::string name;
+    std::function<void(const BuiltBoard&)> spoil;
+    bool unmapped_area = false;
+  } kCases[] = {
+      {"a protected listing",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\FILES\\PICKS\\SFFILES.BBS"),
+                         fs::perms::owner_read | fs::perms::group_read |
+                             fs::perms::others_read);
+       }},
+      {"a protected master-list area's listing",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\FILES\\MASTER\\SFFILES.BBS"),
+                         fs::perms::owner_read);
+       }},
+      {"a missing text directory",
+       [](const BuiltBoard& board) {
+         fs::remove_all(board.Host("C:\\SF\\TEXT\\"));
+       }},
+      {"an unwritable text directory",
+       [](const BuiltBoard& board) {
+         fs::permissions(board.Host("C:\\SF\\TEXT\\"),
+                         fs::perms::owner_read | fs::perms::owner_exec);
+       }},
+      {"an area on a drive without a host directory", [](const BuiltBoard&) {},
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    BoardDescription description = SampleBoardDescription();
+    if (c.unmapped_area)
+      description.areas.insert(
+          description.areas.begin() + 1,
+          Area("Lost", "Q:\\FILES\\",
+               {Entry("ONE.ZIP", "1", "01-01-95  A file")}));
+    BuiltBoard board(description);
+    ASSERT_TRUE(board.built()) << board.error();
+    c.spoil(board);
+    const auto before = TreeStateOf(board.root());
+    ProgramOutput dry = RunWith(board, {"--dry-run"});
+    EXPECT_EQ("", StateDifferences(before, TreeStateOf(board.root())));
+    ScratchDirectory logs;
+    const std::string log = logs.path() + "/run.log";
+    ProgramOutput real = RunWith(board, {"--log", log});
+    EXPECT_EQ(real.exit_code, dry.exit_code);
+    // Only the archiver's line is the real run's own.
+    std::vector<std::string> real_err = Lines(real.err);
+    std::erase_if(real_err, [](const std::string& line) {
+      return line.rfind("vantrel: archiver ", 0) == 0;
+    });
+    EXPECT_EQ(real_err, Lines(dry.err));
+    std::vector<std::string> logged = Lines(ReadText(log));
+    ASSERT_GE(logged.size(), 2u);
+    logged.erase(logged.begin());
+    logged.pop_back();
+    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
+    // The text directory as it was, for the scratch directory's removal.
+    std::error_code ec;
+    fs::permissions(board.Host("C:\\SF\\TEXT\\"), fs::perms::owner_all, ec);
+  }
+}
+
 TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
   BuiltBoard board(SmallBoard());
   ASSERT_TRUE(board.built()) << board.error();
@@ -116,7 +184,7 @@ TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
   size_t diff = out.find("--- C:\\FILES\\UP\\SFFILES.BBS\n"
                          "+++ C:\\FILES\\UP\\SFFILES.BBS (new)\n@@ -1,4 +1,");
   ASSERT_NE(std::string::npos, diff) << out;
-  // The record comes first, then the diffs.
+  // The area's lines in the record come first, then its diff.
   EXPECT_LT(out.find("  dropped: file missing: GONE.ZIP"), diff);
   const std::vector<std::string> lines = Lines(out.substr(diff));
   auto holds = [&](const std::string& line) {

@@ -42,8 +42,9 @@ std::string TodayIso() {
 // Five areas: one full of awkward text at level 0, one above level 10, one
 // for all levels above it, an empty one and one for level 0 exactly.
 // Headers are written, so the listings are rewritten (but for area 3's,
-// which the run does not process: it is read as it stands); files are not
-// checked, so the entries stay as listed.
+// which the run does not process, so that no bulletin shows it; nor does
+// one show the empty area 4); files are not checked, so the entries stay
+// as listed.
 BoardDescription WebBoard() {
   BoardDescription board;
   board.config_lines = {
@@ -105,8 +106,8 @@ TEST(WebListsTest, ShowTheAreasOfTheLevelAsTheListingsStand) {
     int level;
     std::vector<int> areas;
   } cases[] = {
-      {{}, 10, {1, 3, 4}},  // the smallest level of line 13
-      {{"--level", "50"}, 50, {1, 2, 3, 4}},
+      {{}, 10, {1}},  // the smallest level of line 13
+      {{"--level", "50"}, 50, {1, 2}},
       {{"--level=1000"}, 1000, {5}},
   };
   for (const Case& c : cases) {
@@ -187,7 +188,6 @@ TEST(WebListsTest, ShowTheAreasOfTheLevelAsTheListingsStand) {
       EXPECT_EQ(expected[i].iso_date, e["isoDate"]) << i;
       EXPECT_EQ(expected[i].description, e["description"]) << i;
     }
-    EXPECT_EQ(0u, doc["areas"][2]["entries"].size());
 
     const std::string page = ReadWholeFile(site + "/area-1.html");
     EXPECT_NE(std::string::npos,
@@ -302,6 +302,104 @@ TEST(WebListsTest, AFullDiskLaterIsOneLineAndExitCode101) {
   }
 }
 
+// The site and the JSON show the areas the file-area bulletin shows: not
+// an area without a listing, on a drive without a host directory, in a
+// missing directory, with a protected listing or an empty one.  Area 7
+// is only read (its header is skipped, the master list reads it), and the
+// entry of its missing file is left out of it, as from its bulletin row.
+TEST(WebListsTest, ShowTheAreasTheBulletinShows) {
+  BoardDescription description = BoardWithConfig(
+      {"Broken Board", "Sysop", "Y Y", "C:\\SF\\", "N", "Y 1", "ALLFILES.TXT",
+       "Z", "Y 1", "N 1", "Y 1", "", "10", "7", "", "N"});
+  const std::vector<std::string> good = {
+      Entry("GOOD.ZIP", "4", "03-01-96  A file")};
+  description.areas = {
+      Area("Good Area", "C:\\FILES\\GOOD\\", good),
+      Area("No Listing", "C:\\FILES\\NOLIST\\"),
+      Area("Unmapped Drive", "Q:\\FILES\\", good),
+      Area("Missing Directory", "C:\\NOWHERE\\", good),
+      Area("Protected Listing", "C:\\FILES\\PROT\\", good),
+      Area("Empty Listing", "C:\\FILES\\EMPTY\\"),
+      Area("Read Only", "C:\\FILES\\RO\\",
+           {Entry("GOOD.ZIP", "4", "03-01-96  Here"),
+            Entry("LOST.ZIP", "9", "03-01-96  Not there"), "\x02  goes too"}),
+  };
+  description.areas[1].has_listing = false;
+  for (FileAreaDescription& area : description.areas) {
+    area.all_levels = true;
+    area.files = {{"GOOD.ZIP", 4}};
+  }
+  BuiltBoard board(description);
+  ASSERT_TRUE(board.built()) << board.error();
+  fs::remove_all(board.Host("C:\\NOWHERE\\"));
+  fs::permissions(board.Host("C:\\FILES\\PROT\\SFFILES.BBS"),
+                  fs::perms::owner_read);
+  ScratchDirectory out;
+  const std::string site = out.path() + "/site";
+  const std::string json_path = out.path() + "/files.json";
+  ProgramOutput run = RunProgram(VANTREL_BINARY,
+                                 {"--html", site, "--json", json_path,
+                                  "--level", "10", board.Arguments()[0]},
+                                 board.Environment(), board.root());
+  EXPECT_EQ(0, run.exit_code) << run.err;
+
+  const std::string bulletin = board.Read("C:\\SF\\TEXT\\FILST10.BBS");
+  nlohmann::json doc = nlohmann::json::parse(ReadWholeFile(json_path));
+  std::vector<int> shown;
+  for (const nlohmann::json& area : doc["areas"])
+    shown.push_back(area["number"]);
+  // The master-list area comes last, after its entries are added.
+  EXPECT_EQ(std::vector<int>({7, 1}), shown);
+  for (size_t i = 0; i < description.areas.size(); ++i) {
+    const std::string& name = description.areas[i].name;
+    const bool in_site =
+        fs::exists(site + "/area-" + std::to_string(i + 1) + ".html");
+    EXPECT_EQ(bulletin.find(name) != std::string::npos, in_site) << name;
+  }
+  ASSERT_EQ(2u, doc["areas"].size());
+  const nlohmann::json& read_only = doc["areas"][0];
+  EXPECT_EQ(1, read_only["files"]);
+  EXPECT_EQ(4, read_only["bytes"]);
+  ASSERT_EQ(1u, read_only["entries"].size());
+  EXPECT_EQ("GOOD.ZIP", read_only["entries"][0]["name"]);
+  // The listing itself is left as it stands.
+  EXPECT_NE(std::string::npos,
+            board.Read("C:\\FILES\\RO\\SFFILES.BBS").find("LOST.ZIP"));
+}
+
+// Stale-page removal takes only names the program writes, never a link;
+// the leftovers of a killed run go.
+TEST(WebListsTest, RemovesOnlyItsOwnStalePagesAndLeftovers) {
+  BuiltBoard board(WebBoard());
+  ASSERT_TRUE(board.built()) << board.error();
+  ScratchDirectory out;
+  const std::string site = out.path() + "/site";
+  const std::string json_path = out.path() + "/files.json";
+  const std::string target = out.path() + "/victim";
+  fs::create_directories(site);
+  std::ofstream(target) << "precious";
+  std::ofstream(site + "/area-8.html") << "stale";
+  std::ofstream(site + "/area-08.html") << "not a name it writes";
+  fs::create_symlink(target, site + "/area-9.html");
+  std::ofstream(site + "/area-1.html.vantrel-new-x1y2z3") << "killed";
+  std::ofstream(site + "/index.html.vantrel-new") << "killed";
+  std::ofstream(json_path + ".vantrel-new-q9w8e7") << "killed";
+  std::ofstream(out.path() + "/mine.vantrel-new-q9w8e7") << "not ours";
+  ProgramOutput run =
+      RunProgram(VANTREL_BINARY,
+                 {"--html", site, "--json", json_path, board.Arguments()[0]},
+                 board.Environment(), board.root());
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_FALSE(fs::exists(site + "/area-8.html"));
+  EXPECT_TRUE(fs::exists(site + "/area-08.html"));
+  EXPECT_TRUE(fs::is_symlink(site + "/area-9.html"));
+  EXPECT_EQ("precious", ReadWholeFile(target));
+  for (const std::string& file : TreeListing(site))
+    EXPECT_EQ(std::string::npos, file.find("vantrel-new")) << file;
+  EXPECT_FALSE(fs::exists(json_path + ".vantrel-new-q9w8e7"));
+  EXPECT_TRUE(fs::exists(out.path() + "/mine.vantrel-new-q9w8e7"));
+}
+
 // Debian's chromium, headless, opens the site as a caller's browser would
 // and shows the areas, the entries and the accented descriptions; a
 // screenshot of an area page as a phone shows it is kept under build/.
@@ -342,8 +440,8 @@ TEST(WebListsTest, ABrowserShowsTheSite) {
   EXPECT_NE(std::string::npos,
             index.out.find("Caf\xC3\xA9 &amp; &lt;Tools&gt;</a>"))
       << index.out;
-  EXPECT_NE(std::string::npos, index.out.find(">Everyone</a>"));
-  EXPECT_NE(std::string::npos, index.out.find(">Empty</a>"));
+  EXPECT_EQ(std::string::npos, index.out.find(">Everyone</a>"));
+  EXPECT_EQ(std::string::npos, index.out.find(">Empty</a>"));
   EXPECT_EQ(std::string::npos, index.out.find("Above"));
   EXPECT_NE(std::string::npos, index.out.find("NEW.ZIP"));
 

@@ -35,6 +35,39 @@ TEST(HostOutputTest, AReplacementTakesThePlaceOnlyWhenCommitted) {
   EXPECT_EQ(1u, TreeListing(dir.path()).size());
 }
 
+// Temporary names cannot be foreseen and are made exclusively: a link
+// planted at the name an older run used is neither followed nor removed.
+// Leftovers of the names asked for go; links and other names stay.
+TEST(HostOutputTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
+  ScratchDirectory dir;
+  const std::string path = dir.path() + "/page.html";
+  ScratchDirectory elsewhere;
+  const std::string target = elsewhere.path() + "/victim";
+  std::ofstream(target) << "precious";
+  fs::create_symlink(target, path + ".vantrel-new");
+  {
+    HostReplacement one, two;
+    ASSERT_EQ(0, one.Open(path));
+    ASSERT_EQ(0, two.Open(path));
+    one.Write("one");
+    // Two at once, each with a name of its own.
+    EXPECT_EQ(3u, TreeListing(dir.path()).size());
+  }
+  EXPECT_EQ("precious", ReadWholeFile(target));
+
+  std::ofstream(path + ".vantrel-new-k3j4h5g6f7d8") << "left";
+  std::ofstream(dir.path() + "/other.html.vantrel-new-aaaa") << "not ours";
+  fs::create_symlink(target, path + ".vantrel-new-linked");
+  RemoveHostLeftovers(
+      dir.path(), [](const std::string& name) { return name == "page.html"; });
+  EXPECT_FALSE(fs::exists(path + ".vantrel-new-k3j4h5g6f7d8"));
+  EXPECT_TRUE(fs::exists(dir.path() + "/other.html.vantrel-new-aaaa"));
+  EXPECT_TRUE(fs::is_symlink(path + ".vantrel-new"));
+  EXPECT_TRUE(fs::is_symlink(path + ".vantrel-new-linked"));
+  EXPECT_EQ(EPERM, RemoveHostPlainFile(path + ".vantrel-new"));
+  EXPECT_EQ("precious", ReadWholeFile(target));
+}
+
 // With keep_unchanged, a file that comes out the same keeps its inode (no
 // rename); any difference, early, late or in the length, replaces it.
 TEST(HostOutputTest, AnUnchangedFileIsLeftAlone) {

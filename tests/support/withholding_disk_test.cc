@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures/faulty_disk.h"
 #include "fixtures/memory_disk.h"
 
 namespace vantrel {
@@ -37,10 +40,10 @@ TEST(WithholdingDiskTest, HoldsEveryWriteAndServesItBack) {
   const std::vector<std::string> files_before = memory.FileNames();
   WithholdingDisk disk(memory);
   std::vector<std::string> replaced;
-  disk.SetReplacedCallback(
-      [&](const std::string& path, const std::string& o, const std::string& n) {
-        replaced.push_back(path + ": " + o + " -> " + n);
-      });
+  disk.SetReplacedCallback([&](const std::string& path, std::string o,
+                               std::shared_ptr<const std::string> n) {
+    replaced.push_back(path + ": " + o + " -> " + *n);
+  });
   int err = 0;
 
   auto backup = disk.Create("C:\\A\\SFFILES.BAK", &err);
@@ -87,6 +90,114 @@ TEST(WithholdingDiskTest, HoldsEveryWriteAndServesItBack) {
   EXPECT_FALSE(disk.MakeWorkDirectoryBeside("/x", &err));
   EXPECT_EQ(DirectoryLock::State::kHeld, disk.LockDirectory("C:\\A").state);
   EXPECT_FALSE(disk.LockDirectory("C:\\A").hold);
+}
+
+// The layer below answers what a write would meet; the dry run gives the
+// same answer and holds nothing for it.
+class RefusingDisk : public MemoryDisk {
+ public:
+  std::map<std::string, int> refused;
+  std::vector<WriteKind> asked;
+  int CheckWrite(const std::string& path, WriteKind kind) override {
+    asked.push_back(kind);
+    auto it = refused.find(path);
+    return it == refused.end() ? 0 : it->second;
+  }
+};
+
+TEST(WithholdingDiskTest, AnswersAWriteAsTheRealLayerWould) {
+  RefusingDisk memory;
+  memory.AddFile("C:\\A\\SFFILES.BBS", "protected");
+  memory.refused = {{"C:\\A\\SFFILES.BBS", dos::kAccessDenied},
+                    {"C:\\TEXT\\FILST1.BBS", dos::kPathNotFound},
+                    {"C:\\TEXT\\MGLST1.BBS", dos::kAccessDenied}};
+  WithholdingDisk disk(memory);
+  const struct {
+    const char* path;
+    DiskInterface::WriteKind kind;
+    int error;
+  } kCases[] = {
+      {"C:\\A\\SFFILES.BBS", DiskInterface::WriteKind::kReplace,
+       dos::kAccessDenied},
+      {"C:\\TEXT\\FILST1.BBS", DiskInterface::WriteKind::kCreate,
+       dos::kPathNotFound},
+      {"C:\\TEXT\\MGLST1.BBS", DiskInterface::WriteKind::kAppend,
+       dos::kAccessDenied},
+      {"C:\\A\\SFFILES.BAK", DiskInterface::WriteKind::kCreate, 0},
+  };
+  for (const auto& c : kCases) {
+    int err = -1;
+    std::unique_ptr<OutputFile> file;
+    switch (c.kind) {
+      case DiskInterface::WriteKind::kCreate:
+        file = disk.Create(c.path, &err);
+        break;
+      case DiskInterface::WriteKind::kAppend:
+        file = disk.OpenForAppend(c.path, &err);
+        break;
+      case DiskInterface::WriteKind::kReplace:
+        file = disk.CreateReplacement(c.path, &err);
+        break;
+    }
+    EXPECT_EQ(c.error, err) << c.path;
+    EXPECT_EQ(c.error == 0, file != nullptr) << c.path;
+    EXPECT_EQ(c.kind, memory.asked.back()) << c.path;
+    EXPECT_EQ(c.error == 0, disk.Held(c.path) != nullptr) << c.path;
+  }
+  EXPECT_EQ("protected", ReadAll(disk, "C:\\A\\SFFILES.BBS"));
+}
+
+// A file the run reads no more is held as its size; a listing made anew
+// is held whole again.
+TEST(WithholdingDiskTest, HoldsOnlyTheSizeOfWhatNoReadNeeds) {
+  MemoryDisk memory;
+  memory.AddFile("C:\\T\\FILST1.BBS", "old bulletin");
+  memory.AddFile("C:\\A\\SFFILES.BBS", "old listing");
+  WithholdingDisk disk(memory);
+  int err = 0;
+  disk.NotReadBack("C:\\T\\FILST1.BBS");
+  Write(disk.OpenForAppend("C:\\T\\FILST1.BBS", &err).get(), " row");
+  EXPECT_EQ(16, disk.FileSizeOf("C:\\T\\FILST1.BBS"));
+  EXPECT_EQ(nullptr, disk.Held("C:\\T\\FILST1.BBS"));
+
+  auto backup = disk.Create("C:\\A\\SFFILES.BAK", &err);
+  Write(backup.get(), "old listing");
+  backup->Close();
+  auto listing = disk.CreateReplacement("C:\\A\\SFFILES.BBS", &err);
+  Write(listing.get(), "new listing!");
+  listing->Close();
+  disk.DoneWithListing("C:\\A\\", "SFFILES.BBS");
+  EXPECT_EQ(nullptr, disk.Held("C:\\A\\SFFILES.BBS"));
+  EXPECT_EQ(nullptr, disk.Held("C:\\A\\SFFILES.BAK"));
+  EXPECT_EQ(12, disk.FileSizeOf("C:\\A\\SFFILES.BBS"));
+  std::vector<DiskInterface::FileProbe> probes;
+  disk.ProbeFilesIn("C:\\A\\", {"SFFILES.BAK"}, &probes);
+  EXPECT_EQ(11, probes[0].size);
+  // Never the disk's old bytes in place of what the run would have left.
+  EXPECT_EQ(nullptr, disk.OpenForReading("C:\\A\\SFFILES.BBS", &err));
+
+  backup = disk.Create("C:\\A\\SFFILES.BAK", &err);
+  Write(backup.get(), "again");
+  backup->Close();
+  EXPECT_EQ("again", ReadAll(disk, "C:\\A\\SFFILES.BAK"));
+}
+
+// A failed read of the disk's bytes is an error, not their end.
+TEST(WithholdingDiskTest, AFailedReadOfTheOldBytesIsAnError) {
+  FaultyDisk faulty;
+  faulty.AddFile("C:\\T\\LIST.BBS", "head");
+  faulty.AddFile("C:\\A\\SFFILES.BBS", "old");
+  faulty.FailReads("C:\\T\\LIST.BBS", dos::kAccessDenied);
+  faulty.FailReads("C:\\A\\SFFILES.BBS", dos::kAccessDenied);
+  WithholdingDisk disk(faulty);
+  disk.SetReplacedCallback([](const std::string&, std::string,
+                              std::shared_ptr<const std::string>) {});
+  int err = 0;
+  EXPECT_EQ(nullptr, disk.OpenForAppend("C:\\T\\LIST.BBS", &err));
+  EXPECT_EQ(dos::kAccessDenied, err);
+  auto listing = disk.CreateReplacement("C:\\A\\SFFILES.BBS", &err);
+  ASSERT_TRUE(listing);
+  EXPECT_EQ(dos::kAccessDenied, listing->Close());
 }
 
 }  // namespace
