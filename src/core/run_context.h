@@ -61,6 +61,9 @@ class RunState {
   // A dry run: the file layer holds every write back, and the archiver
   // is not run (the archive on the disk counts as made).
   bool dry_run = false;
+  // Indented description lines of other boards' listings are joined onto
+  // their entry line with 02h (--join-continuations).
+  bool join_continuations = false;
   // Told what the run decided (removed lines, refreshed sizes, files
   // written); none when no change record is kept.
   ChangeRecord* record = nullptr;

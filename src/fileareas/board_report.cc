@@ -8,7 +8,9 @@
 
 #include "board/file_areas.h"
 #include "core/run_context.h"
+#include "fileareas/area_plan.h"
 #include "fileareas/file_area_pass.h"
+#include "fileareas/line_fate.h"
 #include "fileareas/listing_lines.h"
 #include "support/disk_interface.h"
 #include "support/sha256.h"
@@ -61,31 +63,55 @@ struct ListedName {
 
 // The listing's lines and the directory's files of one area.
 void LookAtArea(DiskInterface& disk, const Settings& settings,
-                const CurrentArea& area, const std::string& files_dir,
-                AreaReport* report, std::vector<ListedName>* listed,
+                bool join_continuations, const CurrentArea& area,
+                const std::string& files_dir, AreaReport* report,
+                std::vector<ListedName>* listed,
                 std::vector<SizedFile>* sized) {
   std::set<std::string> named;  // upper-cased
   std::vector<std::string> entries;
+  // The lines go through the run's own decision, so that the lines the
+  // report says the cleaning would remove are those the run removes.
+  const AreaPlan plan = PlanArea(settings, area, join_continuations);
+  // The entries the run keeps without a file check although no file has
+  // their name, and why.
+  std::map<std::string, std::string> kept_unchecked;
+  auto take = [&](std::string_view line, LineFate& fate) -> Status {
+    if (fate.kind == LineFateKind::kRemoved && fate.listed &&
+        (fate.why == RemovedBecause::kNotAnEntryLine ||
+         fate.why == RemovedBecause::kAfterRemovedLine))
+      report->removed_lines.emplace_back(line);
+    if (fate.kind == LineFateKind::kRelaidOut)
+      report->relaid_out.emplace_back(line);
+    if (!IsEntryLine(line)) return Status();
+    std::string_view name = LongListedFileName(line);
+    if (name.empty() || !disk.FileExists(area.listingDir + std::string(name)))
+      name = ListedFileName(line);
+    if (name.empty()) return Status();
+    if (named.insert(Upper(name)).second) {
+      entries.emplace_back(name);
+      if (plan.looks_up_files && plan.rewritten &&
+          fate.kind == LineFateKind::kKept)
+        kept_unchecked[Upper(name)] =
+            HasByteAt(line, 15, 'O')   ? "O in column 15"
+            : HasByteAt(line, 24, 'O') ? "O in column 24"
+                                       : "";
+    }
+    return Status();
+  };
+  LineDecider decider(
+      plan,
+      [&](std::string_view line) {
+        return LookUpListedFile(disk, area.listingDir, line);
+      },
+      take);
   int err = 0;
   std::unique_ptr<InputFile> listing =
       OpenForSharedReading(disk, area.listingDir + area.listingName, &err);
   if (listing) {
     auto reader = std::make_unique<LineReader>(listing.get());
     std::string line;
-    // The lines the header filter takes away before the first line kept
-    // are the old header, which a new one replaces.
-    bool in_old_header = settings.WriteHeaders;
-    while (reader->Next(&line, &err)) {
-      const bool filtered = settings.WriteHeaders &&
-                            (line.empty() || (!IsEntryStartChar(line[0]) &&
-                                              line[0] != kContinuation));
-      if (!filtered) in_old_header = false;
-      if (filtered && !in_old_header) report->removed_lines.push_back(line);
-      if (!IsEntryLine(line)) continue;
-      std::string_view name = ListedFileName(line);
-      if (name.empty()) continue;
-      if (named.insert(Upper(name)).second) entries.emplace_back(name);
-    }
+    while (reader->Next(&line, &err)) decider.Next(line);
+    if (err == 0) decider.Finish();
     listing->Close();
   }
   for (const std::string& name : entries)
@@ -109,8 +135,13 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
       continue;
     report->orphans.push_back(spellings.front());
   }
-  for (const std::string& name : entries)
-    if (!by_name.count(Upper(name))) report->missing.push_back(name);
+  for (const std::string& name : entries) {
+    if (by_name.count(Upper(name))) continue;
+    report->missing.push_back(name);
+    auto kept = kept_unchecked.find(Upper(name));
+    if (kept != kept_unchecked.end() && !kept->second.empty())
+      report->missing_kept.push_back({name, kept->second});
+  }
 
   std::vector<DiskInterface::FileProbe> probes;
   disk.ProbeFilesIn(files_dir, files, &probes);
@@ -184,8 +215,8 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.number = area.number;
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
-    LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
-               &area_report, &listed, &sized);
+    LookAtArea(ctx.disk, ctx.settings(), ctx.join_continuations, area,
+               record.fileDirectory, &area_report, &listed, &sized);
     dirs[area.number] = record.fileDirectory;
     report.areas.push_back(std::move(area_report));
   }
@@ -217,8 +248,13 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
         << Cp437TextToUtf8(area.listing) << "\n";
     for (const std::string& name : area.orphans)
       out << "  not listed: " << Cp437TextToUtf8(name) << "\n";
-    for (const std::string& name : area.missing)
-      out << "  missing: " << Cp437TextToUtf8(name) << "\n";
+    for (const std::string& name : area.missing) {
+      out << "  missing: " << Cp437TextToUtf8(name);
+      for (const AreaReport::KeptWithoutFile& kept : area.missing_kept)
+        if (kept.name == name)
+          out << " (the run keeps its line: " << kept.why << ")";
+      out << "\n";
+    }
     for (const std::vector<std::string>& clash : area.case_clashes) {
       out << "  names differing in letter case only:";
       for (const std::string& name : clash) out << " " << Cp437TextToUtf8(name);
@@ -226,6 +262,8 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
     }
     for (const std::string& line : area.removed_lines)
       out << "  the cleaning would remove: " << Cp437TextToUtf8(line) << "\n";
+    for (const std::string& line : area.relaid_out)
+      out << "  re-laid out: " << Cp437TextToUtf8(line) << "\n";
   }
   for (const BoardReport::ListedTwice& twice : report.names) {
     out << "listed in more than one area: " << Cp437TextToUtf8(twice.name)
@@ -256,13 +294,18 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
   for (const AreaReport& area : report.areas) {
     json clashes = json::array();
     for (const auto& clash : area.case_clashes) clashes.push_back(texts(clash));
+    json kept = json::array();
+    for (const auto& k : area.missing_kept)
+      kept.push_back({{"name", Cp437TextToUtf8(k.name)}, {"why", k.why}});
     areas.push_back({{"number", area.number},
                      {"name", Cp437TextToUtf8(area.name)},
                      {"listing", Cp437TextToUtf8(area.listing)},
                      {"orphans", texts(area.orphans)},
                      {"missing", texts(area.missing)},
                      {"caseClashes", clashes},
-                     {"removedLines", texts(area.removed_lines)}});
+                     {"missingKept", kept},
+                     {"removedLines", texts(area.removed_lines)},
+                     {"relaidOut", texts(area.relaid_out)}});
   }
   json names = json::array();
   for (const auto& twice : report.names)

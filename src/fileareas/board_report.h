@@ -25,7 +25,17 @@ struct AreaReport {
   std::vector<std::string> orphans;
   std::vector<std::string> missing;
   std::vector<std::vector<std::string>> case_clashes;
+  // The entries of `missing` whose lines the run keeps all the same, and
+  // why (an O in column 15 or 24).
+  struct KeptWithoutFile {
+    std::string name;
+    std::string why;
+  };
+  std::vector<KeptWithoutFile> missing_kept;
+  // The lines the run removes ("removed:" in its change record), in order.
   std::vector<std::string> removed_lines;
+  // The entry lines the run re-lays out, as they stand now.
+  std::vector<std::string> relaid_out;
 };
 
 struct BoardReport {

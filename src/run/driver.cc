@@ -27,10 +27,10 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG
-                      [UPDATEFROMCDROM]
-       vantrel --dry-run [--diff] CONFIG [UPDATEFROMCDROM]
-       vantrel --report[=json] CONFIG
+  return R"(Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N]
+                      [--join-continuations] CONFIG [UPDATEFROMCDROM]
+       vantrel --dry-run [--diff] [--join-continuations] CONFIG [UPDATEFROMCDROM]
+       vantrel --report[=json] [--join-continuations] CONFIG
        vantrel --help | --version
 
 Reads a Spitfire board's data files and writes the message-area and
@@ -105,6 +105,12 @@ listing line names, the entries whose files are missing, names that match
 several files in letter case only, the lines the cleaning would remove;
 across areas the names listed twice and files of equal content (SHA-256).
 --report=json gives it as one JSON document.  Exit status 0 when made.
+
+--join-continuations joins the indented description lines that other
+boards put under an entry (lines beginning with a blank or a TAB after a
+kept entry line) onto that entry's line with 02h, as the board keeps them;
+each is given whole in the change record ("joined:").  Without it the
+header filter removes them.  It goes with every other option.
 
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
@@ -387,6 +393,7 @@ int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
 
 int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   ctx.disk.SetNoticeStream(&ctx.err);
+  ctx.join_continuations = options.join_continuations;
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);

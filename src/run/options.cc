@@ -56,13 +56,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
     std::string name = word.substr(0, equals);
     bool has_value = equals != std::string::npos;
     std::string value = has_value ? word.substr(equals + 1) : "";
-    if (name == "--dry-run" || name == "--diff") {
+    if (name == "--dry-run" || name == "--diff" ||
+        name == "--join-continuations") {
       if (has_value) {
         error = "option " + name + " takes no value";
         return parsed;
       }
-      if (!SetOnce(name == "--diff" ? &o.diff : &o.dry_run, name, &error))
-        return parsed;
+      bool* flag = name == "--diff"      ? &o.diff
+                   : name == "--dry-run" ? &o.dry_run
+                                         : &o.join_continuations;
+      if (!SetOnce(flag, name, &error)) return parsed;
     } else if (name == "--log") {
       if (!SetOnce(&log_given, name, &error)) return parsed;
       if (!has_value && i + 1 < words.size() && !IsOptionWord(words[i + 1])) {
@@ -137,7 +140,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
 std::string UsageErrorLine(const std::string& usage_error) {
   return "vantrel: " + usage_error +
          "; usage: vantrel [--log FILE | --dry-run [--diff] | "
-         "--report[=json]] [--html DIR] [--json FILE] [--level N] CONFIG "
+         "--report[=json]] [--join-continuations] [--html DIR] [--json FILE] "
+         "[--level N] CONFIG "
          "[UPDATEFROMCDROM]\n";
 }
 

@@ -14,6 +14,8 @@ struct Options {
   bool dry_run = false;
   // With dry_run: a unified diff of each listing it would rewrite.
   bool diff = false;
+  // Indented description lines joined onto their entry line with 02h.
+  bool join_continuations = false;
   // The board looked at, nothing written; report_json for one JSON
   // document.
   bool report = false;

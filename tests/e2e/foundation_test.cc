@@ -48,7 +48,7 @@ TEST(CommandLineTest, HelpAndVersionExitZero) {
   EXPECT_EQ(
       0u,
       help.out.find(
-          "Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N] CONFIG"));
+          "Usage: vantrel [--log FILE] [--html DIR] [--json FILE] [--level N]\n"));
   EXPECT_NE(std::string::npos, help.out.find("VANTREL_DRIVE_"));
 
   ProgramOutput version = RunProgram(VANTREL_BINARY, {"--version"}, {});

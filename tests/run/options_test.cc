@@ -174,8 +174,8 @@ TEST(OptionsTest, WebOutputsAndTheirLevel) {
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
       "vantrel: unknown option --x; usage: vantrel [--log FILE | --dry-run "
-      "[--diff] | --report[=json]] [--html DIR] [--json FILE] [--level N] "
-      "CONFIG [UPDATEFROMCDROM]\n",
+      "[--diff] | --report[=json]] [--join-continuations] [--html DIR] "
+      "[--json FILE] [--level N] CONFIG [UPDATEFROMCDROM]\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
 }
 
