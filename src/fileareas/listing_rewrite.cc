@@ -152,6 +152,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       held.push_back(kContinuation);
       held.append(fate.text);
       if (record) record->LineJoined(line);
+      // Its text reaches the master list with the entry; the line itself
+      // is handed on emptied, as every line is handed on.
+      if (to_master_list)
+        return hand_overs.CopyToMasterList(ctx, pass, std::string_view());
       return Status();
     }
     VANTREL_RETURN_IF_FAILED(release_held());
