@@ -69,12 +69,20 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
                 std::vector<SizedFile>* sized) {
   std::set<std::string> named;  // upper-cased
   std::vector<std::string> entries;
+  // How each entry is named where its file is missing: a long name whole,
+  // so that two that share their first 12 characters stay two.
+  std::set<std::string> entry_words;  // upper-cased
+  std::vector<std::string> missing_words;
   // The lines go through the run's own decision, so that the lines the
   // report says the cleaning would remove are those the run removes.
   const AreaPlan plan = PlanArea(settings, area, join_continuations);
-  // The entries the run keeps without a file check although no file has
-  // their name, and why.
-  std::map<std::string, std::string> kept_unchecked;
+  // A CD-ROM is never asked about its files, as in a run: its listing is
+  // taken at its word.
+  const std::vector<std::string> files = area.record.onCdRom
+                                             ? std::vector<std::string>()
+                                             : disk.FilesIn(files_dir);
+  std::map<std::string, std::vector<std::string>> by_name;
+  for (const std::string& file : files) by_name[Upper(file)].push_back(file);
   auto take = [&](std::string_view line, LineFate& fate) -> Status {
     if (fate.kind == LineFateKind::kRemoved && fate.listed &&
         (fate.why == RemovedBecause::kNotAnEntryLine ||
@@ -83,18 +91,25 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
     if (fate.kind == LineFateKind::kRelaidOut)
       report->relaid_out.emplace_back(line);
     if (!IsEntryLine(line)) return Status();
-    std::string_view name = LongListedFileName(line);
+    // The file the run finds for the line: its long name's, when there is
+    // such a file, else its 12-character name's.
+    const std::string_view long_name = LongListedFileName(line);
+    std::string_view name = long_name;
     if (name.empty() || !disk.FileExists(area.listingDir + std::string(name)))
       name = ListedFileName(line);
     if (name.empty()) return Status();
-    if (named.insert(Upper(name)).second) {
-      entries.emplace_back(name);
+    if (named.insert(Upper(name)).second) entries.emplace_back(name);
+    const std::string_view word = long_name.empty() ? name : long_name;
+    if (entry_words.insert(Upper(word)).second) {
+      if (by_name.count(Upper(name)) || area.record.onCdRom) return Status();
+      missing_words.emplace_back(word);
       if (plan.looks_up_files && plan.rewritten &&
-          fate.kind == LineFateKind::kKept)
-        kept_unchecked[Upper(name)] =
-            HasByteAt(line, 15, 'O')   ? "O in column 15"
-            : HasByteAt(line, 24, 'O') ? "O in column 24"
-                                       : "";
+          fate.kind == LineFateKind::kKept) {
+        const char* why = HasByteAt(line, 15, 'O')   ? "O in column 15"
+                          : HasByteAt(line, 24, 'O') ? "O in column 24"
+                                                     : nullptr;
+        if (why) report->missing_kept.push_back({std::string(word), why});
+      }
     }
     return Status();
   };
@@ -117,12 +132,7 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
   for (const std::string& name : entries)
     listed->push_back({name, area.number});
 
-  // A CD-ROM is never asked about its files, as in a run: its listing is
-  // taken at its word.
   if (area.record.onCdRom) return;
-  const std::vector<std::string> files = disk.FilesIn(files_dir);
-  std::map<std::string, std::vector<std::string>> by_name;
-  for (const std::string& file : files) by_name[Upper(file)].push_back(file);
   const std::string dir_upper = Upper(files_dir);
   const bool master_dir =
       settings.MakeMasterList && area.number == settings.MasterListArea;
@@ -135,13 +145,7 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
       continue;
     report->orphans.push_back(spellings.front());
   }
-  for (const std::string& name : entries) {
-    if (by_name.count(Upper(name))) continue;
-    report->missing.push_back(name);
-    auto kept = kept_unchecked.find(Upper(name));
-    if (kept != kept_unchecked.end() && !kept->second.empty())
-      report->missing_kept.push_back({name, kept->second});
-  }
+  report->missing = std::move(missing_words);
 
   std::vector<DiskInterface::FileProbe> probes;
   disk.ProbeFilesIn(files_dir, files, &probes);

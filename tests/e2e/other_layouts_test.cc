@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -300,6 +301,36 @@ TEST(OtherLayoutTest, MasterListUnfoldsJoinedLines) {
   EXPECT_NE(std::string::npos, at[1].find("in two parts")) << at[1];
   EXPECT_NE(at[1].find("in two parts"), 0u) << "indented";
   EXPECT_NE(std::string::npos, at[2].find("and more")) << at[2];
+}
+
+// The report groups what the run does: the re-laid-out entries, the
+// missing ones (with the reason when the run keeps their lines), and a long
+// name whose file is there is that file's, so it is neither missing nor
+// its file an orphan; two long names that share their first 12 characters
+// are two entries.
+TEST(OtherLayoutTest, ReportGroupsWhatTheRunDoes) {
+  BuiltBoard board(LayoutBoard(
+      {" A banner", "386.doc      80386 processor manual",
+       "NOFILE.ZIP    O  Offline, kept by its mark",
+       "AmigaFax1_42.lha   502K Fax package",
+       "AmigaFax1_42.txt   1K The fax package's notes",
+       "SharedPrefix1.lha  1K One", "SharedPrefix2.lha  1K Two"},
+      {{"386.doc", 9}, {"AmigaFax1_42.lha", 502}, {"AmigaFax1_42.txt", 1}}));
+  ASSERT_TRUE(board.built()) << board.error();
+  ProgramOutput report = RunWith(board, {"--report=json"});
+  ASSERT_EQ(0, report.exit_code) << report.err;
+  const nlohmann::json area = nlohmann::json::parse(report.out)["areas"][0];
+  EXPECT_EQ(nlohmann::json({" A banner"}), area["removedLines"]);
+  EXPECT_EQ(nlohmann::json({"386.doc      80386 processor manual"}),
+            area["relaidOut"]);
+  EXPECT_EQ(nlohmann::json::array(), area["orphans"]) << area.dump();
+  EXPECT_EQ(
+      nlohmann::json({"NOFILE.ZIP", "SharedPrefix1.lha", "SharedPrefix2.lha"}),
+      area["missing"])
+      << area.dump();
+  EXPECT_EQ(nlohmann::json::parse(
+                R"([{"name": "NOFILE.ZIP", "why": "O in column 15"}])"),
+            area["missingKept"]);
 }
 
 }  // namespace
