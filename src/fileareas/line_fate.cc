@@ -226,10 +226,17 @@ bool KeptUnchecked(const AreaPlan& plan, std::string_view line) {
          HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O');
 }
 
+// An indented line is joined where the run would otherwise remove it: taken
+// out by the header filter, or dropped by the file check as naming no file.
+// One the run keeps anyway stays a line of its own, so that a listing does
+// not change again on the next night when a blank line before it is gone.
 bool Joins(const AreaPlan& plan, std::string_view line,
            const LineState& state) {
-  return plan.rewritten && plan.joins_continuations &&
-         state.join != LineState::JoinTarget::kNone && IndentedLine(line);
+  if (!plan.rewritten || !plan.joins_continuations ||
+      state.join == LineState::JoinTarget::kNone || !IndentedLine(line))
+    return false;
+  return FilteredOut(plan, line) ||
+         (!KeptUnchecked(plan, line) && plan.drops_missing_files);
 }
 
 }  // namespace

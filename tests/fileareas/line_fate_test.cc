@@ -152,6 +152,34 @@ TEST(LineFateTest, EachLinesFate) {
   }
 }
 
+// Without the header filter an indented line is joined only where the
+// file check would drop it; one kept anyway stays as it is, so that the
+// next night, with the blank line before it gone, does not join it.
+TEST(LineFateTest, JoinsOnlyWhatWouldBeRemoved) {
+  struct Case {
+    bool filters_header, looks_up_files, drops_missing_files;
+    Kind kind;
+  } cases[] = {
+      {true, false, false, Kind::kJoined},
+      {false, true, true, Kind::kJoined},
+      {false, true, false, Kind::kKept},
+      {false, false, true, Kind::kKept},
+  };
+  for (const Case& c : cases) {
+    AreaPlan plan = RewrittenPlan();
+    plan.joins_continuations = true;
+    plan.filters_header = c.filters_header;
+    plan.looks_up_files = c.looks_up_files;
+    plan.drops_missing_files = c.drops_missing_files;
+    LineState state;
+    DecideLine(Line("FOO.ZIP", "0,001", "x"), plan, Found(1), false, &state);
+    EXPECT_EQ(static_cast<int>(c.kind),
+              static_cast<int>(
+                  DecideLine("   more", plan, kMissing, false, &state).kind))
+        << c.filters_header << c.looks_up_files << c.drops_missing_files;
+  }
+}
+
 TEST(LineFateTest, OnlyTheFileCheckAsksTheDisk) {
   AreaPlan plan = RewrittenPlan();
   LineState state;
