@@ -72,6 +72,11 @@ ends a listing only when nothing but 1Ah, CR, LF or NUL follows it; lines
 appended behind an earlier 1Ah are read like any other.  A UTF-8 byte-order
 mark in front is kept in SFFILES.BAK, not in the new listing.  A size too
 wide for its nine columns is written whole and read back (see vantrel(1)).
+A file name ends at a blank or a TAB; a longer name is looked up whole
+first and, when that file is there, its line is kept as it stands.  An entry line in another
+board's layout (a date or a description in the size columns) is re-laid
+out into the board's columns with nothing cut.  Only the program's own old
+header is replaced without being listed in the change record.
 
 The status screen is drawn only when standard output is a terminal, TERM
 is set and not "dumb" and the window has at least 80x25 cells; otherwise
@@ -88,7 +93,8 @@ whole.
 
 --log FILE (or --log=FILE) appends the run's change record to FILE, in
 UTF-8: a line "vantrel run DATE TIME CONFIG"; per area processed its
-counts, every removed line whole with its reason and every refreshed size;
+counts, every removed line whole with its reason, every refreshed size and
+every line re-laid out, kept for its long name or joined, whole;
 each bulletin and the master list, written or unchanged; the archive's
 line; and "exit code N".  A log that cannot be opened ends the run with
 exit status 1 before the board is touched.
@@ -108,9 +114,10 @@ across areas the names listed twice and files of equal content (SHA-256).
 
 --join-continuations joins the indented description lines that other
 boards put under an entry (lines beginning with a blank or a TAB after a
-kept entry line) onto that entry's line with 02h, as the board keeps them;
-each is given whole in the change record ("joined:").  Without it the
-header filter removes them.  It goes with every other option.
+kept entry line, which the run would remove) onto that entry's line with
+02h, as the board keeps them; each is given whole in the change record
+("joined:").  Without it the header filter removes them.  It goes with
+every other option.
 
 Options come before CONFIG.  An unknown or repeated option, an option's
 missing value, options that do not go together, or a word beginning with
