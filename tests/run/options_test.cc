@@ -171,6 +171,33 @@ TEST(OptionsTest, WebOutputsAndTheirLevel) {
   }
 }
 
+// --join-continuations goes with every other option, once, without a
+// value.
+TEST(OptionsTest, JoinContinuationsGoesWithEveryOption) {
+  for (std::vector<std::string> words :
+       std::vector<std::vector<std::string>>{{"--dry-run"},
+                                             {"--dry-run", "--diff"},
+                                             {"--log", "run.log"},
+                                             {"--report"},
+                                             {"--report=json"},
+                                             {"--html", "site", "--level", "1"},
+                                             {"--json", "out.json"},
+                                             {}}) {
+    words.insert(words.begin(), "--join-continuations");
+    words.push_back("CFG");
+    ParsedOptions parsed = ParseOptions(words);
+    EXPECT_TRUE(parsed.ok()) << words[1] << ": " << parsed.usage_error;
+    EXPECT_TRUE(parsed.options.join_continuations) << words[1];
+  }
+  EXPECT_FALSE(ParseOptions({"CFG"}).options.join_continuations);
+  EXPECT_EQ(
+      "option --join-continuations given twice",
+      ParseOptions({"--join-continuations", "--join-continuations", "CFG"})
+          .usage_error);
+  EXPECT_EQ("option --join-continuations takes no value",
+            ParseOptions({"--join-continuations=yes", "CFG"}).usage_error);
+}
+
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
       "vantrel: unknown option --x; usage: vantrel [--log FILE | --dry-run "
