@@ -14,7 +14,8 @@
 //   byte 2  bit 0 ShowHeaderText, 1 MakeFileLists, 2 UpdateFromCdRom,
 //           3 the last pass over the master-list area (its entries kept),
 //           4 a full disk, after the share of byte 3 of what the two steps
-//           would write
+//           would write, 5 indented lines joined onto their entry
+//           (--join-continuations)
 //   byte 3  that share, in 256ths
 //   byte 4  the length of the area's name (0 to 40, modulo 41)
 //   byte 5  the length of BoardName (modulo 41)
@@ -269,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.ShowHeaderText) s.HeaderText = header_text;
   s.MakeFileLists = c & 0x02;
   s.UpdateFromCdRom = c & 0x04;
+  b.ctx.join_continuations = c & 0x20;
   s.MasterListName = "ALLFILES.TXT";
   s.MasterArchiveName = "ALLFILES.ZIP";
 

@@ -15,6 +15,8 @@ const char* ReasonText(RemovedBecause why) {
     case RemovedBecause::kNotAnEntryLine: return "removed: not an entry line";
     case RemovedBecause::kMasterListEntry:
       return "left out: the master list's own entry";
+    case RemovedBecause::kAfterRemovedLine:
+      return "removed: 02h line after a removed line";
   }
   return "";
 }
@@ -39,14 +41,20 @@ void ChangeRecord::BeginArea(int number, const std::string& name,
       (with_master_entries ? " (with the master list's entries)" : "");
 }
 
-void ChangeRecord::LineRemoved(RemovedBecause why, std::string_view line) {
+void ChangeRecord::LineRemoved(RemovedBecause why, std::string_view line,
+                               bool listed) {
   switch (why) {
     case RemovedBecause::kFileMissing: ++area_.dropped; break;
     case RemovedBecause::kContinuationOfDropped: ++area_.continuations; break;
-    case RemovedBecause::kNotAnEntryLine: ++area_.removed; break;
+    case RemovedBecause::kNotAnEntryLine:
+    case RemovedBecause::kAfterRemovedLine: ++area_.removed; break;
     case RemovedBecause::kMasterListEntry: ++area_.left_out; break;
   }
-  area_.lines.append("  ").append(ReasonText(why)).append(": ");
+  if (listed) Note(ReasonText(why), line);
+}
+
+void ChangeRecord::Note(const char* what, std::string_view line) {
+  area_.lines.append("  ").append(what).append(": ");
   area_.lines.append(Cp437TextToUtf8(line)).append("\n");
 }
 

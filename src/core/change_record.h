@@ -22,6 +22,7 @@ enum class RemovedBecause {
   kContinuationOfDropped,  // "dropped: continuation of a dropped entry"
   kNotAnEntryLine,         // "removed: not an entry line"
   kMasterListEntry,        // "left out: the master list's own entry"
+  kAfterRemovedLine,       // "removed: 02h line after a removed line"
 };
 
 // How an area's listing came out.
@@ -42,7 +43,16 @@ class ChangeRecord {
   void BeginArea(int number, const std::string& name,
                  const std::string& listing, bool with_master_entries);
   void EntryKept() { ++area_.kept; }
-  void LineRemoved(RemovedBecause why, std::string_view line);
+  // A line of blanks only is counted, not `listed`.
+  void LineRemoved(RemovedBecause why, std::string_view line,
+                   bool listed = true);
+  // Lines kept in another form, each given whole as it was; they follow
+  // the counts without a count of their own.
+  void LineRelaidOut(std::string_view line) { Note("re-laid out", line); }
+  void LongNameKept(std::string_view line) {
+    Note("kept unchanged: name longer than 12 characters", line);
+  }
+  void LineJoined(std::string_view line) { Note("joined", line); }
   // A line taken away with the header the new listing replaces.
   void OldHeaderLine() { ++area_.old_header_lines; }
   void SizeRefreshed(std::string_view name, std::optional<int64_t> old_size,
@@ -97,6 +107,7 @@ class ChangeRecord {
   };
   void EndArea();
   void WriteArea();
+  void Note(const char* what, std::string_view line);
 
   std::ostream& out_;
   AreaRecord area_;

@@ -66,6 +66,9 @@ class RunState {
   // seconds since 1970: a file changed after it is left for the next run.
   bool add_new = false;
   int64_t run_began = 0;
+  // Indented description lines of other boards' listings are joined onto
+  // their entry line with 02h (--join-continuations).
+  bool join_continuations = false;
   // Told what the run decided (removed lines, refreshed sizes, files
   // written); none when no change record is kept.
   ChangeRecord* record = nullptr;

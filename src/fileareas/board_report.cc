@@ -9,7 +9,9 @@
 
 #include "board/file_areas.h"
 #include "core/run_context.h"
+#include "fileareas/area_plan.h"
 #include "fileareas/file_area_pass.h"
+#include "fileareas/line_fate.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/new_files.h"
 #include "support/disk_interface.h"
@@ -78,48 +80,91 @@ struct ListedName {
 
 // The listing's lines and the directory's files of one area.
 void LookAtArea(DiskInterface& disk, const Settings& settings,
-                const CurrentArea& area, const std::string& files_dir,
-                AreaReport* report, std::vector<ListedName>* listed,
-                std::vector<SizedFile>* sized,
+                bool join_continuations, const CurrentArea& area,
+                const std::string& files_dir, AreaReport* report,
+                std::vector<ListedName>* listed, std::vector<SizedFile>* sized,
                 std::set<std::pair<uint64_t, uint64_t>>* listings_seen) {
   std::set<std::string> named;  // DosKey of each listed name
   std::vector<std::string> entries;
-  int err = 0;
-  std::unique_ptr<InputFile> listing =
-      OpenForSharedReading(disk, area.listingDir + area.listingName, &err);
-  if (listing) {
-    auto reader = std::make_unique<LineReader>(listing.get());
-    std::string line;
-    // The lines the header filter takes away before the first line kept
-    // are the old header, which a new one replaces.
-    bool in_old_header = settings.WriteHeaders;
-    while (reader->Next(&line, &err)) {
-      const bool filtered = settings.WriteHeaders &&
-                            (line.empty() || (!IsEntryStartChar(line[0]) &&
-                                              line[0] != kContinuation));
-      if (!filtered) in_old_header = false;
-      if (filtered && !in_old_header) report->removed_lines.push_back(line);
-      if (!IsEntryLine(line)) continue;
-      std::string_view name = ListedFileName(line);
-      if (name.empty()) continue;
-      if (named.insert(DosKey(name)).second) entries.emplace_back(name);
-    }
-    listing->Close();
-  }
+  // How each entry is named where its file is missing: a long name whole,
+  // so that two that share their first 12 characters stay two.
+  std::set<std::string> entry_words;  // DosKey of each
+  std::vector<std::string> missing_words;
+  // The lines go through the run's own decision, so that the lines the
+  // report says the cleaning would remove are those the run removes.
+  const AreaPlan plan = PlanArea(settings, area, join_continuations);
   // A CD-ROM is never asked about its files, as in a run: its listing is
   // taken at its word.
-  if (area.record.onCdRom) {
-    for (const std::string& name : entries)
-      listed->push_back({name, area.number});
-    return;
-  }
-  const std::vector<DiskInterface::HostFile> files = disk.FilesIn(files_dir);
+  const std::vector<DiskInterface::HostFile> files =
+      area.record.onCdRom ? std::vector<DiskInterface::HostFile>()
+                          : disk.FilesIn(files_dir);
   // Each DOS name the directory's files stand for, and which files do.
   std::map<std::string, std::vector<size_t>> by_key;
   std::vector<std::vector<std::string>> keys_of(files.size());
   for (size_t i = 0; i < files.size(); ++i) {
     keys_of[i] = DosKeysOf(files[i].name);
     for (const std::string& key : keys_of[i]) by_key[key].push_back(i);
+  }
+  const bool master_dir =
+      settings.MakeMasterList && area.number == settings.MasterListArea;
+  std::set<std::string> master_files;
+  if (master_dir)
+    master_files = {DosKey(settings.MasterListName),
+                    DosKey(settings.MasterArchiveName)};
+  auto take = [&](std::string_view line, LineFate& fate) -> Status {
+    if (fate.kind == LineFateKind::kRemoved && fate.listed &&
+        (fate.why == RemovedBecause::kNotAnEntryLine ||
+         fate.why == RemovedBecause::kAfterRemovedLine))
+      report->removed_lines.emplace_back(line);
+    if (fate.kind == LineFateKind::kRelaidOut)
+      report->relaid_out.emplace_back(line);
+    if (!IsEntryLine(line)) return Status();
+    // The file the run finds for the line: its long name's, when there is
+    // such a file, else its 12-character name's.
+    const std::string_view long_name = LongListedFileName(line);
+    std::string_view name = long_name;
+    if (name.empty() || !disk.FileExists(area.listingDir + std::string(name)))
+      name = ListedFileName(line);
+    if (name.empty()) return Status();
+    const std::string key = DosKey(name);
+    if (named.insert(key).second) entries.emplace_back(name);
+    const std::string_view word = long_name.empty() ? name : long_name;
+    if (entry_words.insert(DosKey(word)).second) {
+      // The master list and its archive are entered by the run itself,
+      // made or not.
+      if (by_key.count(key) || master_files.count(key) || area.record.onCdRom)
+        return Status();
+      missing_words.emplace_back(word);
+      if (plan.looks_up_files && plan.rewritten &&
+          fate.kind == LineFateKind::kKept) {
+        const char* why = HasByteAt(line, 15, 'O')   ? "O in column 15"
+                          : HasByteAt(line, 24, 'O') ? "O in column 24"
+                                                     : nullptr;
+        if (why) report->missing_kept.push_back({std::string(word), why});
+      }
+    }
+    return Status();
+  };
+  LineDecider decider(
+      plan,
+      [&](std::string_view line) {
+        return LookUpListedFile(disk, area.listingDir, line);
+      },
+      take);
+  int err = 0;
+  std::unique_ptr<InputFile> listing =
+      OpenForSharedReading(disk, area.listingDir + area.listingName, &err);
+  if (listing) {
+    auto reader = std::make_unique<LineReader>(listing.get());
+    std::string line;
+    while (reader->Next(&line, &err)) decider.Next(line);
+    if (err == 0) decider.Finish();
+    listing->Close();
+  }
+  if (area.record.onCdRom) {
+    for (const std::string& name : entries)
+      listed->push_back({name, area.number});
+    return;
   }
   // Two areas that reach one listing list its names once.
   bool listing_seen = false;
@@ -131,13 +176,7 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
   if (!listing_seen)
     for (const std::string& name : entries)
       listed->push_back({name, area.number});
-  const bool master_dir =
-      settings.MakeMasterList && area.number == settings.MasterListArea;
   std::set<std::string> own_files = {"SFFILES.BBS", "SFFILES.BAK"};
-  std::set<std::string> master_files;
-  if (master_dir)
-    master_files = {DosKey(settings.MasterListName),
-                    DosKey(settings.MasterArchiveName)};
   std::set<std::vector<std::string>> clashes;
   for (const auto& [key, which] : by_key) {
     if (which.size() < 2) continue;
@@ -154,13 +193,7 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
                       own_files.count(key) || master_files.count(key);
     if (!listed_or_own) report->orphans.push_back(files[i].name);
   }
-  // The master list and its archive are entered by the run itself, made
-  // or not.
-  for (const std::string& name : entries) {
-    const std::string key = DosKey(name);
-    if (!by_key.count(key) && !master_files.count(key))
-      report->missing.push_back(name);
-  }
+  report->missing = std::move(missing_words);
 
   // Empty files all have one content, and the listings' own files are no
   // downloads.
@@ -251,8 +284,9 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.number = area.number;
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
-    LookAtArea(ctx.disk, ctx.settings(), area, record.fileDirectory,
-               &area_report, &listed, &sized, &listings_seen);
+    LookAtArea(ctx.disk, ctx.settings(), ctx.join_continuations, area,
+               record.fileDirectory, &area_report, &listed, &sized,
+               &listings_seen);
     // Only a listing the run rewrites is cleaned.
     if (!AreaIsSelected(ctx.settings(), area))
       area_report.removed_lines.clear();
@@ -291,8 +325,13 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
         << Cp437TextToUtf8(area.listing) << "\n";
     for (const std::string& name : area.orphans)
       out << "  not listed: " << HostNameText(name) << "\n";
-    for (const std::string& name : area.missing)
-      out << "  missing: " << Cp437TextToUtf8(name) << "\n";
+    for (const std::string& name : area.missing) {
+      out << "  missing: " << Cp437TextToUtf8(name);
+      for (const AreaReport::KeptWithoutFile& kept : area.missing_kept)
+        if (kept.name == name)
+          out << " (the run keeps its line: " << kept.why << ")";
+      out << "\n";
+    }
     for (const std::vector<std::string>& clash : area.case_clashes) {
       out << "  names differing in letter case only:";
       for (const std::string& name : clash) out << " " << HostNameText(name);
@@ -300,6 +339,8 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
     }
     for (const std::string& line : area.removed_lines)
       out << "  the cleaning would remove: " << Cp437TextToUtf8(line) << "\n";
+    for (const std::string& line : area.relaid_out)
+      out << "  re-laid out: " << Cp437TextToUtf8(line) << "\n";
     if (!area.to_add.empty()) out << "  to add:\n";
     for (const NewEntry& entry : area.to_add) {
       out << "    " << Cp437TextToUtf8(entry.name) << " "
@@ -350,13 +391,18 @@ void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
                         {"size", entry.size},
                         {"date", entry.date},
                         {"description", texts(entry.description)}});
+    json kept = json::array();
+    for (const auto& k : area.missing_kept)
+      kept.push_back({{"name", Cp437TextToUtf8(k.name)}, {"why", k.why}});
     areas.push_back({{"number", area.number},
                      {"name", Cp437TextToUtf8(area.name)},
                      {"listing", Cp437TextToUtf8(area.listing)},
                      {"orphans", host_names(area.orphans)},
                      {"missing", texts(area.missing)},
                      {"caseClashes", clashes},
-                     {"removedLines", texts(area.removed_lines)}});
+                     {"missingKept", kept},
+                     {"removedLines", texts(area.removed_lines)},
+                     {"relaidOut", texts(area.relaid_out)}});
     if (report.add_new) areas.back()["toAdd"] = std::move(to_add);
   }
   json names = json::array();

@@ -29,9 +29,19 @@ struct AreaReport {
   std::vector<std::string> missing;
   // Host names that stand for one DOS name, in byte order.
   std::vector<std::vector<std::string>> case_clashes;
+  // The entries of `missing` whose lines the run keeps all the same, and
+  // why (an O in column 15 or 24).
+  struct KeptWithoutFile {
+    std::string name;
+    std::string why;
+  };
+  std::vector<KeptWithoutFile> missing_kept;
+  // The lines the run removes ("removed:" in its change record), in order.
   std::vector<std::string> removed_lines;
   // With --add-new: the files a run would enter at the listing's end.
   std::vector<NewEntry> to_add;
+  // The entry lines the run re-lays out, as they stand now.
+  std::vector<std::string> relaid_out;
 };
 
 struct BoardReport {

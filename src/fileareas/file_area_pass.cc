@@ -6,6 +6,7 @@
 
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "fileareas/area_plan.h"
 #include "fileareas/file_lists.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/listing_rewrite.h"
@@ -47,16 +48,8 @@ void SetCurrentArea(const std::string& text_dir, int64_t k,
   }
 }
 
-// The skip lists name areas 1 to 9999 only: an area numbered above 9999 is
-// never named in them, so it is treated like any area the sysop did not
-// list.
 bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
-  bool for_header = !settings.HeaderSkipAreas.IsNamed(area.number) &&
-                    (!area.record.onCdRom || settings.ProcessCdRomAreas ||
-                     settings.MakeFileLists);
-  bool for_master_list =
-      settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
-  return for_header || for_master_list;
+  return PlanArea(settings, area, false).selected;
 }
 
 namespace {
@@ -71,10 +64,11 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
   if (!count.ok() || k + 1 >= count.value) return;
   FileAreaRecord next;
   Result<bool> read = ReadFileArea(pass.areas, k + 1, &next);
-  if (!read.ok() || !read.value || next.onCdRom) return;
+  if (!read.ok() || !read.value) return;
   CurrentArea area;
   SetCurrentArea(ctx.node.TextDir, k + 1, next, &area);
-  if (AreaIsSelected(ctx.settings(), area))
+  const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
+  if (plan.selected && plan.looks_up_files)
     ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
 }
 

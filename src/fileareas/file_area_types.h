@@ -58,6 +58,8 @@ struct ListedFile {
   // -1 when it exists but cannot be measured (a directory of that name,
   // a file that cannot be examined).
   int64_t size = -1;
+  // Found under the line's name longer than 12 characters.
+  bool long_name = false;
 };
 
 // What the scan of an area learnt about its files, for the rewrite that

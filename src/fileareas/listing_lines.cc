@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "fileareas/area_plan.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
 #include "support/text_file.h"
@@ -110,22 +111,71 @@ bool NamesMasterListFile(std::string_view line, const Settings& settings) {
           SameNameIgnoringCase(name, settings.MasterArchiveName));
 }
 
-std::string_view ListedFileName(std::string_view line) {
-  // 1 for the byte that ends a name, 2 for one that makes it no name.
-  static constexpr auto kStops = [] {
-    std::array<unsigned char, 256> stops{};
-    stops[' '] = 1;
-    for (unsigned char c : {'\\', '/', ':', '*', '?'}) stops[c] = 2;
-    return stops;
-  }();
-  const size_t limit = line.size() < kNameColumns ? line.size() : kNameColumns;
+namespace {
+
+// 1 for the byte that ends a name, 2 for one that makes it no name.
+constexpr std::array<unsigned char, 256> kNameStops = [] {
+  std::array<unsigned char, 256> stops{};
+  stops[' '] = 1;
+  stops['\t'] = 1;
+  for (unsigned char c : {'\\', '/', ':', '*', '?'}) stops[c] = 2;
+  return stops;
+}();
+
+// The word of `line` up to its first blank or TAB, within `limit` bytes;
+// empty when it holds a byte that makes it no name.
+std::string_view NameWord(std::string_view line, size_t limit) {
+  if (line.size() < limit) limit = line.size();
   size_t end = 0;
   for (; end < limit; ++end) {
-    const unsigned char stop = kStops[static_cast<unsigned char>(line[end])];
+    const unsigned char stop =
+        kNameStops[static_cast<unsigned char>(line[end])];
     if (stop == 1) break;
     if (stop == 2) return {};
   }
   return line.substr(0, end);
+}
+
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string_view ListedFileName(std::string_view line) {
+  return NameWord(line, kNameColumns);
+}
+
+std::string_view LongListedFileName(std::string_view line) {
+  if (line.size() <= kNameColumns || IsBlankOrTab(line[kNameColumns]))
+    return {};
+  for (size_t i = 0; i < kNameColumns; ++i)
+    if (IsBlankOrTab(line[i])) return {};
+  std::string_view word = NameWord(line, line.size());
+  if (word.size() <= kNameColumns || word.find(',') != std::string_view::npos)
+    return {};
+  return word;
+}
+
+bool InBoardLayout(std::string_view line, size_t name_length) {
+  std::string_view tested = TestedPart(line);
+  for (size_t i = name_length; i < kNameColumns && i < tested.size(); ++i)
+    if (tested[i] != ' ') return false;
+  if (WideListedSize(line)) return true;
+  if (tested.size() > 21) {
+    for (size_t i = 21; i < 23 && i < tested.size(); ++i)
+      if (tested[i] != ' ') return false;
+  }
+  std::string_view size = tested.size() > kNameColumns
+                              ? tested.substr(kNameColumns, 9)
+                              : std::string_view();
+  const size_t first = size.find_first_not_of(' ');
+  if (first == std::string_view::npos) return true;
+  std::string_view word =
+      size.substr(first, size.find_last_not_of(' ') + 1 - first);
+  if (word == "---" || word == "-" || word == "N/A" || word == "?") return true;
+  size_t i = 0;
+  if (word[0] == '+' || word[0] == '-') i = 1;
+  if (i == word.size()) return false;
+  return word.find_first_not_of("0123456789,", i) == std::string_view::npos;
 }
 
 void ListedNamesOf(InputFile& listing, size_t most,
@@ -134,13 +184,17 @@ void ListedNamesOf(InputFile& listing, size_t most,
   std::string line;
   int err = 0;
   while (names->size() < most && reader->Next(&line, &err))
-    if (IsEntryLine(line)) names->emplace_back(ListedFileName(line));
+    if (IsEntryLine(line)) {
+      std::string_view name = LongListedFileName(line);
+      names->emplace_back(name.empty() ? ListedFileName(line) : name);
+    }
 }
 
-ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
-                            std::string_view line) {
+namespace {
+
+ListedFile LookUpName(DiskInterface& disk, const std::string& dir,
+                      std::string_view name) {
   ListedFile found;
-  std::string_view name = ListedFileName(line);
   if (name.empty()) return found;
   std::string path = dir + std::string(name);
   // A measurable file answers both questions at once; only a name that
@@ -151,11 +205,34 @@ ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
   return found;
 }
 
+}  // namespace
+
+ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
+                            std::string_view line) {
+  std::string_view long_name = LongListedFileName(line);
+  if (!long_name.empty()) {
+    ListedFile found = LookUpName(disk, dir, long_name);
+    found.long_name = found.exists;
+    if (found.exists) return found;
+  }
+  return LookUpName(disk, dir, ListedFileName(line));
+}
+
 void ListedFileLookups::Start(const std::string& dir) {
   dir_ = dir;
   used_ = 0;
   next_ = 0;
 }
+
+namespace {
+
+// The name a line is looked up by first: its long name, if it has one.
+std::string_view FirstLookupName(std::string_view line) {
+  std::string_view name = LongListedFileName(line);
+  return name.empty() ? ListedFileName(line) : name;
+}
+
+}  // namespace
 
 void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
                                   const std::vector<std::string_view>& lines,
@@ -163,7 +240,7 @@ void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
   if (dir != dir_) Start(dir);
   batch_names_.resize(lines.size());
   for (size_t i = 0; i < lines.size(); ++i)
-    batch_names_[i].assign(ListedFileName(lines[i]));
+    batch_names_[i].assign(FirstLookupName(lines[i]));
   disk.ProbeFilesIn(dir, batch_names_, &batch_probes_);
   found->resize(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -171,6 +248,14 @@ void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
     // A line that names no file is never found.
     file.exists = !batch_names_[i].empty() && batch_probes_[i].exists;
     file.size = file.exists ? batch_probes_[i].size : -1;
+    file.long_name = false;
+    if (!LongListedFileName(lines[i]).empty()) {
+      // A long name no file has: the 12-character name stands.
+      if (file.exists)
+        file.long_name = true;
+      else
+        file = LookUpName(disk, dir, ListedFileName(lines[i]));
+    }
     if (used_ >= kRemembered) continue;
     if (used_ == seen_.size()) seen_.emplace_back();
     seen_[used_].name.swap(batch_names_[i]);
@@ -182,7 +267,7 @@ void ListedFileLookups::LookUpAll(DiskInterface& disk, const std::string& dir,
 ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
                                      const std::string& dir,
                                      std::string_view line) {
-  std::string_view name = ListedFileName(line);
+  std::string_view name = FirstLookupName(line);
   if (name.empty()) return ListedFile();
   // The rewrite passes over some of the entries the scan looked up (those
   // kept without a check); the search goes on from the last answer, so
@@ -200,8 +285,7 @@ ListedFile ListedFileLookups::LookUp(DiskInterface& disk,
 }
 
 bool ListingIsRewritten(const Settings& settings, const CurrentArea& area) {
-  return !settings.HeaderSkipAreas.IsNamed(area.number) &&
-         (!area.record.onCdRom || settings.ProcessCdRomAreas);
+  return PlanArea(settings, area, false).rewritten;
 }
 
 int ListingWriter::Write(std::string_view bytes) {

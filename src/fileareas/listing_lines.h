@@ -66,12 +66,31 @@ std::optional<int64_t> ListedSize(std::string_view line);
 // its tested part is its 18th byte, or it lists a wide size.
 bool CommaInSizeColumn(std::string_view line);
 
-// The file a line names: its first 12 bytes up to the first blank.  Empty
-// when it names no file: an empty line, one beginning with a blank, and a
-// name holding a path or drive separator ("\", "/", ":") or a wildcard
-// ("*", "?"), which would reach outside the listing's directory or match
-// files other than the one listed.
+// The file a line names: its first 12 bytes up to the first blank or TAB
+// (a DOS name holds neither).  Empty when it names no file: an empty line,
+// one beginning with a blank or a TAB, and a name holding a path or drive
+// separator ("\", "/", ":") or a wildcard ("*", "?"), which would reach
+// outside the listing's directory or match files other than the one
+// listed.
 std::string_view ListedFileName(std::string_view line);
+
+// The longer name a line may give a file of the host: when columns 1 to 12
+// hold no blank or TAB and column 13 is neither a blank, a TAB nor the end
+// of the line, the whole word up to the first blank or TAB, unless it holds
+// a comma (a 12-character name followed by a 9-character size is the
+// board's own layout).  Empty otherwise, and for a word that is no safe
+// name by the rule of ListedFileName.  It is looked up first; the
+// 12-character name stands when no file has it.
+std::string_view LongListedFileName(std::string_view line);
+
+// Whether an entry line's text after its file name (`name_length` bytes)
+// is in the board's own layout: the columns up to 12 blank, columns 13 to
+// 21 blank or one word of digits and commas (a sign before it allowed) or
+// one of the stand-ins "---", "-", "N/A", "?", and columns 22 and 23 blank
+// or beyond the line's end; or a wide size.  A line in another layout
+// (a date or a description in the size columns, a TAB after the name) is
+// re-laid out when it is rebuilt, so that none of its text is lost.
+bool InBoardLayout(std::string_view line, size_t name_length);
 
 // The names a scan of `listing` looks up, in its order (those of its entry
 // lines), up to the first `most`.  The file layer measures them ahead with
@@ -84,7 +103,8 @@ void ListedNamesOf(InputFile& listing, size_t most,
 // file it names is one of the two, letter case aside.
 bool NamesMasterListFile(std::string_view line, const Settings& settings);
 
-// Looks the line's file up in `dir` (joined as stored).  A line that names
+// Looks the line's file up in `dir` (joined as stored): its long name
+// first, when it has one, then its 12-character name.  A line that names
 // no file is never found.
 ListedFile LookUpListedFile(DiskInterface& disk, const std::string& dir,
                             std::string_view line);

@@ -3,11 +3,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "fileareas/area_plan.h"
 #include "fileareas/file_lists.h"
+#include "fileareas/line_fate.h"
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
@@ -37,52 +40,6 @@ class BoardHandOvers : public AreaHandOvers {
   }
 };
 
-// An entry line for a file found on the disk, with its size refreshed: the
-// name upper-cased in columns 1 to 12, the size right-justified in columns
-// 13 to 21 (comma in column 18), two blanks, and the old line from its date
-// on, whole.  A short line's name is padded so the size still lands in its
-// columns.  A size too wide for its nine columns is written whole and
-// pushes the rest of the line right rather than showing a wrong number.
-// The old line's date begins in column 24, or after the two blanks behind
-// a wide size it lists, so that a rerun carries date and description once
-// whatever the width of the old size and the new.  (Into a line whose size
-// fits its columns a wide size is put as always: blanks it pushes into
-// columns 24 on are taken back first.)
-void RebuildEntryLine(std::string_view line, int64_t size, std::string* out) {
-  const std::string_view name = line.substr(0, 12);
-  out->assign(name);
-  for (char& c : *out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  out->append(12 - name.size(), ' ');
-  char size_text[kSizeTextMax];
-  const size_t size_length = SizeTextInto(size, size_text);
-  size_t rest = 23;
-  const std::optional<WideSize> old_wide = WideListedSize(line);
-  if (old_wide) rest = old_wide->rest;
-  if (size_length > 9) {
-    out->append(size_text, size_length);
-    size_t pushed = old_wide ? 0 : size_length - 9;
-    while (pushed > 0 && rest < line.size() && line[rest] == ' ') {
-      ++rest;
-      --pushed;
-    }
-  } else {
-    out->append(9 - size_length, ' ').append(size_text, size_length);
-  }
-  out->append("  ");
-  if (line.size() > rest) out->append(line.substr(rest));
-}
-
-// The header filter: with headers on, a line that cannot be an entry or a
-// continuation (empty, or beginning with a blank, a box-drawing byte, any
-// byte that starts no file name) is removed, which takes an earlier header
-// away with it.
-bool FilteredOut(const Settings& settings, std::string_view line) {
-  if (!settings.WriteHeaders) return false;
-  return line.empty() ||
-         (!IsEntryStartChar(line[0]) && line[0] != kContinuation);
-}
-
 }  // namespace
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
@@ -99,7 +56,9 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   } forget{pass.lookups};
   const Settings& settings = ctx.settings();
   const CurrentArea& area = pass.area;
-  const bool rewritten = ListingIsRewritten(settings, area);
+  const AreaPlan plan = PlanArea(settings, area, ctx.join_continuations,
+                                 !pass.leaveOutMasterEntries);
+  const bool rewritten = plan.rewritten;
   ChangeRecord* record = ctx.record;
   if (record) {
     record->BeginArea(area.number, area.record.areaName,
@@ -109,16 +68,12 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
                                  : ListingOutcome::kReadOnly);
     RecordNewFiles(*record, pass.newFiles);
   }
-  const bool to_master_list =
-      settings.MakeMasterList && !settings.MasterSkipAreas.IsNamed(area.number);
-  bool entry_dropped = false;
+  const bool to_master_list = plan.to_master_list;
 
   // The source: the board's own listing on the CD-ROM when refreshing from
   // it, otherwise the backup the scan has just written, or the listing
   // itself when it is only read.
-  const bool from_cd_rom = settings.UpdateFromCdRom && area.record.onCdRom &&
-                           settings.ProcessCdRomAreas &&
-                           !settings.HeaderSkipAreas.IsNamed(area.number);
+  const bool from_cd_rom = plan.read_from_cd_rom;
   // A listing that is a link the run does not follow is left alone.
   if (pass.counts.listingRefused) {
     if (record) record->SetOutcome(ListingOutcome::kNotOpened);
@@ -180,99 +135,105 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   auto reader = std::make_unique<ListingThenNewEntries>(
       source.get(), takes_mark, pass.newFiles);
   if (record && rewritten) record->SetOutcome(ListingOutcome::kRewritten);
-  bool first_line = true;
-  // Lines the header filter takes away before the first line kept are the
-  // old header the new one replaces.
-  bool in_old_header = settings.WriteHeaders && rewritten;
-  std::string line;
-  std::string rebuilt;
-  while (reader->Next(&line, &err)) {
-    // The line as read stays in `line` for the tests on its 1st, 15th and
-    // 24th bytes; `present` is its present form: emptied, replaced or
-    // unchanged.
-    std::string_view present = line;
-    if (FilteredOut(settings, line)) present = {};
 
+  // The last entry line kept, held back while lines may still be joined
+  // onto it.
+  std::string held;
+  bool holding = false;
+  auto hand_on = [&](std::string_view out) -> Status {
+    if (rewritten && !out.empty()) writer.WriteLine(out);
+    if (to_master_list) return hand_overs.CopyToMasterList(ctx, pass, out);
+    return Status();
+  };
+  auto release_held = [&]() -> Status {
+    if (!holding) return Status();
+    holding = false;
+    return hand_on(held);
+  };
+  // Each line written, recorded and handed on as its fate says.
+  auto take_line = [&](std::string_view line, LineFate& fate) -> Status {
+    if (fate.kind == LineFateKind::kJoined) {
+      held.push_back(kContinuation);
+      held.append(fate.text);
+      if (record) record->LineJoined(line);
+      // Its text reaches the master list with the entry; the line itself
+      // is handed on emptied, as every line is handed on.
+      if (to_master_list)
+        return hand_overs.CopyToMasterList(ctx, pass, std::string_view());
+      return Status();
+    }
+    VANTREL_RETURN_IF_FAILED(release_held());
+    std::string_view out;
+    switch (fate.kind) {
+      case LineFateKind::kPassedOn:
+        if (!FilteredOut(plan, line)) out = line;
+        break;
+      case LineFateKind::kKept: out = line; break;
+      case LineFateKind::kKeptLongName:
+        out = line;
+        if (record) record->LongNameKept(line);
+        break;
+      case LineFateKind::kRebuilt:
+      case LineFateKind::kRelaidOut:
+        out = fate.text;
+        if (record && fate.old_size != fate.new_size)
+          record->SizeRefreshed(ListedFileName(fate.text), fate.old_size,
+                                fate.new_size);
+        if (record && fate.kind == LineFateKind::kRelaidOut)
+          record->LineRelaidOut(line);
+        break;
+      case LineFateKind::kRemoved:
+        if (record) record->LineRemoved(fate.why, line, fate.listed);
+        break;
+      case LineFateKind::kOldHeader:
+        if (record) record->OldHeaderLine();
+        break;
+      case LineFateKind::kLeftOut:
+        // Entered afresh at the end of the pass; the line still reaches
+        // the master list.
+        out = line;
+        if (record) record->LineRemoved(RemovedBecause::kMasterListEntry, line);
+        if (to_master_list) return hand_overs.CopyToMasterList(ctx, pass, out);
+        return Status();
+      case LineFateKind::kJoined: break;
+    }
+    if (fate.entry && record) record->EntryKept();
+    if (fate.entry && plan.joins_continuations) {
+      held.assign(out);
+      holding = true;
+      return Status();
+    }
+    return hand_on(out);
+  };
+
+  LineDecider decider(
+      plan,
+      [&](std::string_view line) {
+        return pass.lookups.LookUp(ctx.disk, area.listingDir, line);
+      },
+      take_line);
+
+  bool first_line = true;
+  std::string line;
+  while (reader->Next(&line, &err)) {
     if (first_line) {
       first_line = false;
       if (settings.WriteHeaders && rewritten) {
         WriteAreaHeader(writer, settings, area, pass.counts);
         if (record) record->HeaderWritten();
       }
-      if (to_master_list && settings.WriteHeaders)
+      if (plan.begins_master_list_block)
         VANTREL_RETURN_IF_FAILED(hand_overs.BeginMasterListArea(ctx, pass));
       pass.inFileLists = true;
-      if (settings.MakeFileLists)
+      if (plan.to_file_lists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
       ShowStatus(ctx.screen, "File Area: " + area.record.areaName);
     }
-
-    if (rewritten) {
-      const bool continuation = !line.empty() && line[0] == kContinuation;
-      // What became of the line, for the change record.
-      bool written = false;
-      RemovedBecause why = RemovedBecause::kNotAnEntryLine;
-      if (pass.leaveOutMasterEntries &&
-          NamesMasterListFile(present, settings)) {
-        // The master list's own entries are entered afresh at the end of
-        // the pass; the line still reaches the master list.
-        why = RemovedBecause::kMasterListEntry;
-      } else if (area.record.onCdRom || !settings.VerifyFiles || continuation ||
-                 HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) {
-        // Kept without a file check; a continuation of a dropped entry
-        // goes with it.
-        if (continuation && entry_dropped) {
-          present = {};
-          why = RemovedBecause::kContinuationOfDropped;
-        }
-        if (!present.empty()) {
-          writer.WriteLine(present);
-          written = true;
-        }
-      } else {
-        entry_dropped = false;
-        ListedFile file =
-            pass.lookups.LookUp(ctx.disk, area.listingDir, present);
-        if (file.exists) {
-          // A name that exists but gives no size (a directory, a file that
-          // cannot be examined) keeps its line as it stands.
-          if (file.size >= 0) {
-            RebuildEntryLine(present, file.size, &rebuilt);
-            if (record) {
-              std::optional<int64_t> old_size = ListedSize(present);
-              if (old_size != file.size)
-                record->SizeRefreshed(ListedFileName(rebuilt), old_size,
-                                      file.size);
-            }
-            present = rebuilt;
-          }
-          writer.WriteLine(present);
-          written = true;
-        } else if (!present.empty() && !settings.DropMissingFiles) {
-          writer.WriteLine(present);
-          written = true;
-        } else {
-          if (!present.empty() && IsEntryLine(line))
-            why = RemovedBecause::kFileMissing;
-          present = {};
-          entry_dropped = true;
-        }
-      }
-      if (record) {
-        if (written) {
-          in_old_header = false;
-          if (IsEntryLine(line)) record->EntryKept();
-        } else if (in_old_header && FilteredOut(settings, line)) {
-          record->OldHeaderLine();
-        } else {
-          in_old_header = false;
-          record->LineRemoved(why, line);
-        }
-      }
-    }
-
-    if (to_master_list)
-      VANTREL_RETURN_IF_FAILED(hand_overs.CopyToMasterList(ctx, pass, present));
+    VANTREL_RETURN_IF_FAILED(decider.Next(line));
+  }
+  if (err == 0) {
+    VANTREL_RETURN_IF_FAILED(decider.Finish());
+    VANTREL_RETURN_IF_FAILED(release_held());
   }
   if (err != 0) return Status::IoError(err, "reading", source_path);
   if (int close_err = source->Close())

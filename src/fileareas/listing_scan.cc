@@ -7,6 +7,7 @@
 
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "fileareas/area_plan.h"
 #include "fileareas/listing_lines.h"
 #include "support/text_file.h"
 
@@ -17,12 +18,12 @@ namespace {
 // The size an entry line adds to the area's total, or nothing.  Sets
 // *dropped for the entry of a missing file that is to be left uncounted.
 // `looked_up` is the line's file when the batch was looked up already.
-std::optional<int64_t> EntrySize(DiskInterface& disk, const Settings& settings,
+std::optional<int64_t> EntrySize(DiskInterface& disk, const AreaPlan& plan,
                                  const CurrentArea& area, std::string_view line,
                                  const ListedFile* looked_up, bool* dropped) {
   *dropped = false;
   // A CD-ROM is never asked: its listing is taken at its word.
-  if (area.record.onCdRom || !settings.VerifyFiles) return ListedSize(line);
+  if (!plan.looks_up_files) return ListedSize(line);
   ListedFile file =
       looked_up ? *looked_up : LookUpListedFile(disk, area.listingDir, line);
   if (file.exists) {
@@ -32,17 +33,12 @@ std::optional<int64_t> EntrySize(DiskInterface& disk, const Settings& settings,
     if (file.size < 0) return ListedSize(line);
     return file.size;
   }
-  if (settings.DropMissingFiles) {
+  if (plan.drops_missing_files) {
     *dropped = true;
     return std::nullopt;
   }
   if (CommaInSizeColumn(line)) return ListedSize(line);
   return int64_t{0};
-}
-
-// Whether the scan asks the disk about the listed files.
-bool LooksUpFiles(const Settings& settings, const CurrentArea& area) {
-  return !area.record.onCdRom && settings.VerifyFiles;
 }
 
 }  // namespace
@@ -52,8 +48,9 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   *counts = ListingCounts();
   if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
+  const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
   // What a run stopped in the middle of this area's rewrite left behind.
-  if (ListingIsRewritten(ctx.settings(), area))
+  if (plan.rewritten)
     ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
   std::unique_ptr<InputFile> listing =
@@ -67,7 +64,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
   std::unique_ptr<OutputFile> backup;
-  if (ListingIsRewritten(ctx.settings(), area)) {
+  if (plan.rewritten) {
     backup = ctx.disk.Create(backup_path, &err);
     if (!backup) {
       listing->Close();
@@ -84,7 +81,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   // A batch is bounded, so memory does not grow with the listing.
   constexpr size_t kBatchLines = 256;
   constexpr size_t kBatchBytes = 256 << 10;
-  const bool looks_up = lookups && LooksUpFiles(ctx.settings(), area);
+  const bool looks_up = lookups && plan.looks_up_files;
   std::vector<std::string> own_batch;
   std::vector<std::string>& batch = lookups ? lookups->scan_lines() : own_batch;
   if (batch.size() < kBatchLines) batch.resize(kBatchLines);
@@ -123,7 +120,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       if (IsEntryLine(line)) {
         bool dropped = false;
         std::optional<int64_t> size =
-            EntrySize(ctx.disk, ctx.settings(), area, line,
+            EntrySize(ctx.disk, plan, area, line,
                       looks_up ? &found[entry++] : nullptr, &dropped);
         if (!dropped) {
           ++counts->fileCount;

@@ -234,9 +234,15 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
   std::string line;
   while (reader->Next(&line, &err)) {
     if (!IsEntryLine(line)) continue;
-    std::string_view name = ListedFileName(line);
-    if (name.empty()) continue;
-    std::string host = ctx.disk.HostPath(dir + std::string(name));
+    // A long name names its file when there is one, as the run looks it
+    // up first; else the first 12 characters name it.
+    std::string host;
+    const std::string_view long_name = LongListedFileName(line);
+    if (!long_name.empty() && ctx.disk.FileExists(dir + std::string(long_name)))
+      host = ctx.disk.HostPath(dir + std::string(long_name));
+    const std::string_view name = ListedFileName(line);
+    if (host.empty() && !name.empty())
+      host = ctx.disk.HostPath(dir + std::string(name));
     if (!host.empty()) listed.insert(LastName(host));
   }
   listing->Close();

@@ -299,13 +299,27 @@ int DefaultWebLevel(const Settings& settings) {
 // name.
 WebEntry ParseWebEntry(std::string_view line) {
   WebEntry e;
+  // A name longer than 12 characters is shown whole, its description
+  // beginning after it.
+  if (std::string_view long_name = LongListedFileName(line);
+      !long_name.empty()) {
+    e.name = std::string(long_name);
+    std::string_view after = line.substr(long_name.size());
+    after.remove_prefix(std::min(after.size(), after.find_first_not_of(" \t")));
+    AppendDescriptionParts(after, &e.description);
+    return e;
+  }
   std::string_view head = line.substr(0, 12);
-  e.name = std::string(head.substr(0, head.find(' ')));
+  e.name = std::string(head.substr(0, head.find_first_of(" \t")));
   e.size = ListedSize(line);
-  size_t rest = e.size ? 21 : std::min<size_t>(line.size(), 12);
+  // Without a size the description follows the name, after blanks and
+  // TABs.
+  size_t rest = e.size ? 21 : e.name.size();
   if (std::optional<WideSize> wide = WideListedSize(line)) rest = wide->rest;
-  std::string_view after =
-      TrimmedLeft(line.substr(std::min(rest, line.size())));
+  std::string_view after = line.substr(std::min(rest, line.size()));
+  if (!e.size)
+    after.remove_prefix(std::min(after.size(), after.find_first_not_of(" \t")));
+  after = TrimmedLeft(after);
   if (e.size) {
     std::string_view date = after.substr(0, after.find_first_of(" \x02"));
     e.date = std::string(date);

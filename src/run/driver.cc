@@ -29,9 +29,11 @@
 namespace vantrel {
 
 std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--add-new] [WEB] CONFIG [UPDATEFROMCDROM]
-       vantrel --dry-run [--diff] [--add-new] CONFIG [UPDATEFROMCDROM]
-       vantrel --report[=json] [--add-new] CONFIG
+  return R"(Usage: vantrel [--log FILE] [--add-new] [--join-continuations] [WEB]
+                      CONFIG [UPDATEFROMCDROM]
+       vantrel --dry-run [--diff] [--add-new] [--join-continuations] CONFIG
+                      [UPDATEFROMCDROM]
+       vantrel --report[=json] [--add-new] [--join-continuations] CONFIG
        vantrel --help | --version
 WEB is --html DIR, --json FILE or both, each time with an optional --level N.
 
@@ -53,6 +55,8 @@ Options (before CONFIG):
                    entries, case clashes, names listed twice, equal files
   --add-new        enter the files no listing line names, described from
                    the FILE_ID.DIZ or DESC.SDI in their archive
+  --join-continuations  join the indented description lines of other
+                   boards' listings onto their entry line with 02h
   --help, --version  this text; the program's version
 
 Environment:
@@ -436,6 +440,7 @@ int RunVantrel(RunContext& ctx, const Options& options, std::ostream& out) {
   ctx.disk.SetNoticeStream(&ctx.err, ctx.error_lines_utf8);
   ctx.add_new = options.add_new;
   ctx.run_began = ctx.clock.Now();
+  ctx.join_continuations = options.join_continuations;
   if (options.report) return RunReport(ctx, options, out);
   if (options.dry_run) return RunDry(ctx, options, out);
   if (!options.log_path.empty()) return RunWithLog(ctx, options);

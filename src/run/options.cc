@@ -66,14 +66,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& words) {
         return parsed;
       }
       (name == "--help" ? o.help : o.version) = true;
-    } else if (name == "--dry-run" || name == "--diff" || name == "--add-new") {
+    } else if (name == "--dry-run" || name == "--diff" || name == "--add-new" ||
+               name == "--join-continuations") {
       if (has_value) {
         error = "option " + name + " takes no value";
         return parsed;
       }
       bool* flag = name == "--diff"      ? &o.diff
                    : name == "--add-new" ? &o.add_new
-                                         : &o.dry_run;
+                   : name == "--dry-run" ? &o.dry_run
+                                         : &o.join_continuations;
       if (!SetOnce(flag, name, &error)) return parsed;
     } else if (name == "--log") {
       if (!SetOnce(&log_given, name, &error)) return parsed;

@@ -17,6 +17,8 @@ struct Options {
   bool dry_run = false;
   // With dry_run: a unified diff of each listing it would rewrite.
   bool diff = false;
+  // Indented description lines joined onto their entry line with 02h.
+  bool join_continuations = false;
   // The board looked at, nothing written; report_json for one JSON
   // document.
   bool report = false;
@@ -47,10 +49,12 @@ struct ParsedOptions {
 
 // The forms of the command line that are accepted, as one line.
 inline constexpr const char* kUsageForms =
-    "vantrel [--log FILE] [--add-new] [--html DIR [--json FILE] [--level N] "
-    "| --json FILE [--level N]] CONFIG [UPDATEFROMCDROM] | vantrel --dry-run "
-    "[--diff] [--add-new] CONFIG [UPDATEFROMCDROM] | vantrel --report[=json] "
-    "[--add-new] CONFIG | vantrel --help | vantrel --version";
+    "vantrel [--log FILE] [--add-new] [--join-continuations] [--html DIR "
+    "[--json FILE] [--level N] | --json FILE [--level N]] CONFIG "
+    "[UPDATEFROMCDROM] | vantrel --dry-run [--diff] [--add-new] "
+    "[--join-continuations] CONFIG [UPDATEFROMCDROM] | vantrel "
+    "--report[=json] [--add-new] [--join-continuations] CONFIG | vantrel "
+    "--help | vantrel --version";
 
 // The exit code of a usage error.
 constexpr int kExitUsageError = 64;

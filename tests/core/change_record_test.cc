@@ -64,4 +64,33 @@ TEST(ChangeRecordTest, AreasThenFilesThenTheArchive) {
       out.str());
 }
 
+// Lines kept in another form follow the counts without counts of their
+// own; a removed line of blanks only is counted but not listed, and an 02h
+// line after a removed line counts with the other lines removed.
+TEST(ChangeRecordTest, ReLaidOutKeptAndJoinedLinesHaveNoCount) {
+  std::ostringstream out;
+  ChangeRecord record(out);
+  record.BeginArea(1, "Imported", "C:\\A\\SFFILES.BBS", false);
+  record.SetOutcome(ListingOutcome::kRewritten);
+  record.HeaderWritten();
+  record.EntryKept();
+  record.LineRelaidOut("386.doc      80386 manual");
+  record.EntryKept();
+  record.LongNameKept("AmigaFax1_42.lha   502K Fax");
+  record.LineJoined("\t\t  more text");
+  record.LineRemoved(RemovedBecause::kNotAnEntryLine, "   ", false);
+  record.LineRemoved(RemovedBecause::kAfterRemovedLine, "\x02stray");
+  record.Finish();
+  EXPECT_EQ(
+      "area 1 Imported: C:\\A\\SFFILES.BBS\n"
+      "  2 entries kept, 0 dropped (file missing), 0 sizes refreshed, 2 other "
+      "lines removed, 0 master-list entries left out; header written\n"
+      "  re-laid out: 386.doc      80386 manual\n"
+      "  kept unchanged: name longer than 12 characters: AmigaFax1_42.lha   "
+      "502K Fax\n"
+      "  joined: \u25CB\u25CB  more text\n"
+      "  removed: 02h line after a removed line: \u263Bstray\n",
+      out.str());
+}
+
 }  // namespace vantrel

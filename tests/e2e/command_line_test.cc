@@ -67,7 +67,7 @@ TEST(UsageErrorTest, EndWithOneLineAndCode64LeavingTheBoardAlone) {
     EXPECT_NE(std::string::npos, run.err.find(c.fault)) << run.err;
     EXPECT_NE(
         std::string::npos,
-        run.err.find("; usage: vantrel [--log FILE] [--add-new] [--html DIR"));
+        run.err.find("; usage: vantrel [--log FILE] [--add-new] [--join"));
     EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
     EXPECT_TRUE(SameTree(before, ReadBoardTree(board.root())));
   }

@@ -46,8 +46,8 @@ size_t LineCount(const std::string& text) {
 TEST(CommandLineTest, HelpAndVersionExitZero) {
   ProgramOutput help = RunProgram(VANTREL_BINARY, {"--help"}, {});
   EXPECT_EQ(0, help.exit_code);
-  EXPECT_EQ(0u, help.out.find(
-                    "Usage: vantrel [--log FILE] [--add-new] [WEB] CONFIG"));
+  EXPECT_EQ(0u, help.out.find("Usage: vantrel [--log FILE] [--add-new] "
+                              "[--join-continuations] [WEB]"));
   EXPECT_NE(std::string::npos, help.out.find("VANTREL_DRIVE_"));
   // A summary for one screen; the prose is in the man page.
   EXPECT_LE(LineCount(help.out), 45u);

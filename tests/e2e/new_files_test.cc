@@ -39,7 +39,9 @@ std::string TenLines() {
 
 const std::vector<std::string> kListing = {
     Entry("KEPT.ZIP", "4", "03-01-96  Listed before"),
-    Entry("Mixed.Zip", "3", "03-01-96  Listed in another letter case")};
+    Entry("Mixed.Zip", "3", "03-01-96  Listed in another letter case"),
+    // A long name names its file whole: that file is not new.
+    "verylongname.zip  Listed under its long name"};
 
 BoardDescription NewFilesBoard() {
   BoardDescription board =
@@ -47,7 +49,7 @@ BoardDescription NewFilesBoard() {
                        "Y 2", "ALLFILES.TXT", "Z", "Y 1", "N 1", "N 1",
                        "All the files", "", "", "", "N"});
   FileAreaDescription area = Area("New Uploads", kDir, kListing);
-  area.files = {{"KEPT.ZIP", 4}, {"MIXED.ZIP", 3}};
+  area.files = {{"KEPT.ZIP", 4}, {"MIXED.ZIP", 3}, {"verylongname.zip", 5}};
   board.areas.push_back(area);
   board.areas.push_back(Area("Master", "C:\\FILES\\MASTER\\", {}));
   return board;
@@ -189,21 +191,23 @@ TEST(AddNewTest, EntersTheNewFilesOnceWithTheirDescriptions) {
   ASSERT_EQ(0, run.exit_code) << run.err;
   const std::string listing = board.Read(std::string(kDir) + "SFFILES.BBS");
   std::vector<std::string> lines = TextLines(listing);
-  ASSERT_GE(lines.size(), expected.size() + 2);
+  ASSERT_GE(lines.size(), expected.size() + 3);
   // The listing's own entries, then the new ones, and nothing else.
-  std::vector<std::string> tail(lines.end() - expected.size() - 2, lines.end());
+  std::vector<std::string> tail(lines.end() - expected.size() - 3, lines.end());
   std::vector<std::string> want = {
       Entry("KEPT.ZIP", "0,004", "03-01-96  Listed before"),
-      Entry("MIXED.ZIP", "0,003", "03-01-96  Listed in another letter case")};
+      Entry("MIXED.ZIP", "0,003", "03-01-96  Listed in another letter case"),
+      "verylongname.zip  Listed under its long name"};
   want.insert(want.end(), expected.begin(), expected.end());
   EXPECT_EQ(want, tail);
-  EXPECT_EQ(1u, Occurrences(listing, "Total Files: 12 "));
+  EXPECT_EQ(1u, Occurrences(listing, "Total Files: 13 "));
   // The backup holds the listing as it was.
   EXPECT_EQ(old_listing, board.Read(std::string(kDir) + "SFFILES.BAK"));
 
   const std::string record = ReadHost(log);
-  EXPECT_NE(std::string::npos, record.find("  12 entries kept, 0 dropped"))
+  EXPECT_NE(std::string::npos, record.find("  13 entries kept, 0 dropped"))
       << record;
+  EXPECT_EQ(std::string::npos, record.find("verylongname.zip\n")) << record;
   EXPECT_NE(std::string::npos,
             record.find("  added: TENLINES.ZIP " +
                         SizeText(static_cast<int64_t>(
@@ -238,7 +242,7 @@ TEST(AddNewTest, EntersTheNewFilesOnceWithTheirDescriptions) {
   EXPECT_EQ(listing, board.Read(std::string(kDir) + "SFFILES.BBS"));
   const std::string record2 = ReadHost(log2);
   EXPECT_EQ(0u, Occurrences(record2, "added: ")) << record2;
-  EXPECT_NE(std::string::npos, record2.find("  12 entries kept, 0 dropped"));
+  EXPECT_NE(std::string::npos, record2.find("  13 entries kept, 0 dropped"));
 }
 
 TEST(AddNewTest, DryRunAndReportShowThemAndWriteNothing) {

@@ -158,5 +158,56 @@ TEST(ListingLinesTest, LookUpFindsFilesAsDosDoes) {
   EXPECT_FALSE(LookUpListedFile(disk, "C:\\FILES\\", "").exists);
 }
 
+// A TAB ends a name as a blank does; a word longer than 12 characters is
+// a long name unless a blank, a TAB or a comma shows the board's layout.
+TEST(ListingLinesTest, ShortAndLongNames) {
+  struct Case {
+    std::string line;
+    const char* name;
+    const char* long_name;
+  } cases[] = {
+      {"FOO.ZIP\tA description", "FOO.ZIP", ""},
+      {"FOO.ZIP  1", "FOO.ZIP", ""},
+      {"AmigaFax1_42.lha   502K Fax", "AmigaFax1_42", "AmigaFax1_42.lha"},
+      {"Base64Coders.lha\t7K", "Base64Coders", "Base64Coders.lha"},
+      {"TWELVECHARS1", "TWELVECHARS1", ""},
+      {"TWELVECHARS1 x", "TWELVECHARS1", ""},
+      {"TWELVECHARS11,234,567  x", "TWELVECHARS1", ""},
+      {"ABC DEFGHIJKLMNOP", "ABC", ""},
+      {"VERYLONGNAME\\..\\X", "VERYLONGNAME", ""},
+      {"VERYLONGNAME1.ZIP\\x", "VERYLONGNAME", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.name, ListedFileName(c.line)) << c.line;
+    EXPECT_EQ(c.long_name, LongListedFileName(c.line)) << c.line;
+  }
+}
+
+TEST(ListingLinesTest, BoardLayout) {
+  struct Case {
+    std::string line;
+    bool board;
+  } cases[] = {
+      // name to column 12, size in 13 to 21, blanks in 22 and 23
+      {"FOO.ZIP         1,234  03-01-96  x", true},
+      {"FOO.ZIP        -1,234  03-01-96  x", true},
+      {"FOO.ZIP      1,234     03-01-96  x", true},
+      {"FOO.ZIP           ---  x", true},
+      {"FOO.ZIP             ?  x", true},
+      {"FOO.ZIP           N/A", true},
+      {"FOO.ZIP", true},
+      {"FOO.ZIP     1,234,567,890  x", true},  // a wide size
+      {"FOO.ZIP      01-15-96  x", false},
+      {"FOO.ZIP\t        1,234  x", false},
+      {"386.doc      80386 processor", false},
+      {"FOO.ZIP        1,234x 03-01-96", false},
+      {"FOO.ZIP           n/a  x", false},
+      {"FOO.ZIP         12 34  x", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.board, InBoardLayout(c.line, ListedFileName(c.line).size()))
+        << c.line;
+}
+
 }  // namespace
 }  // namespace vantrel

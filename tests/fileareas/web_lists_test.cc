@@ -38,6 +38,11 @@ TEST(WebEntriesTest, EntryLinesGiveNameSizeDateAndDescription) {
       {"JOIN.ZIP           10  03-01-96  one  \x02   two\x02three", "JOIN.ZIP",
        10, "03-01-96", "1996-03-01", "one\ntwo\nthree"},
       {"SHORT.ZIP", "SHORT.ZIP", std::nullopt, "", std::nullopt, ""},
+      // A TAB ends the name; a longer name is shown whole.
+      {"TAB.ZIP\t\tA tabbed description", "TAB.ZIP", std::nullopt, "",
+       std::nullopt, "A tabbed description"},
+      {"AmigaFax1_42.lha   502K Fax package", "AmigaFax1_42.lha", std::nullopt,
+       "", std::nullopt, "502K Fax package"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

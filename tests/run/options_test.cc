@@ -204,7 +204,7 @@ TEST(OptionsTest, TheUsageFormsAreTheAcceptedCombinations) {
       {"--log", "x.log"}, {"--html", "site"}, {"--json", "-"},
       {"--level", "5"},   {"--dry-run"},      {"--diff"},
       {"--report"},       {"--report=json"},  {"--help"},
-      {"--version"},      {"--add-new"}};
+      {"--version"},      {"--add-new"},      {"--join-continuations"}};
   enum {
     kLog,
     kHtml,
@@ -216,7 +216,8 @@ TEST(OptionsTest, TheUsageFormsAreTheAcceptedCombinations) {
     kReportJson,
     kHelp,
     kVersion,
-    kAddNew
+    kAddNew,
+    kJoin
   };
   for (unsigned set = 0; set < (1u << options.size()) * 2; ++set) {
     auto has = [&](int k) { return (set >> k & 1u) != 0; };
@@ -240,11 +241,11 @@ TEST(OptionsTest, TheUsageFormsAreTheAcceptedCombinations) {
       }
       return true;
     };
-    const bool real = only({kLog, kHtml, kJson, kLevel, kAddNew}) &&
+    const bool real = only({kLog, kHtml, kJson, kLevel, kAddNew, kJoin}) &&
                       (!has(kLevel) || has(kHtml) || has(kJson));
-    const bool dry = has(kDry) && only({kDry, kDiff, kAddNew});
+    const bool dry = has(kDry) && only({kDry, kDiff, kAddNew, kJoin});
     const bool report = !update && has(kReport) != has(kReportJson) &&
-                        only({kReport, kReportJson, kAddNew});
+                        only({kReport, kReportJson, kAddNew, kJoin});
     const bool alone = words.size() == 1 && lone;
     SCOPED_TRACE(Joined(words));
     EXPECT_EQ(real || dry || report || alone, ParseOptions(words).ok())
@@ -252,13 +253,41 @@ TEST(OptionsTest, TheUsageFormsAreTheAcceptedCombinations) {
   }
 }
 
+// --join-continuations goes with every other option, once, without a
+// value.
+TEST(OptionsTest, JoinContinuationsGoesWithEveryOption) {
+  for (std::vector<std::string> words :
+       std::vector<std::vector<std::string>>{{"--dry-run"},
+                                             {"--dry-run", "--diff"},
+                                             {"--log", "run.log"},
+                                             {"--report"},
+                                             {"--report=json"},
+                                             {"--html", "site", "--level", "1"},
+                                             {"--json", "out.json"},
+                                             {}}) {
+    words.insert(words.begin(), "--join-continuations");
+    words.push_back("CFG");
+    ParsedOptions parsed = ParseOptions(words);
+    EXPECT_TRUE(parsed.ok()) << words[1] << ": " << parsed.usage_error;
+    EXPECT_TRUE(parsed.options.join_continuations) << words[1];
+  }
+  EXPECT_FALSE(ParseOptions({"CFG"}).options.join_continuations);
+  EXPECT_EQ(
+      "option --join-continuations given twice",
+      ParseOptions({"--join-continuations", "--join-continuations", "CFG"})
+          .usage_error);
+  EXPECT_EQ("option --join-continuations takes no value",
+            ParseOptions({"--join-continuations=yes", "CFG"}).usage_error);
+}
+
 TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
   EXPECT_EQ(
       "vantrel: unknown option --x; usage: vantrel [--log FILE] [--add-new] "
-      "[--html DIR [--json FILE] [--level N] | --json FILE [--level N]] "
-      "CONFIG [UPDATEFROMCDROM] | vantrel --dry-run [--diff] [--add-new] "
-      "CONFIG [UPDATEFROMCDROM] | vantrel --report[=json] [--add-new] CONFIG "
-      "| vantrel --help | vantrel --version\n",
+      "[--join-continuations] [--html DIR [--json FILE] [--level N] | --json "
+      "FILE [--level N]] CONFIG [UPDATEFROMCDROM] | vantrel --dry-run [--diff] "
+      "[--add-new] [--join-continuations] CONFIG [UPDATEFROMCDROM] | vantrel "
+      "--report[=json] [--add-new] [--join-continuations] CONFIG | vantrel "
+      "--help | vantrel --version\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
 }
 
