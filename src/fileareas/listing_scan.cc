@@ -145,6 +145,10 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   if (backup) {
     if (backup_writer.Flush() != 0)
       return Status::IoError(backup_writer.error(), "writing", backup_path);
+    // The listing is replaced next: the backup must hold the old lines on
+    // the disk first, whatever happens to the machine meanwhile.
+    if (int sync_err = backup->Sync())
+      return Status::IoError(sync_err, "writing", backup_path);
     if (int close_err = backup->Close())
       return Status::IoError(close_err, "closing", backup_path);
   }

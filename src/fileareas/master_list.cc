@@ -124,8 +124,12 @@ Status CreateMasterList(DiskInterface& disk, const Settings& settings,
   master.record = record;
   master.path = master.masterDir + settings.MasterListName;
   master.buffer.clear();
+  // The list is written beside the old one and takes its name only when
+  // complete and on the disk, so that the entry in the listing always
+  // names a whole list, last night's or tonight's.
+  disk.RemoveLeftovers(master.masterDir, settings.MasterListName);
   int err = 0;
-  master.file = disk.Create(master.path, &err);
+  master.file = disk.CreateBeside(master.path, &err);
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;
   values.Set("name", settings.BoardName)
@@ -229,6 +233,12 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
+  // The entries name the archive only once it is whole on the disk, under
+  // its name: the archiver's writes are waited for here.
+  if (outcome != ArchiveOutcome::kNotMade &&
+      ctx.disk.FileSizeOf(archive_path) >= 0 &&
+      ctx.disk.SyncToDisk(archive_path) != 0)
+    outcome = ArchiveOutcome::kNotMade;
   ShowStatusScreen(ctx);
   if (outcome == ArchiveOutcome::kNotMade) {
     pass.master.archiveNotMade = true;

@@ -18,6 +18,7 @@
 #include "run/options.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
+#include "support/host_sync.h"
 #include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
@@ -314,7 +315,8 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   disk.TellRecord(record);
   record.Finish();
   *log << "exit code " << code << "\n" << std::flush;
-  if (!*log)
+  // The record is on the disk before the run ends.
+  if (!*log || SyncHostFile(options.log_path) != 0)
     ctx.err << "vantrel: the log " << options.log_path
             << " could not be written to\n";
   return code;

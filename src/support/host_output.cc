@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/host_sync.h"
 #include "support/real_files.h"
 
 namespace vantrel {
@@ -61,6 +62,7 @@ std::string ResolvedPath(const std::string& path) {
 }  // namespace
 
 std::string HostErrorText(int error) { return std::strerror(error); }
+
 
 HostReplacement::~HostReplacement() { Abandon(); }
 
@@ -154,12 +156,16 @@ int HostReplacement::Commit() {
     StartTemporary();
   }
   if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  // On the disk before it takes the name, and the name after it: a power
+  // cut leaves the old file or the whole new one.
+  if (error_ == 0 && ::fdatasync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0 && ::rename(temp_path_.c_str(), path_.c_str()) != 0)
     error_ = errno;
   if (error_ != 0) ::unlink(temp_path_.c_str());
   temp_path_.clear();
+  if (error_ == 0) error_ = SyncDirectoryOf(path_);
   return error_;
 }
 

@@ -152,6 +152,13 @@ std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
   return OpenForWriting(path, /*truncate=*/false, dos_error);
 }
 
+std::unique_ptr<OutputFile> RealDiskInterface::CreateBeside(
+    const std::string& path, int* dos_error) {
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, dos_error)) return nullptr;
+  return StartFileBeside(resolver_.DirFd(dir), dir, on_disk, this, dos_error);
+}
+
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
     const std::string& path, int* dos_error) {
   std::string dir, on_disk;
@@ -211,7 +218,12 @@ int RealDiskInterface::SyncToDisk(const std::string& path) {
   if (!file) return dos_error;
   const int fd = static_cast<RealInputFile*>(file.get())->fd();
   if (::fdatasync(fd) != 0) return DosErrorFromErrno(errno);
-  return file->Close();
+  if (int err = file->Close()) return err;
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, &dos_error)) return dos_error;
+  if (int err = SyncDirectory(resolver_.DirFd(dir), dir, this))
+    return DosErrorFromErrno(err);
+  return 0;
 }
 
 bool RealDiskInterface::FileExists(const std::string& path) {
@@ -375,6 +387,15 @@ void RealDiskInterface::FilesChangedByOthers() {
 void RealDiskInterface::WroteIn(const std::string& dir,
                                 const std::string& name) {
   look_ahead_.WroteIn(dir, name, /*created=*/false);
+}
+
+void RealDiskInterface::DirectorySyncUnsupported(const std::string& dir) {
+  if (told_no_directory_sync_) return;
+  told_no_directory_sync_ = true;
+  Notice("the file system of " + dir +
+         " cannot sync a directory: a new name there is on the disk when "
+         "the file system puts it there (and so is every such name of this "
+         "run)");
 }
 
 void RealDiskInterface::NoteCreated(const std::string& dir,

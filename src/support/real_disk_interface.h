@@ -47,6 +47,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                                      int* dos_error) override;
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override;
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
   void RemoveLeftovers(const std::string& dir,
@@ -88,6 +90,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   // What the files this layer writes tell it.
   void WroteIn(const std::string& dir, const std::string& name) override;
   void NoteCreated(const std::string& dir, const std::string& name) override;
+  void DirectorySyncUnsupported(const std::string& dir) override;
 
   // ProbeFilesIn without the answers worked out ahead; `dir` is the
   // resolved directory of `board_dir`.
@@ -116,6 +119,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   LookAhead look_ahead_;
   // Whether the run was told that a listing is written in place.
   bool told_in_place_ = false;
+  // Whether the run was told that a directory's names cannot be synced.
+  bool told_no_directory_sync_ = false;
 };
 
 }  // namespace vantrel

@@ -145,6 +145,13 @@ std::unique_ptr<OutputFile> WithholdingDisk::OpenForAppend(
   return std::make_unique<HeldOutput>(Hold(path, true));
 }
 
+std::unique_ptr<OutputFile> WithholdingDisk::CreateBeside(
+    const std::string& path, int*) {
+  return std::make_unique<HeldReplacement>([this, path](std::string bytes) {
+    Hold(path, false) = std::move(bytes);
+  });
+}
+
 std::unique_ptr<OutputFile> WithholdingDisk::CreateReplacement(
     const std::string& path, int*) {
   return std::make_unique<HeldReplacement>([this, path](std::string bytes) {

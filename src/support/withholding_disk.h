@@ -39,6 +39,9 @@ class WithholdingDisk : public ForwardingDisk {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  // Held as a replacement is, from its Close() on, but not told as one.
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override;
   void RemoveLeftovers(const std::string&, const std::string&) override {}
   int SyncToDisk(const std::string&) override { return 0; }
   bool FileExists(const std::string& path) override;
