@@ -126,6 +126,16 @@ struct MasterList {
   bool archiveNotMade = false;
 };
 
+// The master-list area's new listing between its turn in the loop and the
+// last pass over it: the replacement made in the loop, not yet closed, and
+// the lines written for it, to which the entries are added and which the
+// last pass reads.  So the listing is replaced once, entries and all, and
+// only after the master list and its archive are on the disk.
+struct HeldListing {
+  std::unique_ptr<OutputFile> file;
+  std::string lines;
+};
+
 // Everything one file-area pass keeps between its steps.
 struct FileAreaPass {
   FileAreasFile areas;
@@ -140,6 +150,7 @@ struct FileAreaPass {
   // False in the last pass over the master-list area, which keeps the
   // master list's own two entries in its listing.
   bool leaveOutMasterEntries = true;
+  HeldListing heldMasterListing;
 };
 
 }  // namespace vantrel

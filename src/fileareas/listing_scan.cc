@@ -8,6 +8,7 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/listing_lines.h"
+#include "support/byte_files.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -48,16 +49,19 @@ bool LooksUpFiles(const Settings& settings, const CurrentArea& area) {
 }  // namespace
 
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
-                   ListingCounts* counts, ListedFileLookups* lookups) {
+                   ListingCounts* counts, ListedFileLookups* lookups,
+                   const std::string* held) {
   *counts = ListingCounts();
   if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
-  // What a run stopped in the middle of this area's rewrite left behind.
-  if (ListingIsRewritten(ctx.settings(), area))
-    ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
+  // What a run stopped in the middle of this area's rewrite left behind
+  // (held lines are bound for this run's own replacement, which stays).
+  const bool backed_up = ListingIsRewritten(ctx.settings(), area) && !held;
+  if (backed_up) ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
   std::unique_ptr<InputFile> listing =
-      OpenForSharedReading(ctx.disk, path, &err);
+      held ? std::unique_ptr<InputFile>(std::make_unique<BytesInput>(*held))
+           : OpenForSharedReading(ctx.disk, path, &err);
   if (!listing) {
     counts->listingRefused = ctx.disk.RefusesLink(path);
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
@@ -67,7 +71,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
   std::unique_ptr<OutputFile> backup;
-  if (ListingIsRewritten(ctx.settings(), area)) {
+  if (backed_up) {
     backup = ctx.disk.Create(backup_path, &err);
     if (!backup) {
       listing->Close();

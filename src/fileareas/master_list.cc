@@ -8,8 +8,6 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
-#include "fileareas/listing_rewrite.h"
-#include "fileareas/listing_scan.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/line_template.h"
@@ -250,8 +248,14 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   return Status();
 }
 
+bool HoldsMasterListing(const RunContext& ctx, const FileAreaPass& pass) {
+  return ctx.settings().MakeMasterList && pass.leaveOutMasterEntries &&
+         pass.area.number == ctx.settings().MasterListArea &&
+         !pass.area.record.onCdRom;
+}
+
 void AddMasterListEntries(RunContext& ctx, const MasterList& master,
-                          bool* go_on) {
+                          bool* go_on, std::string* held) {
   *go_on = true;
   const Settings& settings = ctx.settings();
   const std::string& dir = master.masterDir;
@@ -267,8 +271,10 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   // a new one is named SFFILES.BBS like every area's listing, as DOS would
   // store it.
   const std::string path = dir + "SFFILES.BBS";
-  std::string content;
-  if (ctx.disk.FileExists(path) && !ReadWholeFile(ctx.disk, path, &content)) {
+  std::string own_content;
+  std::string& content = held ? *held : own_content;
+  if (!held && ctx.disk.FileExists(path) &&
+      !ReadWholeFile(ctx.disk, path, &content)) {
     ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Open",
               false);
     *go_on = false;
@@ -293,6 +299,8 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   add_entry(settings.MasterListName, list_size);
   if (!master.archiveNotMade)
     add_entry(settings.MasterArchiveName, archive_size);
+  // The held listing is replaced by the last pass over the area.
+  if (held) return;
 
   int err = 0;
   std::unique_ptr<OutputFile> file = ctx.disk.CreateReplacement(path, &err);
@@ -319,29 +327,10 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
 }
 
 Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
-  AddMasterListEntries(ctx, pass.master, go_on);
-  if (!*go_on) return Status();
-
-  // The master-list area once more, so that its header counts the two new
-  // entries; this time they stay in its listing.
-  const MasterList& master = pass.master;
-  CurrentArea& area = pass.area;
-  area = CurrentArea();
-  area.number = ctx.settings().MasterListArea;
-  area.numberText = NumberText(area.number);
-  area.record = master.record;
-  area.record.areaName = master.masterAreaName;
-  area.record.fileDirectory = master.masterDir;
-  area.record.onCdRom = false;
-  area.listingDir = master.masterDir;
-  area.listingName = "SFFILES.BBS";
-  // The run's one change to its settings: this area goes into neither the
-  // packed master list nor the finished bulletins.
-  ctx.EndMasterListAndFileLists();
-  pass.leaveOutMasterEntries = false;
-  VANTREL_RETURN_IF_FAILED(
-      ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
-  return RewriteListing(ctx, pass);
+  HeldListing& held = pass.heldMasterListing;
+  AddMasterListEntries(ctx, pass.master, go_on,
+                       held.file ? &held.lines : nullptr);
+  return Status();
 }
 
 }  // namespace vantrel

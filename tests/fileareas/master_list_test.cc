@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileareas/file_area_pass.h"
 #include "fixtures/test_context.h"
 #include "support/format.h"
 
@@ -408,6 +409,7 @@ TEST_F(MasterListEntriesTest, ProcessesTheMasterListAreaOnceMore) {
   ASSERT_TRUE(EnterMasterList(t.ctx, pass, &go_on).ok());
   EXPECT_TRUE(go_on);
   EXPECT_EQ(list_entry + archive_entry, Listing());
+  ASSERT_TRUE(RewriteMasterListArea(t.ctx, pass).ok());
   EXPECT_EQ(3, pass.area.number);
   EXPECT_EQ("3", pass.area.numberText);
   EXPECT_EQ("Master Area", pass.area.record.areaName);
