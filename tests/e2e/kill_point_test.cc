@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -143,8 +144,10 @@ int64_t EntrySize(const std::string& line) {
 
 // Runs the program on the board under strace with `strace_options`; the
 // trace goes where they say, never into the program's standard error.
+// `words` go before the board's own arguments.
 ProgramOutput RunTraced(const BuiltBoard& board,
-                        std::vector<std::string> strace_options) {
+                        std::vector<std::string> strace_options,
+                        const std::vector<std::string>& words = {}) {
   std::vector<std::string> env = board.Environment();
   // LeakSanitizer stops the program with ptrace at its end, which it cannot
   // while strace traces it.
@@ -153,6 +156,7 @@ ProgramOutput RunTraced(const BuiltBoard& board,
   arguments.insert(arguments.end(), strace_options.begin(),
                    strace_options.end());
   arguments.push_back(VANTREL_BINARY);
+  for (const std::string& a : words) arguments.push_back(a);
   for (const std::string& a : board.Arguments()) arguments.push_back(a);
   RunOptions options;
   options.working_dir = board.root();
@@ -341,6 +345,153 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       }
     }
     EXPECT_TRUE(SameTree(expected, ComparableTree(board.root())));
+  }
+}
+
+// One call of a run traced with -y: its name, and the host paths of its
+// descriptor arguments and of its quoted names, in order (a name given
+// relative to a directory descriptor joined to it; one relative to the
+// current directory joined to `cwd`).
+struct PathCall {
+  std::string name;
+  std::vector<std::string> paths;
+  bool for_writing = false;  // an open for writing
+  bool made_anew = false;    // an open that made the file
+};
+
+std::vector<PathCall> ParsePathTrace(const std::string& trace,
+                                     const std::string& cwd) {
+  std::vector<PathCall> calls;
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // With -f each line begins with the process's number.
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+      line = line.substr(
+          std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || paren == 0 ||
+        !std::isalpha(static_cast<unsigned char>(line[0])) ||
+        line.find(" = -1 ") != std::string::npos)
+      continue;  // signals, the exit, failed calls
+    PathCall call;
+    call.name = line.substr(0, paren);
+    call.for_writing = line.find("O_WRONLY") != std::string::npos ||
+                       line.find("O_RDWR") != std::string::npos;
+    call.made_anew = line.find("O_EXCL") != std::string::npos;
+    std::string dir;  // the descriptor just before a name
+    for (size_t at = paren + 1; at < line.size();) {
+      if (line[at] == '"') {
+        const size_t end = line.find('"', at + 1);
+        if (end == std::string::npos) break;
+        std::string name = line.substr(at + 1, end - at - 1);
+        if (name.empty() || name[0] != '/')
+          name = (dir.empty() ? cwd : dir) + "/" + name;
+        call.paths.push_back(name);
+        dir.clear();
+        at = end + 1;
+      } else if (line[at] == '<') {
+        const size_t end = line.find('>', at);
+        if (end == std::string::npos) break;
+        dir = line.substr(at + 1, end - at - 1);
+        call.paths.push_back(dir);
+        at = end + 1;
+      } else {
+        ++at;
+      }
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::string ParentOf(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+// What a power cut may undo is only what no sync covered: every file the
+// run puts in place under a name (listings, the master list, its archive,
+// pages, the JSON document) has its data waited for before the rename, its
+// directory synced after it and before the run ends, and the listing's
+// backup is on the disk, name included, before the listing is replaced.
+TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  for (bool outputs : {false, true}) {
+    SCOPED_TRACE(outputs ? "with --log --html --json" : "plain");
+    BuiltBoard board(KillBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    ScratchDirectory scratch;
+    std::vector<std::string> options;
+    if (outputs)
+      options = {"--log",  scratch.path() + "/run.log",
+                 "--html", scratch.path() + "/site",
+                 "--json", scratch.path() + "/board.json"};
+    const std::string trace_path = scratch.path() + "/trace";
+    ProgramOutput run = RunTraced(
+        board,
+        {"-f", "-o", trace_path, "-e",
+         "trace=" + TracedSet({"openat", "rename", "renameat", "renameat2",
+                               "fsync", "fdatasync", "link", "linkat"})},
+        options);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const std::vector<PathCall> calls =
+        ParsePathTrace(ReadWholeFile(trace_path), board.root());
+
+    size_t renames = 0, syncs = 0, new_backups = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const PathCall& call = calls[i];
+      if (call.name == "fsync" || call.name == "fdatasync") ++syncs;
+      if (call.name.rfind("rename", 0) != 0 || call.paths.size() < 2) continue;
+      const std::string& from = call.paths[call.name == "rename" ? 0 : 1];
+      const std::string& to = call.paths.back();
+      // The archiver's own work is not the program's.
+      if (to.find(".vantrel-") != std::string::npos) continue;
+      ++renames;
+      SCOPED_TRACE(from + " -> " + to);
+      auto synced = [&](const std::string& path, size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j)
+          if ((calls[j].name == "fsync" || calls[j].name == "fdatasync") &&
+              !calls[j].paths.empty() && calls[j].paths[0] == path)
+            return true;
+        return false;
+      };
+      // The data, since the file was made.
+      size_t made = 0;
+      for (size_t j = i; j-- > 0;)
+        if (calls[j].name == "openat" && !calls[j].paths.empty() &&
+            calls[j].paths.back() == from) {
+          made = j;
+          break;
+        }
+      EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+      EXPECT_TRUE(synced(ParentOf(to), i + 1, calls.size()))
+          << "directory not synced after";
+      // A listing's backup: its last open for writing before the listing
+      // is replaced is followed by its sync.
+      const std::string name = fs::path(to).filename().string();
+      if (name.rfind("SFFILES.", 0) != 0) continue;
+      const std::string backup = ParentOf(to) + "/SFFILES.BAK";
+      size_t opened = calls.size();
+      for (size_t j = i; j-- > 0;)
+        if (calls[j].name == "openat" && calls[j].for_writing &&
+            !calls[j].paths.empty() && calls[j].paths.back() == backup) {
+          opened = j;
+          break;
+        }
+      if (opened == calls.size()) continue;  // no backup this run
+      EXPECT_TRUE(synced(backup, opened, i)) << "backup not on the disk";
+      if (calls[opened].made_anew) {
+        EXPECT_TRUE(synced(ParentOf(to), opened, i))
+            << "new backup's name not on the disk";
+        ++new_backups;
+      }
+    }
+    EXPECT_GE(renames, 7u);
+    EXPECT_GE(new_backups, 4u);
+    // The figure for the record: the waits a run makes.
+    std::cout << (outputs ? "with outputs: " : "plain: ") << syncs
+              << " fsync/fdatasync calls, " << renames << " renames\n";
   }
 }
 
