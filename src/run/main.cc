@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
   };
   ctx.privileges = &privileges;
   int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
+  // Whatever the run replaced is on the disk, names included, before it
+  // ends.
+  disk.SyncNewNames();
   screen.SetMirror(nullptr);
   mirror.reset();
   held_errors.ReleaseAtEnd();

@@ -149,12 +149,11 @@ class RealOutputFile : public OutputFile {
 
   int Sync() override {
     if (!fd_.valid()) return dos::kWriteFailure;
-    if (!WrittenToDisk(fd_.get())) return DosErrorFromErrno(errno);
-    if (new_name_dir_.valid()) {
-      if (int err = SyncDirectory(new_name_dir_.get(), dir_, tracker_))
-        return DosErrorFromErrno(err);
-      new_name_dir_.reset();
-    }
+    UniqueFd data(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!data.valid()) return DosErrorFromErrno(errno);
+    if (int err = tracker_->SyncBeforeRenames(dir_, std::move(data),
+                                              std::move(new_name_dir_)))
+      return DosErrorFromErrno(err);
     return 0;
   }
 
@@ -187,7 +186,7 @@ class ReplacementFile : public OutputFile {
   ReplacementFile(UniqueFd fd, UniqueFd target_dir_fd, std::string target,
                   std::string temp, bool has_old, mode_t old_mode,
                   UniqueFd in_place_fd, std::string dir, std::string name,
-                  WriteTracker* tracker)
+                  WriteTracker* tracker, bool own_dir)
       : fd_(std::move(fd)),
         target_dir_fd_(std::move(target_dir_fd)),
         target_(std::move(target)),
@@ -197,7 +196,8 @@ class ReplacementFile : public OutputFile {
         in_place_fd_(std::move(in_place_fd)),
         dir_(std::move(dir)),
         name_(std::move(name)),
-        tracker_(tracker) {}
+        tracker_(tracker),
+        own_dir_(own_dir) {}
 
   // The old file open in place is closed before the target's directory.
   ~ReplacementFile() override { Abandon(); }
@@ -243,6 +243,11 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
+    // And what the new name relies on (the backup) before it.
+    if (tracker_->BeforeRename(target_dir_fd_.get(), dir_) != 0) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
     const int close_errno = fd_.Close();
     if (close_errno != 0) {
       tracker_->RemoveAt(target_dir_fd_.get(), temp_);
@@ -255,10 +260,11 @@ class ReplacementFile : public OutputFile {
       return err;
     }
     tracker_->NoteCreated(dir_, name_);
-    // The rename itself is on the disk only once its directory is: what
-    // comes next (the next CD-ROM area's backup in the same directory, the
-    // end of the run) relies on it.  The new file is in place either way.
-    if (int err = SyncDirectory(target_dir_fd_.get(), dir_, tracker_))
+    // The rename itself is on the disk only once its directory is: the
+    // tracker syncs it before what relies on it (the next CD-ROM area's
+    // backup in the same directory, the end of the run).  The new file is
+    // in place either way.
+    if (int err = tracker_->AfterRename(target_dir_fd_.get(), dir_, own_dir_))
       return DosErrorFromErrno(err);
     return 0;
   }
@@ -270,7 +276,10 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
-    const int err = CopyOver(fd_.get(), size_, in_place_fd_.get());
+    // The backup is on the disk before the first byte of the old file is
+    // overwritten.
+    int err = tracker_->BeforeRename(target_dir_fd_.get(), dir_);
+    if (err == 0) err = CopyOver(fd_.get(), size_, in_place_fd_.get());
     Abandon();
     const int close_errno = in_place_fd_.Close();
     if (err != 0) return DosErrorFromErrno(err);
@@ -293,6 +302,7 @@ class ReplacementFile : public OutputFile {
   std::string dir_;
   std::string name_;
   WriteTracker* tracker_;
+  bool own_dir_;  // the target is in `dir_`, not where a link led
   int64_t size_ = 0;
   bool failed_ = false;
   bool closed_ = false;
@@ -373,7 +383,8 @@ std::unique_ptr<OutputFile> OpenOutputFile(
   for (int tries = 0; !fd.valid() && errno == ENOENT && tries < 3; ++tries) {
     fd.reset(::openat(dir_fd, at.c_str(), flags | O_CREAT | O_EXCL, 0666));
     made = fd.valid();
-    if (!fd.valid() && errno == EEXIST) fd.reset(::openat(dir_fd, at.c_str(), flags));
+    if (!fd.valid() && errno == EEXIST)
+      fd.reset(::openat(dir_fd, at.c_str(), flags));
   }
   bool plain = fd.valid();
   if (!fd.valid() && errno != ELOOP && errno != ENXIO) {
@@ -401,9 +412,18 @@ std::unique_ptr<OutputFile> OpenOutputFile(
       return nullptr;
     }
     made = true;
-  } else if (truncate && ::ftruncate(fd.get(), 0) != 0) {
-    *dos_error = DosErrorFromErrno(errno);
-    return nullptr;
+  } else if (truncate) {
+    // What is emptied here may be what a rename just put in the directory
+    // relies on (the CD-ROM areas' shared backup): that rename goes to the
+    // disk first.
+    if (int err = tracker->BeforeEmptying(dir_fd, dir)) {
+      *dos_error = DosErrorFromErrno(err);
+      return nullptr;
+    }
+    if (::ftruncate(fd.get(), 0) != 0) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
   }
   tracker->NoteCreated(dir, on_disk);
   // The directory, for a sync of the new name; the layer's kept
@@ -419,11 +439,23 @@ std::unique_ptr<OutputFile> OpenOutputFile(
                                           std::move(new_name_dir));
 }
 
+int WriteTracker::SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                                    UniqueFd new_name_dir) {
+  if (!WrittenToDisk(data.get())) return errno;
+  if (new_name_dir.valid()) return SyncDirectory(new_name_dir.get(), dir, this);
+  return 0;
+}
+
+int WriteTracker::AfterRename(int dir_fd, const std::string& dir,
+                              bool own_dir) {
+  (void)own_dir;
+  return SyncDirectory(dir_fd, dir, this);
+}
+
 int SyncDirectory(int dir_fd, const std::string& dir, WriteTracker* tracker) {
-  UniqueFd fd(
-      dir_fd == AT_FDCWD
-          ? ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-          : ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(dir_fd == AT_FDCWD
+                  ? ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                  : ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd.valid()) return errno;
   while (::fsync(fd.get()) != 0) {
     if (errno == EINTR) continue;
@@ -453,6 +485,7 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   }
   // The replacement's own directory descriptor: the layer's kept ones may
   // be closed while it is written.
+  const bool own_dir = !target->owned_dir.valid();
   UniqueFd target_dir_fd;
   if (target->owned_dir.valid()) {
     target_dir_fd = std::move(target->owned_dir);
@@ -500,7 +533,8 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   *dos_error = 0;
   return std::make_unique<ReplacementFile>(
       std::move(fd), std::move(target_dir_fd), target->name, temp, has_old,
-      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker);
+      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker,
+      own_dir);
 }
 
 std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
@@ -535,7 +569,8 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
   *dos_error = 0;
   return std::make_unique<ReplacementFile>(
       std::move(fd), std::move(target_dir_fd), on_disk, temp, has_old,
-      has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker);
+      has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker,
+      /*own_dir=*/true);
 }
 
 bool LooksLikeTemporary(std::string_view entry) {

@@ -56,6 +56,35 @@ class WriteTracker {
   // The file system of the host directory `dir` cannot sync a directory
   // (EINVAL): its names are as durable as it makes them.
   virtual void DirectorySyncUnsupported(const std::string& dir) { (void)dir; }
+
+  // The waits for the disk.  A tracker may keep them for later, as long as
+  // nothing relies on what is not yet on the disk; these defaults wait at
+  // once.
+  //
+  // `data` (a descriptor the tracker takes) holds what a rename in the host
+  // directory `dir` will rely on (a backup, before its listing is
+  // replaced): it is on the disk, with its name when `new_name_dir` holds
+  // the directory it was made in, before anything is renamed there.  0 or
+  // the errno of a wait that failed.
+  virtual int SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                                UniqueFd new_name_dir);
+  // Before a rename into `dir` (open as `dir_fd`), or an old file is written
+  // over in place: what it relies on is on the disk.  0 or the errno.
+  virtual int BeforeRename(int dir_fd, const std::string& dir) {
+    (void)dir_fd;
+    (void)dir;
+    return 0;
+  }
+  // After a rename into `dir`: the name is to be on the disk before
+  // anything relies on it and before the run ends.  `own_dir` is false
+  // for a directory a link led to, which is not `dir`.  0 or the errno.
+  virtual int AfterRename(int dir_fd, const std::string& dir, bool own_dir);
+  // Before a file of `dir` is emptied to be written anew.  0 or the errno.
+  virtual int BeforeEmptying(int dir_fd, const std::string& dir) {
+    (void)dir_fd;
+    (void)dir;
+    return 0;
+  }
 };
 
 // Waits until the names in a directory are on the disk: the directory open

@@ -147,8 +147,10 @@ int64_t EntrySize(const std::string& line) {
 // `words` go before the board's own arguments.
 ProgramOutput RunTraced(const BuiltBoard& board,
                         std::vector<std::string> strace_options,
-                        const std::vector<std::string>& words = {}) {
+                        const std::vector<std::string>& words = {},
+                        const std::vector<std::string>& extra_env = {}) {
   std::vector<std::string> env = board.Environment();
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   // LeakSanitizer stops the program with ptrace at its end, which it cannot
   // while strace traces it.
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -417,8 +419,18 @@ std::string ParentOf(const std::string& path) {
 TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
   std::string why;
   if (!StraceWorks(&why)) GTEST_SKIP() << why;
-  for (bool outputs : {false, true}) {
-    SCOPED_TRACE(outputs ? "with --log --html --json" : "plain");
+  struct Case {
+    const char* what;
+    bool outputs;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"plain", false, {}},
+      {"with --log --html --json", true, {}},
+      {"without helper threads", false, {"VANTREL_HELPER_THREADS=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool outputs = c.outputs;
     BuiltBoard board(KillBoard());
     ASSERT_TRUE(board.built()) << board.error();
     ScratchDirectory scratch;
@@ -433,7 +445,7 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
         {"-f", "-o", trace_path, "-e",
          "trace=" + TracedSet({"openat", "rename", "renameat", "renameat2",
                                "fsync", "fdatasync", "link", "linkat"})},
-        options);
+        options, c.env);
     ASSERT_EQ(0, run.exit_code) << run.err;
     const std::vector<PathCall> calls =
         ParsePathTrace(ReadWholeFile(trace_path), board.root());
@@ -490,8 +502,8 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
     EXPECT_GE(renames, 7u);
     EXPECT_GE(new_backups, 4u);
     // The figure for the record: the waits a run makes.
-    std::cout << (outputs ? "with outputs: " : "plain: ") << syncs
-              << " fsync/fdatasync calls, " << renames << " renames\n";
+    std::cout << c.what << ": " << syncs << " fsync/fdatasync calls, "
+              << renames << " renames\n";
   }
 }
 
