@@ -63,7 +63,6 @@ std::string ResolvedPath(const std::string& path) {
 
 std::string HostErrorText(int error) { return std::strerror(error); }
 
-
 HostReplacement::~HostReplacement() { Abandon(); }
 
 int HostReplacement::Open(const std::string& path, bool keep_unchanged) {

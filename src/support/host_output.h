@@ -2,7 +2,8 @@
 // on the command line: a web site's pages, a JSON document.  Unlike the
 // board's files these are named as the host names them, and each one is
 // replaced whole: written beside its final name and renamed over it once
-// on the disk, so a reader, or a power cut, never leaves half of it.  Errors are errno values, 0 for success.
+// on the disk, so a reader, or a power cut, never leaves half of it.  Errors
+// are errno values, 0 for success.
 #ifndef VANTREL_SUPPORT_HOST_OUTPUT_H_
 #define VANTREL_SUPPORT_HOST_OUTPUT_H_
 
@@ -15,7 +16,6 @@ namespace vantrel {
 
 // The text of an errno value ("No space left on device").
 std::string HostErrorText(int error);
-
 
 // A file written under a temporary name beside `path` and renamed over
 // it by Commit.  Destroyed without a successful Commit, it removes the
