@@ -1,9 +1,8 @@
 // Files the run writes outside the board, under host paths the sysop gave
 // on the command line: a web site's pages, a JSON document.  Unlike the
 // board's files these are named as the host names them, and each one is
-// replaced whole: written beside its final name and renamed over it once
-// on the disk, so a reader, or a power cut, never leaves half of it.  Errors
-// are errno values, 0 for success.
+// replaced whole: written beside its final name and renamed over it, so a
+// reader never sees half of it.  Errors are errno values, 0 for success.
 #ifndef VANTREL_SUPPORT_HOST_OUTPUT_H_
 #define VANTREL_SUPPORT_HOST_OUTPUT_H_
 
