@@ -48,6 +48,11 @@ class WatchedOutput : public OutputFile {
     if (err != 0) written_.failed = true;
     return err;
   }
+  int Sync() override {
+    int err = file_->Sync();
+    if (err != 0) written_.failed = true;
+    return err;
+  }
   bool WritesInPlace() const override { return file_->WritesInPlace(); }
 
  private:
@@ -60,6 +65,17 @@ class WatchedOutput : public OutputFile {
 std::unique_ptr<OutputFile> RecordingDisk::Create(const std::string& path,
                                                   int* dos_error) {
   if (IsBackup(path)) return inner().Create(path, dos_error);
+  NoteOld(path);
+  return Watch(path, inner().Create(path, dos_error));
+}
+
+std::unique_ptr<OutputFile> RecordingDisk::CreateBeside(const std::string& path,
+                                                        int* dos_error) {
+  NoteOld(path);
+  return Watch(path, inner().CreateBeside(path, dos_error));
+}
+
+void RecordingDisk::NoteOld(const std::string& path) {
   // The old bytes are read before they are replaced.
   auto written = std::make_unique<Written>();
   int err = 0;
@@ -87,7 +103,6 @@ std::unique_ptr<OutputFile> RecordingDisk::Create(const std::string& path,
     written->old_digest = it->second->old_digest;
     *it->second = *written;
   }
-  return Watch(path, inner().Create(path, dos_error));
 }
 
 std::unique_ptr<OutputFile> RecordingDisk::OpenForAppend(

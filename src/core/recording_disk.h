@@ -22,6 +22,8 @@ class RecordingDisk : public ForwardingDisk {
 
   std::unique_ptr<OutputFile> Create(const std::string& path,
                                      int* dos_error) override;
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override;
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override;
 
@@ -40,6 +42,8 @@ class RecordingDisk : public ForwardingDisk {
   };
 
  private:
+  // Notes the old bytes of a file the run is about to write whole.
+  void NoteOld(const std::string& path);
   std::unique_ptr<OutputFile> Watch(const std::string& path,
                                     std::unique_ptr<OutputFile> file);
 

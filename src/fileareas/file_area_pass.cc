@@ -103,6 +103,29 @@ std::map<std::string, int> ListingUses(RunContext& ctx, FileAreaPass& pass) {
 
 }  // namespace
 
+Status RewriteMasterListArea(RunContext& ctx, FileAreaPass& pass) {
+  const MasterList& master = pass.master;
+  CurrentArea& area = pass.area;
+  area = CurrentArea();
+  area.number = ctx.settings().MasterListArea;
+  area.numberText = NumberText(area.number);
+  area.record = master.record;
+  area.record.areaName = master.masterAreaName;
+  area.record.fileDirectory = master.masterDir;
+  area.record.onCdRom = false;
+  area.listingDir = master.masterDir;
+  area.listingName = "SFFILES.BBS";
+  // The run's one change to its settings: this area goes into neither the
+  // packed master list nor the finished bulletins.
+  ctx.EndMasterListAndFileLists();
+  pass.leaveOutMasterEntries = false;
+  const HeldListing& held = pass.heldMasterListing;
+  VANTREL_RETURN_IF_FAILED(ScanListing(ctx, pass.area, &pass.counts,
+                                       &pass.lookups,
+                                       held.file ? &held.lines : nullptr));
+  return RewriteListing(ctx, pass);
+}
+
 Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // The pass's records hold a thousand bulletin totals; keep them off the
   // stack.  The totals start at zero.
@@ -185,8 +208,10 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
   bool go_on = true;
   pass->inFileLists = false;
-  if (ctx.settings().MakeMasterList)
+  if (ctx.settings().MakeMasterList) {
     VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
+    if (go_on) VANTREL_RETURN_IF_FAILED(RewriteMasterListArea(ctx, *pass));
+  }
   if (web) {
     // The web outputs show the areas the bulletins show.
     if (master_area && (master_in_file_lists || pass->inFileLists))

@@ -19,6 +19,14 @@ class WebLists;
 // end of the pass.
 Status RunFileAreaPass(RunContext& ctx, WebLists* web = nullptr);
 
+// The master-list area once more, once its entries are added, so that its
+// header counts them; this time they stay in its listing.  The lines held
+// from its turn in the loop are read, and only this pass's listing
+// replaces the old one; without them, the listing on the disk is scanned
+// and rewritten.  The master list and the file-area bulletins are
+// finished: the area goes into neither again.
+Status RewriteMasterListArea(RunContext& ctx, FileAreaPass& pass);
+
 // Fills the current area from record k: its number, and where its listing
 // lies (a CD-ROM area's listing is SFFILES.<number> in TextDir).
 void SetCurrentArea(const std::string& text_dir, int64_t k,

@@ -155,6 +155,16 @@ struct NewFiles {
   std::vector<LeftFile> left;
 };
 
+// The master-list area's new listing between its turn in the loop and the
+// last pass over it: the replacement made in the loop, not yet closed, and
+// the lines written for it, to which the entries are added and which the
+// last pass reads.  So the listing is replaced once, entries and all, and
+// only after the master list and its archive are on the disk.
+struct HeldListing {
+  std::unique_ptr<OutputFile> file;
+  std::string lines;
+};
+
 // Everything one file-area pass keeps between its steps.
 struct FileAreaPass {
   FileAreasFile areas;
@@ -175,6 +185,7 @@ struct FileAreaPass {
   // Whether the area's row goes into the file-area bulletins, or would
   // were they made: the rewrite reached the listing's first line.
   bool inFileLists = false;
+  HeldListing heldMasterListing;
 };
 
 }  // namespace vantrel

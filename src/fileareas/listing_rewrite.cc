@@ -15,6 +15,7 @@
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
 #include "fileareas/new_files.h"
+#include "support/byte_files.h"
 #include "support/format.h"
 #include "support/text_file.h"
 
@@ -91,10 +92,18 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // It is read only when this area's own scan has just written it.
   const bool others_backup = !from_cd_rom && rewritten && area.record.onCdRom &&
                              !pass.counts.listingOpened;
+  // The master-list area's listing is held from its turn in the loop to
+  // the last pass over it, which reads the lines held and closes the
+  // replacement made in the loop.
+  HeldListing& held_listing = pass.heldMasterListing;
+  const bool reads_held = !pass.leaveOutMasterEntries && held_listing.file;
+  const bool holds = !reads_held && rewritten && HoldsMasterListing(ctx, pass);
   int err = 0;
   std::unique_ptr<InputFile> source =
-      others_backup ? nullptr
-                    : OpenForSharedReading(ctx.disk, source_path, &err);
+      reads_held ? std::unique_ptr<InputFile>(
+                       std::make_unique<BytesInput>(held_listing.lines))
+      : others_backup ? nullptr
+                      : OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {
     if (record) record->SetOutcome(ListingOutcome::kNotOpened);
     if (from_cd_rom) return Status::IoError(err, "opening", source_path);
@@ -113,7 +122,11 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // would lose it.
   const std::string listing_path = area.listingDir + area.listingName;
   std::unique_ptr<OutputFile> listing;
-  if (rewritten) {
+  std::string held_lines;
+  BytesOutput to_held(&held_lines);
+  if (reads_held) {
+    listing = std::move(held_listing.file);
+  } else if (rewritten) {
     if (pass.counts.listingOpened || !ctx.disk.FileExists(listing_path))
       listing = ctx.disk.CreateReplacement(listing_path, &err);
     if (!listing) {
@@ -123,7 +136,7 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       return Status();
     }
   }
-  ListingWriter writer(listing.get());
+  ListingWriter writer(holds ? &to_held : listing.get());
 
   // The backup begins with a byte-order mark only where the listing did;
   // otherwise such bytes belong to its first line.  (An older backup, of a
@@ -239,6 +252,12 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   if (int close_err = source->Close())
     return Status::IoError(close_err, "closing", source_path);
 
+  if (listing && holds) {
+    writer.Flush();
+    held_listing.file = std::move(listing);
+    held_listing.lines = std::move(held_lines);
+    return Status();
+  }
   if (listing) {
     int write_err = writer.Flush();
     // Written into the old listing itself: the backup must hold the old

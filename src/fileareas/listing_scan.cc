@@ -9,6 +9,7 @@
 #include "core/status_screen.h"
 #include "fileareas/area_plan.h"
 #include "fileareas/listing_lines.h"
+#include "support/byte_files.h"
 #include "support/text_file.h"
 
 namespace vantrel {
@@ -44,17 +45,20 @@ std::optional<int64_t> EntrySize(DiskInterface& disk, const AreaPlan& plan,
 }  // namespace
 
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
-                   ListingCounts* counts, ListedFileLookups* lookups) {
+                   ListingCounts* counts, ListedFileLookups* lookups,
+                   const std::string* held) {
   *counts = ListingCounts();
   if (lookups) lookups->Start(area.listingDir);
   std::string path = area.listingDir + area.listingName;
   const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
-  // What a run stopped in the middle of this area's rewrite left behind.
-  if (plan.rewritten)
-    ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
+  // What a run stopped in the middle of this area's rewrite left behind
+  // (held lines are bound for this run's own replacement, which stays).
+  const bool backed_up = plan.rewritten && !held;
+  if (backed_up) ctx.disk.RemoveLeftovers(area.listingDir, area.listingName);
   int err = 0;
   std::unique_ptr<InputFile> listing =
-      OpenForSharedReading(ctx.disk, path, &err);
+      held ? std::unique_ptr<InputFile>(std::make_unique<BytesInput>(*held))
+           : OpenForSharedReading(ctx.disk, path, &err);
   if (!listing) {
     counts->listingRefused = ctx.disk.RefusesLink(path);
     ShowError(ctx, ErrorKind::FileError, path + " Not Found", false);
@@ -64,7 +68,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
   std::unique_ptr<OutputFile> backup;
-  if (plan.rewritten) {
+  if (backed_up) {
     backup = ctx.disk.Create(backup_path, &err);
     if (!backup) {
       listing->Close();
@@ -142,6 +146,10 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   if (backup) {
     if (backup_writer.Flush() != 0)
       return Status::IoError(backup_writer.error(), "writing", backup_path);
+    // The listing is replaced next: the backup must hold the old lines on
+    // the disk first, whatever happens to the machine meanwhile.
+    if (int sync_err = backup->Sync())
+      return Status::IoError(sync_err, "writing", backup_path);
     if (int close_err = backup->Close())
       return Status::IoError(close_err, "closing", backup_path);
   }

@@ -11,9 +11,12 @@ namespace vantrel {
 struct RunContext;
 
 // With `lookups` set, the files are looked up through it, so that the
-// rewrite that follows can use what the scan found.
+// rewrite that follows can use what the scan found.  With `held`, the
+// listing is those lines, not yet on the disk (the master-list area's in
+// the last pass), and no backup is made of them.
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
-                   ListingCounts* counts, ListedFileLookups* lookups = nullptr);
+                   ListingCounts* counts, ListedFileLookups* lookups = nullptr,
+                   const std::string* held = nullptr);
 
 }  // namespace vantrel
 

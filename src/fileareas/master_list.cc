@@ -8,8 +8,6 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
-#include "fileareas/listing_rewrite.h"
-#include "fileareas/listing_scan.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/line_template.h"
@@ -124,10 +122,14 @@ Status CreateMasterList(DiskInterface& disk, const Settings& settings,
   master.record = record;
   master.path = master.masterDir + settings.MasterListName;
   master.buffer.clear();
+  // The list is written beside the old one and takes its name only when
+  // complete and on the disk, so that the entry in the listing always
+  // names a whole list, last night's or tonight's.
+  disk.RemoveLeftovers(master.masterDir, settings.MasterListName);
   int err = 0;
   // The archiver reads it, the run only asks its size.
   disk.NotReadBack(master.path);
-  master.file = disk.Create(master.path, &err);
+  master.file = disk.CreateBeside(master.path, &err);
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;
   values.Set("name", settings.BoardName)
@@ -231,6 +233,12 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
+  // The entries name the archive only once it is whole on the disk, under
+  // its name: the archiver's writes are waited for here.
+  if (outcome != ArchiveOutcome::kNotMade &&
+      ctx.disk.FileSizeOf(archive_path) >= 0 &&
+      ctx.disk.SyncToDisk(archive_path) != 0)
+    outcome = ArchiveOutcome::kNotMade;
   ShowStatusScreen(ctx);
   if (outcome == ArchiveOutcome::kNotMade) {
     pass.master.archiveNotMade = true;
@@ -242,8 +250,14 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   return Status();
 }
 
+bool HoldsMasterListing(const RunContext& ctx, const FileAreaPass& pass) {
+  return ctx.settings().MakeMasterList && pass.leaveOutMasterEntries &&
+         pass.area.number == ctx.settings().MasterListArea &&
+         !pass.area.record.onCdRom;
+}
+
 void AddMasterListEntries(RunContext& ctx, const MasterList& master,
-                          bool* go_on) {
+                          bool* go_on, std::string* held) {
   *go_on = true;
   const Settings& settings = ctx.settings();
   const std::string& dir = master.masterDir;
@@ -259,8 +273,10 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   // a new one is named SFFILES.BBS like every area's listing, as DOS would
   // store it.
   const std::string path = dir + "SFFILES.BBS";
-  std::string content;
-  if (ctx.disk.FileExists(path) && !ReadWholeFile(ctx.disk, path, &content)) {
+  std::string own_content;
+  std::string& content = held ? *held : own_content;
+  if (!held && ctx.disk.FileExists(path) &&
+      !ReadWholeFile(ctx.disk, path, &content)) {
     ShowError(ctx, ErrorKind::FileError, dir + "SFFILES.BBS Cannot Open",
               false);
     *go_on = false;
@@ -285,6 +301,8 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
   add_entry(settings.MasterListName, list_size);
   if (!master.archiveNotMade)
     add_entry(settings.MasterArchiveName, archive_size);
+  // The held listing is replaced by the last pass over the area.
+  if (held) return;
 
   int err = 0;
   std::unique_ptr<OutputFile> file = ctx.disk.CreateReplacement(path, &err);
@@ -311,29 +329,10 @@ void AddMasterListEntries(RunContext& ctx, const MasterList& master,
 }
 
 Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on) {
-  AddMasterListEntries(ctx, pass.master, go_on);
-  if (!*go_on) return Status();
-
-  // The master-list area once more, so that its header counts the two new
-  // entries; this time they stay in its listing.
-  const MasterList& master = pass.master;
-  CurrentArea& area = pass.area;
-  area = CurrentArea();
-  area.number = ctx.settings().MasterListArea;
-  area.numberText = NumberText(area.number);
-  area.record = master.record;
-  area.record.areaName = master.masterAreaName;
-  area.record.fileDirectory = master.masterDir;
-  area.record.onCdRom = false;
-  area.listingDir = master.masterDir;
-  area.listingName = "SFFILES.BBS";
-  // The run's one change to its settings: this area goes into neither the
-  // packed master list nor the finished bulletins.
-  ctx.EndMasterListAndFileLists();
-  pass.leaveOutMasterEntries = false;
-  VANTREL_RETURN_IF_FAILED(
-      ScanListing(ctx, pass.area, &pass.counts, &pass.lookups));
-  return RewriteListing(ctx, pass);
+  HeldListing& held = pass.heldMasterListing;
+  AddMasterListEntries(ctx, pass.master, go_on,
+                       held.file ? &held.lines : nullptr);
+  return Status();
 }
 
 }  // namespace vantrel

@@ -25,10 +25,15 @@ Status CopyToMasterList(MasterList& master, std::string_view line);
 // Closes the master list, runs the archiver and draws the status screen
 // anew.
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass);
-// Enters the master list and its archive in the master-list area's listing
-// and processes that area once more.  *go_on is false when that listing
-// could not be opened or replaced (the pass then ends without its closing
-// message).
+// Whether the pass is at the master-list area in the loop over the areas:
+// its new listing is then held (FileAreaPass::heldMasterListing) until the
+// entries are added to it, so that it is replaced once.
+bool HoldsMasterListing(const RunContext& ctx, const FileAreaPass& pass);
+// Enters the master list and its archive in the master-list area's
+// listing: in the listing held from the loop, or else in the listing on
+// the disk.  *go_on is false when that listing could not be opened or
+// replaced (the pass then ends without its closing message, and the area
+// gets no last pass).
 Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on);
 
 // The steps the operations above are made of.
@@ -43,10 +48,12 @@ Status WriteToMasterList(MasterList& master, std::string_view bytes);
 // open).
 Status CloseMasterList(MasterList& master);
 // Puts the entries of the master list and its archive at the end of the
-// master-list area's listing.  *go_on is false when the listing could not
-// be read or replaced; the old listing then stays as it was.
+// master-list area's listing: of `held`, the lines of a listing not yet on
+// the disk, when given, or else of the listing on the disk, which is
+// replaced.  *go_on is false when the listing could not be read or
+// replaced; the old listing then stays as it was.
 void AddMasterListEntries(RunContext& ctx, const MasterList& master,
-                          bool* go_on);
+                          bool* go_on, std::string* held = nullptr);
 
 }  // namespace vantrel
 

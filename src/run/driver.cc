@@ -19,6 +19,7 @@
 #include "run/options.h"
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
+#include "support/host_output.h"
 #include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/screen.h"
@@ -338,6 +339,15 @@ int RunWithLog(RunContext& ctx, const Options& options) {
   record.Finish();
   if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
   log.file.stream() << "exit code " << code << "\n" << std::flush;
+  // The record is on the disk before the run ends.
+  if (!log.file.failed()) {
+    if (int err = log.file.Sync()) {
+      ctx.err << "vantrel: cannot write the log " << options.log_path << ": "
+              << HostErrorText(err) << "\n";
+      ctx.err.flush();
+      log.file.MarkFailed();
+    }
+  }
   if (code == 0 && log.file.failed()) code = dos::kWriteFailure;
   return code;
 }

@@ -112,6 +112,9 @@ int main(int argc, char** argv) {
                              std::getenv("LANG")) ==
       vantrel::ScreenCharset::kUtf8;
   int code = vantrel::RunVantrel(ctx, parsed.options, std::cout);
+  // Whatever the run replaced is on the disk, names included, before it
+  // ends.
+  disk.SyncNewNames();
   screen.SetMirror(nullptr);
   mirror.reset();
   held_errors.ReleaseAtEnd();

@@ -58,9 +58,15 @@ class OutputFile {
   // Writes all bytes or returns the DOS error (101 for a short write, a full
   // disk included).
   virtual int Write(std::string_view bytes) = 0;
-  // Closes the file.  For a replacement (CreateReplacement) this is the
-  // moment the new content takes the old file's place, and only when every
-  // write succeeded; otherwise the old file stays and the error is returned.
+  // Waits until what was written is on the disk, and the file's name with
+  // it when the file was made anew: what a later step relies on (a backup
+  // before its listing is replaced).  0 or the DOS error.
+  virtual int Sync() { return 0; }
+  // Closes the file.  For a replacement (CreateReplacement, CreateBeside)
+  // this is the moment the new content takes the old file's place, and
+  // only when every write succeeded and the content is on the disk;
+  // otherwise the old file stays and the error is returned.  The new name
+  // is on the disk too when Close() returns.
   virtual int Close() = 0;
   // True for a replacement that Close() writes into the old file itself
   // rather than renaming over it (the old file's owner could not be given
@@ -83,7 +89,9 @@ class WorkDirectory {
   // number (0: done).
   virtual int Bring(const std::string& host_file, const std::string& name) = 0;
   // Moves the directory's `name` over the host file `host_file`, which
-  // keeps its permissions when it exists.  Returns a DOS error number.
+  // keeps its permissions when it exists, once its data is on the disk
+  // (the directory that receives it is the caller's to sync, through
+  // SyncToDisk).  Returns a DOS error number.
   virtual int MoveOut(const std::string& name,
                       const std::string& host_file) = 0;
 };
@@ -113,6 +121,15 @@ class DiskInterface {
   // A name that is not a plain file of one name is refused (DOS error 5).
   virtual std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                                     int* dos_error) = 0;
+  // As Create, but the new content is written beside the old file and
+  // takes its name only at Close(), once it is on the disk: until then,
+  // however the run ends, the old file stays whole.  For a file the run
+  // makes whole that others point at (the master list, named in a
+  // listing).  A layer without host files makes it with Create.
+  virtual std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                                   int* dos_error) {
+    return Create(path, dos_error);
+  }
   // Starts a new content for `path` that is written beside the old file and
   // moved over it by Close() only when complete; the old file's permissions,
   // owner and group are kept.  A link at `path` that the run follows stays:
@@ -164,8 +181,8 @@ class DiskInterface {
     (void)path;
     return false;
   }
-  // Waits until the data of the file `path` is on the disk; 0 or the DOS
-  // error.
+  // Waits until the data of the file `path` is on the disk, and its name
+  // in its directory (a file another program made); 0 or the DOS error.
   virtual int SyncToDisk(const std::string& path) {
     (void)path;
     return 0;

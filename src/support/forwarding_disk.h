@@ -23,6 +23,10 @@ class ForwardingDisk : public DiskInterface {
                                      int* dos_error) override {
     return inner_.Create(path, dos_error);
   }
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override {
+    return inner_.CreateBeside(path, dos_error);
+  }
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override {
     return inner_.OpenForAppend(path, dos_error);

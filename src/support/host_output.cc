@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "support/host_output_path.h"
+#include "support/host_sync.h"
 #include "support/real_files.h"
 
 namespace vantrel {
@@ -159,6 +160,9 @@ int HostReplacement::Commit() {
     StartTemporary();
   }
   if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  // On the disk before it takes the name, and the name after it: a power
+  // cut leaves the old file or the whole new one.
+  if (error_ == 0 && ::fdatasync(fd_) != 0) error_ = errno;
   if (::close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (to_standard_output_) return error_;
@@ -166,6 +170,7 @@ int HostReplacement::Commit() {
     error_ = errno;
   if (error_ != 0) ::unlink(temp_path_.c_str());
   temp_path_.clear();
+  if (error_ == 0) error_ = SyncDirectoryOf(path_);
   return error_;
 }
 

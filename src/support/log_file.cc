@@ -24,6 +24,9 @@ class LogFile::Buffer : public std::streambuf {
   static constexpr size_t kFlushSize = 64 << 10;
 
   UniqueFd fd;
+  // The log's directory, opened with the rights the log was opened with,
+  // so that its name can be made durable after the run gave them up.
+  UniqueFd dir;
   std::function<void(const std::string&)> told;
   bool failed = false;
 
@@ -100,9 +103,31 @@ LogFile::Outcome LogFile::Open(const std::string& path, std::string* cause) {
   if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) != 1)
     last = '\n';
   buffer_->fd = std::move(fd);
+  buffer_->dir.reset(
+      ::openat(place.dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (last != '\n') *stream_ << '\n';
   return Outcome::kOpen;
 }
+
+int LogFile::Sync() {
+  buffer_->Flush();
+  if (!buffer_->fd.valid() || buffer_->failed) return 0;
+  // What cannot be synced (EINVAL) keeps nothing to wait for.
+  while (::fdatasync(buffer_->fd.get()) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return errno;
+    break;
+  }
+  if (!buffer_->dir.valid()) return 0;
+  while (::fsync(buffer_->dir.get()) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return errno;
+    break;
+  }
+  return 0;
+}
+
+void LogFile::MarkFailed() { buffer_->failed = true; }
 
 bool LogFile::is_open() const { return buffer_->fd.valid(); }
 

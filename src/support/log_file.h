@@ -35,9 +35,15 @@ class LogFile {
   // whenever 64 KB wait.  Before Open, or after a failed write, what is
   // written is dropped.
   std::ostream& stream();
+  // Writes what waits and waits until the record is on the disk, the
+  // log's name in its directory included; 0, or the errno of what failed
+  // (a file system that cannot sync counts as done).
+  int Sync();
   // Called once, with the error's text, at the first write that fails.
   void OnWriteFailure(std::function<void(const std::string&)> told);
   bool failed() const;
+  // A record that could not be made durable counts as a failed write.
+  void MarkFailed();
 
  private:
   class Buffer;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "support/pinned_name.h"
@@ -32,11 +33,14 @@ std::string NotFollowed(const std::string& path, uid_t link_owner) {
 }  // namespace
 
 RealDiskInterface::RealDiskInterface(DriveMap drives, bool helper_threads)
-    : resolver_(std::move(drives)), look_ahead_(resolver_, helper_threads) {
+    : resolver_(std::move(drives)),
+      look_ahead_(resolver_, helper_threads),
+      helper_threads_(helper_threads) {
   resolver_.SetReadAhead(&look_ahead_);
 }
 
 RealDiskInterface::~RealDiskInterface() {
+  SyncNewNames();
   // The helper is waited for before the resolver it hands to goes.
   look_ahead_.ForgetDirectories();
   resolver_.Forget();
@@ -150,6 +154,13 @@ std::unique_ptr<OutputFile> RealDiskInterface::Create(const std::string& path,
 std::unique_ptr<OutputFile> RealDiskInterface::OpenForAppend(
     const std::string& path, int* dos_error) {
   return OpenForWriting(path, /*truncate=*/false, dos_error);
+}
+
+std::unique_ptr<OutputFile> RealDiskInterface::CreateBeside(
+    const std::string& path, int* dos_error) {
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, dos_error)) return nullptr;
+  return StartFileBeside(resolver_.DirFd(dir), dir, on_disk, this, dos_error);
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
@@ -266,7 +277,13 @@ int RealDiskInterface::SyncToDisk(const std::string& path) {
   if (!file) return dos_error;
   const int fd = static_cast<RealInputFile*>(file.get())->fd();
   if (::fdatasync(fd) != 0) return DosErrorFromErrno(errno);
-  return file->Close();
+  if (int err = file->Close()) return err;
+  std::string dir, on_disk;
+  if (!LocateFile(path, &dir, &on_disk, &dos_error)) return dos_error;
+  unsynced_dirs_.erase(dir);
+  if (int err = SyncDirectory(resolver_.DirFd(dir), dir, this))
+    return DosErrorFromErrno(err);
+  return 0;
 }
 
 bool RealDiskInterface::FileExists(const std::string& path) {
@@ -444,6 +461,98 @@ void RealDiskInterface::FilesChangedByOthers() {
 void RealDiskInterface::WroteIn(const std::string& dir,
                                 const std::string& name) {
   look_ahead_.WroteIn(dir, name, /*created=*/false);
+}
+
+int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                                         UniqueFd new_name_dir) {
+  // One wait at a time: an earlier one nothing relied on is taken first.
+  // Its outcome is told at the rename that relies on it, with or without
+  // the helper.
+  if (int err = TakePendingSync())
+    Notice("a backup in " + dir +
+           " could not be synced: " + std::string(std::strerror(err)));
+  pending_ = std::make_unique<PendingSync>();
+  pending_->data = std::move(data);
+  pending_->new_name_dir = std::move(new_name_dir);
+  pending_->dir = dir;
+  PendingSync* job = pending_.get();
+  auto sync = [job] {
+    for (;;) {
+      if (::fdatasync(job->data.get()) == 0) break;
+      if (errno == EINTR) continue;
+      job->error = errno;
+      return;
+    }
+    if (!job->new_name_dir.valid()) return;
+    // Told on the main thread, which owns the notice stream.
+    struct Quiet : WriteTracker {
+      void WroteIn(const std::string&, const std::string&) override {}
+      void NoteCreated(const std::string&, const std::string&) override {}
+      int RemoveAt(int, const std::string&) override { return 0; }
+      void DirectorySyncUnsupported(const std::string&) override {
+        unsupported = true;
+      }
+      bool unsupported = false;
+    } quiet;
+    job->error = SyncDirectory(job->new_name_dir.get(), job->dir, &quiet);
+    job->directory_unsupported = quiet.unsupported;
+  };
+  if (!helper_threads_) {
+    sync();
+    return 0;
+  }
+  if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
+  syncer_->Start(sync);
+  return 0;
+}
+
+int RealDiskInterface::TakePendingSync() {
+  if (!pending_) return 0;
+  if (syncer_) syncer_->Wait();
+  std::unique_ptr<PendingSync> done = std::move(pending_);
+  if (done->directory_unsupported) DirectorySyncUnsupported(done->dir);
+  return done->error;
+}
+
+int RealDiskInterface::SyncIfKept(int dir_fd, const std::string& dir) {
+  if (unsynced_dirs_.erase(dir) == 0) return 0;
+  return SyncDirectory(dir_fd, dir, this);
+}
+
+int RealDiskInterface::BeforeRename(int dir_fd, const std::string& dir) {
+  if (int err = TakePendingSync()) return err;
+  return SyncIfKept(dir_fd, dir);
+}
+
+int RealDiskInterface::AfterRename(int dir_fd, const std::string& dir,
+                                   bool own_dir) {
+  if (!own_dir) return SyncDirectory(dir_fd, dir, this);
+  unsynced_dirs_.insert(dir);
+  return 0;
+}
+
+int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
+  return SyncIfKept(dir_fd, dir);
+}
+
+void RealDiskInterface::SyncNewNames() {
+  if (int err = TakePendingSync())
+    Notice("a backup could not be synced: " + std::string(std::strerror(err)));
+  std::set<std::string> dirs;
+  dirs.swap(unsynced_dirs_);
+  for (const std::string& dir : dirs)
+    if (int err = SyncDirectory(AT_FDCWD, dir, this))
+      Notice("the new names in " + dir +
+             " could not be synced: " + std::string(std::strerror(err)));
+}
+
+void RealDiskInterface::DirectorySyncUnsupported(const std::string& dir) {
+  if (told_no_directory_sync_) return;
+  told_no_directory_sync_ = true;
+  Notice("the file system of " + dir +
+         " cannot sync a directory: a new name there is on the disk when "
+         "the file system puts it there (and so is every such name of this "
+         "run)");
 }
 
 void RealDiskInterface::NoteCreated(const std::string& dir,

@@ -22,6 +22,7 @@
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "support/disk_interface.h"
 #include "support/look_ahead.h"
 #include "support/real_files.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -48,6 +50,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   std::unique_ptr<OutputFile> OpenForAppend(const std::string& path,
                                             int* dos_error) override;
   int CheckWrite(const std::string& path, WriteKind kind) override;
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
   void RemoveLeftovers(const std::string& dir,
@@ -79,7 +83,15 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   void FilesChangedByOthers() override;
 
   // Whether the layer has started a thread of its own yet.
-  bool StartedThreads() const { return look_ahead_.StartedThreads(); }
+  bool StartedThreads() const {
+    return look_ahead_.StartedThreads() || syncer_ != nullptr;
+  }
+
+  // Waits until every name the run put in place is on the disk: the
+  // directories whose syncs were kept for later are synced.  A failure is
+  // named on the notice stream.  Called at the end of the run (and by the
+  // destructor).
+  void SyncNewNames();
 
   // Every name the layer removes (a link or pipe where it makes a file
   // anew, what killed runs left) is removed here, the link itself and
@@ -90,6 +102,22 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   // What the files this layer writes tell it.
   void WroteIn(const std::string& dir, const std::string& name) override;
   void NoteCreated(const std::string& dir, const std::string& name) override;
+  void DirectorySyncUnsupported(const std::string& dir) override;
+  // A backup's wait runs on a helper thread while the rewrite goes on (on
+  // this thread without helpers), and is waited for before the rename that
+  // relies on it, which a failed wait gives up; a directory's sync after a
+  // rename waits until something relies on it, or the end of the run.
+  int SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                        UniqueFd new_name_dir) override;
+  int BeforeRename(int dir_fd, const std::string& dir) override;
+  int AfterRename(int dir_fd, const std::string& dir, bool own_dir) override;
+  int BeforeEmptying(int dir_fd, const std::string& dir) override;
+
+  // The outcome of the wait handed to the helper, once it is known; 0
+  // when none is outstanding.
+  int TakePendingSync();
+  // Syncs `dir` now when its syncs were kept for later.
+  int SyncIfKept(int dir_fd, const std::string& dir);
 
   // ProbeFilesIn without the answers worked out ahead; `dir` is the
   // resolved directory of `board_dir`.
@@ -118,6 +146,22 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   LookAhead look_ahead_;
   // Whether the run was told that a listing is written in place.
   bool told_in_place_ = false;
+  // Whether the run was told that a directory's names cannot be synced.
+  bool told_no_directory_sync_ = false;
+  // The wait on the helper: the file and directory it syncs and what came
+  // of it, read once the helper is waited for.
+  struct PendingSync {
+    UniqueFd data;
+    UniqueFd new_name_dir;
+    std::string dir;
+    int error = 0;
+    bool directory_unsupported = false;
+  };
+  bool helper_threads_;
+  std::unique_ptr<BackgroundThread> syncer_;
+  std::unique_ptr<PendingSync> pending_;
+  // Host directories with names put in place whose sync is kept for later.
+  std::set<std::string> unsynced_dirs_;
 };
 
 }  // namespace vantrel

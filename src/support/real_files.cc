@@ -18,16 +18,13 @@ namespace vantrel {
 
 namespace {
 
-// Writes a file's data to the disk and waits until it is there (see the
-// replacement's commit for why that is enough).  Falls back to fsync()
-// where sync_file_range() is not available.
+// Waits until a file's data, and the size and blocks that reach it, are
+// on the disk: what a rename or a later step relies on.
 bool WrittenToDisk(int fd) {
-  if (::sync_file_range(fd, 0, 0,
-                        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                            SYNC_FILE_RANGE_WAIT_AFTER) == 0)
-    return true;
-  if (errno != ENOSYS && errno != EINVAL && errno != ESPIPE) return false;
-  return ::fsync(fd) == 0;
+  for (;;) {
+    if (::fdatasync(fd) == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 // The DOS error of a failed close(), 0 for none.
@@ -114,19 +111,50 @@ int CopyOver(int from, int64_t size, int to) {
   return WrittenToDisk(to) ? 0 : errno;
 }
 
+// A name nobody can foresee beside `target` in the directory open as
+// `dir_fd`, made with O_EXCL: whatever another account put in the
+// directory is never opened or written into.  Invalid, with errno, when
+// none can be made.
+UniqueFd MakeTemporary(int dir_fd, const std::string& target,
+                       std::string* temp) {
+  UniqueFd fd;
+  for (int tries = 0; !fd.valid() && tries < 100; ++tries) {
+    *temp = TempPrefix(target) + RandomPart();
+    // Read back too, when it is copied into the old file.
+    fd.reset(::openat(dir_fd, temp->c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0666));
+    if (!fd.valid() && errno != EEXIST) break;
+  }
+  return fd;
+}
+
 class RealOutputFile : public OutputFile {
  public:
+  // `new_name_dir`, when it holds one, is the directory in which the file
+  // was made anew: its new name is on the disk only once that is synced.
   RealOutputFile(UniqueFd fd, std::string dir, std::string name,
-                 WriteTracker* tracker)
+                 WriteTracker* tracker, UniqueFd new_name_dir)
       : fd_(std::move(fd)),
         dir_(std::move(dir)),
         name_(std::move(name)),
-        tracker_(tracker) {}
+        tracker_(tracker),
+        new_name_dir_(std::move(new_name_dir)) {}
 
   int Write(std::string_view bytes) override {
     if (!fd_.valid()) return dos::kWriteFailure;
     tracker_->WroteIn(dir_, name_);
     return WriteAll(fd_.get(), bytes) == 0 ? 0 : dos::kWriteFailure;
+  }
+
+  int Sync() override {
+    if (!fd_.valid()) return dos::kWriteFailure;
+    UniqueFd data(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+    if (!data.valid()) return DosErrorFromErrno(errno);
+    if (int err = tracker_->SyncBeforeRenames(dir_, std::move(data),
+                                              std::move(new_name_dir_)))
+      return DosErrorFromErrno(err);
+    return 0;
   }
 
   int Close() override { return DosErrorOfClose(fd_.Close()); }
@@ -136,6 +164,7 @@ class RealOutputFile : public OutputFile {
   std::string dir_;   // the host directory the file is in
   std::string name_;  // its name there
   WriteTracker* tracker_;
+  UniqueFd new_name_dir_;
 };
 
 // A replacement: the new content goes into a temporary file beside the
@@ -157,7 +186,7 @@ class ReplacementFile : public OutputFile {
   ReplacementFile(UniqueFd fd, UniqueFd target_dir_fd, std::string target,
                   std::string temp, bool has_old, mode_t old_mode,
                   UniqueFd in_place_fd, std::string dir, std::string name,
-                  WriteTracker* tracker)
+                  WriteTracker* tracker, bool own_dir)
       : fd_(std::move(fd)),
         target_dir_fd_(std::move(target_dir_fd)),
         target_(std::move(target)),
@@ -167,7 +196,8 @@ class ReplacementFile : public OutputFile {
         in_place_fd_(std::move(in_place_fd)),
         dir_(std::move(dir)),
         name_(std::move(name)),
-        tracker_(tracker) {}
+        tracker_(tracker),
+        own_dir_(own_dir) {}
 
   // The old file open in place is closed before the target's directory.
   ~ReplacementFile() override { Abandon(); }
@@ -180,9 +210,6 @@ class ReplacementFile : public OutputFile {
       return dos::kWriteFailure;
     }
     size_ += static_cast<int64_t>(bytes.size());
-    // What is written is sent on to the disk at once, so that the wait
-    // before the rename is for the last part only.
-    (void)::sync_file_range(fd_.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
     return 0;
   }
 
@@ -201,24 +228,25 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
-    // The new content must be on the disk before its name replaces the old
-    // file, or a power failure could leave an empty listing behind.  The
-    // data is written out and waited for; the rename that follows is a
-    // change of the file system's own records, which its journal keeps in
-    // order behind the new file's size and blocks, so after a crash the
-    // listing is the old one or the complete new one.  This costs the
-    // file's own writes only, not a journal commit for every listing as
-    // fsync() would.  Where sync_file_range() is not supported, fsync().
-    if (!WrittenToDisk(fd_.get())) {
-      Abandon();
-      return dos::kWriteFailure;
-    }
     // The owner was given when the file was made (a change of owner may
     // clear mode bits, so the mode comes after it).
     if (has_old_ && ::fchmod(fd_.get(), old_mode_ & 07777) != 0) {
       int err = DosErrorFromErrno(errno);
       Abandon();
       return err;
+    }
+    // The new content must be on the disk before its name replaces the old
+    // file: no file system promises to keep a rename behind the data of the
+    // file renamed, and a power cut could otherwise leave an empty or cut
+    // listing under the old name.  A failed wait gives the new content up.
+    if (!WrittenToDisk(fd_.get())) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
+    // And what the new name relies on (the backup) before it.
+    if (tracker_->BeforeRename(target_dir_fd_.get(), dir_) != 0) {
+      Abandon();
+      return dos::kWriteFailure;
     }
     const int close_errno = fd_.Close();
     if (close_errno != 0) {
@@ -231,10 +259,13 @@ class ReplacementFile : public OutputFile {
       tracker_->RemoveAt(target_dir_fd_.get(), temp_);
       return err;
     }
-    // The directory is not synced: whether a crash keeps the rename or not,
-    // the listing is one complete version, old or new, and the old one is
-    // in the backup as well.
     tracker_->NoteCreated(dir_, name_);
+    // The rename itself is on the disk only once its directory is: the
+    // tracker syncs it before what relies on it (the next CD-ROM area's
+    // backup in the same directory, the end of the run).  The new file is
+    // in place either way.
+    if (int err = tracker_->AfterRename(target_dir_fd_.get(), dir_, own_dir_))
+      return DosErrorFromErrno(err);
     return 0;
   }
 
@@ -245,7 +276,10 @@ class ReplacementFile : public OutputFile {
       Abandon();
       return dos::kWriteFailure;
     }
-    const int err = CopyOver(fd_.get(), size_, in_place_fd_.get());
+    // The backup is on the disk before the first byte of the old file is
+    // overwritten.
+    int err = tracker_->BeforeRename(target_dir_fd_.get(), dir_);
+    if (err == 0) err = CopyOver(fd_.get(), size_, in_place_fd_.get());
     Abandon();
     const int close_errno = in_place_fd_.Close();
     if (err != 0) return DosErrorFromErrno(err);
@@ -268,6 +302,7 @@ class ReplacementFile : public OutputFile {
   std::string dir_;
   std::string name_;
   WriteTracker* tracker_;
+  bool own_dir_;  // the target is in `dir_`, not where a link led
   int64_t size_ = 0;
   bool failed_ = false;
   bool closed_ = false;
@@ -341,7 +376,16 @@ std::unique_ptr<OutputFile> OpenOutputFile(
   const int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY |
                     (truncate ? 0 : O_APPEND);
   // No O_TRUNC: what is there is looked at before anything of it is lost.
-  UniqueFd fd(::openat(dir_fd, at.c_str(), flags | O_CREAT, 0666));
+  // A file that is there is opened as it is; one that is not is made, and
+  // its name is then new in the directory.
+  bool made = false;
+  UniqueFd fd(::openat(dir_fd, at.c_str(), flags));
+  for (int tries = 0; !fd.valid() && errno == ENOENT && tries < 3; ++tries) {
+    fd.reset(::openat(dir_fd, at.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    made = fd.valid();
+    if (!fd.valid() && errno == EEXIST)
+      fd.reset(::openat(dir_fd, at.c_str(), flags));
+  }
   bool plain = fd.valid();
   if (!fd.valid() && errno != ELOOP && errno != ENXIO) {
     *dos_error = DosErrorFromErrno(errno);
@@ -367,13 +411,61 @@ std::unique_ptr<OutputFile> OpenOutputFile(
       *dos_error = DosErrorFromErrno(errno);
       return nullptr;
     }
-  } else if (truncate && ::ftruncate(fd.get(), 0) != 0) {
-    *dos_error = DosErrorFromErrno(errno);
-    return nullptr;
+    made = true;
+  } else if (truncate) {
+    // What is emptied here may be what a rename just put in the directory
+    // relies on (the CD-ROM areas' shared backup): that rename goes to the
+    // disk first.
+    if (int err = tracker->BeforeEmptying(dir_fd, dir)) {
+      *dos_error = DosErrorFromErrno(err);
+      return nullptr;
+    }
+    if (::ftruncate(fd.get(), 0) != 0) {
+      *dos_error = DosErrorFromErrno(errno);
+      return nullptr;
+    }
   }
   tracker->NoteCreated(dir, on_disk);
+  // The directory, for a sync of the new name; the layer's kept
+  // descriptor may be closed meanwhile.
+  UniqueFd new_name_dir;
+  if (made)
+    new_name_dir.reset(
+        dir_fd == AT_FDCWD
+            ? ::open(DirForOpen(dir), O_PATH | O_DIRECTORY | O_CLOEXEC)
+            : ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
   *dos_error = 0;
-  return std::make_unique<RealOutputFile>(std::move(fd), dir, on_disk, tracker);
+  return std::make_unique<RealOutputFile>(std::move(fd), dir, on_disk, tracker,
+                                          std::move(new_name_dir));
+}
+
+int WriteTracker::SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                                    UniqueFd new_name_dir) {
+  if (!WrittenToDisk(data.get())) return errno;
+  if (new_name_dir.valid()) return SyncDirectory(new_name_dir.get(), dir, this);
+  return 0;
+}
+
+int WriteTracker::AfterRename(int dir_fd, const std::string& dir,
+                              bool own_dir) {
+  (void)own_dir;
+  return SyncDirectory(dir_fd, dir, this);
+}
+
+int SyncDirectory(int dir_fd, const std::string& dir, WriteTracker* tracker) {
+  UniqueFd fd(dir_fd == AT_FDCWD
+                  ? ::open(DirForOpen(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                  : ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  while (::fsync(fd.get()) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) return errno;
+    // A file system that cannot sync a directory keeps its names as it
+    // keeps them; there is nothing more to wait for.
+    if (tracker) tracker->DirectorySyncUnsupported(dir);
+    break;
+  }
+  return 0;
 }
 
 std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
@@ -393,6 +485,7 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   }
   // The replacement's own directory descriptor: the layer's kept ones may
   // be closed while it is written.
+  const bool own_dir = !target->owned_dir.valid();
   UniqueFd target_dir_fd;
   if (target->owned_dir.valid()) {
     target_dir_fd = std::move(target->owned_dir);
@@ -405,18 +498,8 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
-  // A name nobody can foresee, made with O_EXCL: whatever another account
-  // put in the directory is never opened or written into.
   std::string temp;
-  UniqueFd fd;
-  for (int tries = 0; !fd.valid() && tries < 100; ++tries) {
-    temp = TempPrefix(target->name) + RandomPart();
-    // Read back too, when it is copied into the old file.
-    fd.reset(::openat(target_dir_fd.get(), temp.c_str(),
-                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0666));
-    if (!fd.valid() && errno != EEXIST) break;
-  }
+  UniqueFd fd = MakeTemporary(target_dir_fd.get(), target->name, &temp);
   if (!fd.valid()) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
@@ -450,7 +533,44 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   *dos_error = 0;
   return std::make_unique<ReplacementFile>(
       std::move(fd), std::move(target_dir_fd), target->name, temp, has_old,
-      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker);
+      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker,
+      own_dir);
+}
+
+std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
+                                            const std::string& on_disk,
+                                            WriteTracker* tracker,
+                                            int* dos_error) {
+  UniqueFd target_dir_fd(
+      dir_fd == AT_FDCWD
+          ? ::open(DirForOpen(dir), O_PATH | O_DIRECTORY | O_CLOEXEC)
+          : ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+  if (!target_dir_fd.valid()) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  // A link or anything else at the name is replaced by the new file, as
+  // Create makes such a name anew; a regular file's mode is kept.
+  struct stat old;
+  const bool exists = ::fstatat(target_dir_fd.get(), on_disk.c_str(), &old,
+                                AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISDIR(old.st_mode)) {
+    *dos_error = dos::kAccessDenied;
+    return nullptr;
+  }
+  const bool has_old = exists && S_ISREG(old.st_mode);
+  std::string temp;
+  UniqueFd fd = MakeTemporary(target_dir_fd.get(), on_disk, &temp);
+  if (!fd.valid()) {
+    *dos_error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  tracker->WroteIn(dir, temp);
+  *dos_error = 0;
+  return std::make_unique<ReplacementFile>(
+      std::move(fd), std::move(target_dir_fd), on_disk, temp, has_old,
+      has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker,
+      /*own_dir=*/true);
 }
 
 bool LooksLikeTemporary(std::string_view entry) {

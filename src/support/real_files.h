@@ -5,9 +5,11 @@
 // A replacement writes into a temporary file beside its target, named
 // "." + the target's name + ".vantrel-" + six unforeseeable letters and
 // made with O_EXCL, so that nothing another account put there is ever
-// written into.  Close() waits until the content is on the disk and
-// renames it over the target, keeping the old file's mode; whenever the
-// program stops, the target is the old file or the complete new one.
+// written into.  Close() waits until the content is on the disk
+// (fdatasync), renames it over the target, keeping the old file's mode,
+// and waits until the directory holds the new name on the disk (fsync of
+// the directory); whenever the program stops, and after a power cut, the
+// target is the old file or the complete new one.
 // When the new file cannot be given the old one's owner and group (a run
 // by a member of the board's group, not its owner), the complete content
 // is copied into the old file instead, which keeps both.  A protected file
@@ -51,7 +53,46 @@ class WriteTracker {
   // Removes the name itself, a link included and never what it points to;
   // 0 or -1 with errno.
   virtual int RemoveAt(int dir_fd, const std::string& name) = 0;
+  // The file system of the host directory `dir` cannot sync a directory
+  // (EINVAL): its names are as durable as it makes them.
+  virtual void DirectorySyncUnsupported(const std::string& dir) { (void)dir; }
+
+  // The waits for the disk.  A tracker may keep them for later, as long as
+  // nothing relies on what is not yet on the disk; these defaults wait at
+  // once.
+  //
+  // `data` (a descriptor the tracker takes) holds what a rename in the host
+  // directory `dir` will rely on (a backup, before its listing is
+  // replaced): it is on the disk, with its name when `new_name_dir` holds
+  // the directory it was made in, before anything is renamed there.  0 or
+  // the errno of a wait that failed.
+  virtual int SyncBeforeRenames(const std::string& dir, UniqueFd data,
+                                UniqueFd new_name_dir);
+  // Before a rename into `dir` (open as `dir_fd`), or an old file is written
+  // over in place: what it relies on is on the disk.  0 or the errno.
+  virtual int BeforeRename(int dir_fd, const std::string& dir) {
+    (void)dir_fd;
+    (void)dir;
+    return 0;
+  }
+  // After a rename into `dir`: the name is to be on the disk before
+  // anything relies on it and before the run ends.  `own_dir` is false
+  // for a directory a link led to, which is not `dir`.  0 or the errno.
+  virtual int AfterRename(int dir_fd, const std::string& dir, bool own_dir);
+  // Before a file of `dir` is emptied to be written anew.  0 or the errno.
+  virtual int BeforeEmptying(int dir_fd, const std::string& dir) {
+    (void)dir_fd;
+    (void)dir;
+    return 0;
+  }
 };
+
+// Waits until the names in a directory are on the disk: the directory open
+// as `dir_fd` (any descriptor of it, O_PATH too), or with AT_FDCWD the host
+// directory `dir`.  0 or the errno.  A file system that cannot sync a
+// directory (EINVAL) is told to the tracker, when there is one, and counts
+// as done.
+int SyncDirectory(int dir_fd, const std::string& dir, WriteTracker* tracker);
 
 // A file open for reading.  A file that does not own its descriptor leaves
 // it open: the look-ahead's helper reads a listing whose descriptor the
@@ -98,6 +139,18 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
                                              const std::string& on_disk,
                                              WriteTracker* tracker,
                                              int* dos_error);
+
+// Starts a new file for the name `on_disk` of the host directory `dir`
+// (open as `dir_fd`, or AT_FDCWD) that is written beside it, as a
+// replacement is, and renamed over the name by Close() once its data is on
+// the disk: until then whatever the name holds stays as it is.  Nothing is
+// written through a link at the name (it is replaced); a regular file's
+// mode is kept.  Null with the DOS error for a directory at the name or a
+// temporary file that cannot be made.
+std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
+                                            const std::string& on_disk,
+                                            WriteTracker* tracker,
+                                            int* dos_error);
 
 // Whether a directory entry may be a replacement's temporary file (of any
 // target).

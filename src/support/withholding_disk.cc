@@ -56,6 +56,30 @@ class HeldReplacement : public OutputFile {
   std::function<int(std::string)> done_;
 };
 
+// Collects a file made beside its name and puts it in place on Close();
+// with `size_only` it counts the bytes and keeps none.
+class HeldBeside : public OutputFile {
+ public:
+  HeldBeside(bool size_only, std::function<int(std::string, int64_t)> done)
+      : size_only_(size_only), done_(std::move(done)) {}
+  int Write(std::string_view bytes) override {
+    size_ += static_cast<int64_t>(bytes.size());
+    if (!size_only_) bytes_.append(bytes);
+    return 0;
+  }
+  int Close() override {
+    int err = done_ ? done_(std::move(bytes_), size_) : 0;
+    done_ = nullptr;
+    return err;
+  }
+
+ private:
+  bool size_only_;
+  std::string bytes_;
+  int64_t size_ = 0;
+  std::function<int(std::string, int64_t)> done_;
+};
+
 std::string Upper(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
@@ -209,6 +233,26 @@ std::unique_ptr<OutputFile> WithholdingDisk::OpenForAppend(
   HeldFile* file = Hold(path, true, dos_error);
   if (!file) return nullptr;
   return std::make_unique<HeldOutput>(file);
+}
+
+std::unique_ptr<OutputFile> WithholdingDisk::CreateBeside(
+    const std::string& path, int* dos_error) {
+  if ((*dos_error = inner().CheckWrite(path, WriteKind::kCreate)) != 0)
+    return nullptr;
+  // Whatever stood at the name stays until Close(); a file no read will
+  // come for is only counted, however large.
+  const bool size_only = not_read_back_.count(KeyOf(path)) > 0;
+  return std::make_unique<HeldBeside>(
+      size_only, [this, path](std::string bytes, int64_t size) {
+        int err = 0;
+        HeldFile* file = Hold(path, false, &err);
+        if (!file) return err;
+        if (file->size_only)
+          file->size = size;
+        else
+          file->bytes = std::make_shared<std::string>(std::move(bytes));
+        return 0;
+      });
 }
 
 std::unique_ptr<OutputFile> WithholdingDisk::CreateReplacement(

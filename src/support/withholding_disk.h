@@ -47,6 +47,9 @@ class WithholdingDisk : public ForwardingDisk {
   void NotReadBack(const std::string& path) override;
   void DoneWithListing(const std::string& dir,
                        const std::string& name) override;
+  // Held as a replacement is, from its Close() on, but not told as one.
+  std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
+                                           int* dos_error) override;
   void RemoveLeftovers(const std::string&, const std::string&) override {}
   int SyncToDisk(const std::string&) override { return 0; }
   bool FileExists(const std::string& path) override;

@@ -119,6 +119,13 @@ class HostWorkDirectory : public WorkDirectory {
 
   int MoveOut(const std::string& name, const std::string& host_file) override {
     const std::string source = PathOf(name);
+    // The tool's writes reach the disk before the archive takes the old
+    // one's name; its directory is synced by the caller.
+    int data = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (data < 0) return DosErrorFromErrno(errno);
+    const int synced = ::fdatasync(data) == 0 ? 0 : errno;
+    ::close(data);
+    if (synced != 0) return DosErrorFromErrno(synced);
     struct stat old;
     if (::stat(host_file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
       ::chmod(source.c_str(), old.st_mode & 07777);

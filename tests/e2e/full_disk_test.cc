@@ -193,7 +193,11 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
     EXPECT_EQ(101, run.exit_code);
     EXPECT_EQ(RunTimeError("C:\\FILES\\MASTER\\ALLFILES.TXT"), run.err);
     BoardTree expected = TreeEndedInArea(failed, 30);
-    expected[master] = full_list.substr(0, limit);
+    // The list is written beside the old one, which stays as it was.
+    if (original_tree.count(master))
+      expected[master] = original_tree.at(master);
+    else
+      expected.erase(master);
     for (const std::string& path : BulletinFiles(*test_board, Family::kFiles))
       expected[path] =
           BulletinAfterRows(reference_tree.at(path), keys,
@@ -219,8 +223,12 @@ TEST_F(FullDiskTest, BackupEndsTheRunAndKeepsItsListing) {
   std::vector<std::string> keys = {AreaKey(1), AreaKey(2)};
   for (const std::string& path : BulletinFiles(*test_board, Family::kFiles))
     expected[path] = BulletinAfterRows(reference_tree.at(path), keys, 1);
-  // Area 1's lines are still in the master list's buffer.
-  expected[Path(std::string(kMasterDir) + "ALLFILES.TXT")] = "";
+  // The master list is written beside the old one, which stays as it was.
+  const std::string master = Path(std::string(kMasterDir) + "ALLFILES.TXT");
+  if (original_tree.count(master))
+    expected[master] = original_tree.at(master);
+  else
+    expected.erase(master);
   EXPECT_TRUE(SameTree(expected, ReadBoardTree(test_board->root())));
 }
 

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -123,33 +124,33 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
   return calls;
 }
 
-// The sample board, its master-list area without the entries an earlier run
-// left in its listing.  With them, a run killed after that area's listing
-// was rewritten (which leaves the old entries out) and before the new
-// entries were added leaves a listing with no entries at all; the next run
-// then finds neither the old nor the new ones, and its counts and master
-// list are those of neither one run nor two.  Nothing is lost by that (the
-// entries are made afresh at the end), but the board is not that of an
-// uninterrupted run, so the test's board starts without them.
+// The sample board, whose master-list area's listing holds the entries an
+// earlier run made.
 BoardDescription KillBoard() {
   BoardDescription board;
   std::string error;
   EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  for (FileAreaDescription& area : board.areas) {
-    if (area.directory != kMasterDir) continue;
-    std::vector<std::string> kept;
-    for (const std::string& line : area.listing_lines)
-      if (line.rfind("ALLFILES.", 0) != 0) kept.push_back(line);
-    area.listing_lines = kept;
-  }
   return board;
+}
+
+// The size an entry line of a listing gives, the commas taken out; -1 for
+// none.
+int64_t EntrySize(const std::string& line) {
+  std::string digits;
+  for (size_t i = 13; i < 21 && i < line.size(); ++i)
+    if (std::isdigit(static_cast<unsigned char>(line[i]))) digits += line[i];
+  return digits.empty() ? -1 : std::stoll(digits);
 }
 
 // Runs the program on the board under strace with `strace_options`; the
 // trace goes where they say, never into the program's standard error.
+// `words` go before the board's own arguments.
 ProgramOutput RunTraced(const BuiltBoard& board,
-                        std::vector<std::string> strace_options) {
+                        std::vector<std::string> strace_options,
+                        const std::vector<std::string>& words = {},
+                        const std::vector<std::string>& extra_env = {}) {
   std::vector<std::string> env = board.Environment();
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   // LeakSanitizer stops the program with ptrace at its end, which it cannot
   // while strace traces it.
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
@@ -157,6 +158,7 @@ ProgramOutput RunTraced(const BuiltBoard& board,
   arguments.insert(arguments.end(), strace_options.begin(),
                    strace_options.end());
   arguments.push_back(VANTREL_BINARY);
+  for (const std::string& a : words) arguments.push_back(a);
   for (const std::string& a : board.Arguments()) arguments.push_back(a);
   RunOptions options;
   options.working_dir = board.root();
@@ -214,30 +216,35 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
   const std::vector<TracedCall> calls = ParseTrace(ReadWholeFile(trace_path));
   ASSERT_GT(calls.size(), 100u);
 
-  // Each listing's replacements, by the index of the rename in the run.
+  // Each listing's replacements, by the index of the rename in the run, and
+  // the master list's.
   std::map<std::string, std::vector<size_t>> renames;
+  const std::string master_list =
+      TreePath(board, std::string(kMasterDir) + "ALLFILES.TXT");
+  std::vector<size_t> list_renames;
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].renamed_to.empty()) continue;
     ASSERT_EQ(0u, calls[i].renamed_to.rfind(board.root() + "/", 0));
     const std::string renamed =
         calls[i].renamed_to.substr(board.root().size() + 1);
+    if (renamed == master_list) list_renames.push_back(i);
     // The new archive is moved into place too; only listings count here.
     if (new_listings.count(renamed) == 0) continue;
     renames[renamed].push_back(i);
   }
+  // Every listing that changes is replaced once, the master-list area's
+  // too (its entries with it), after the master list is in place.
   const std::string master_listing =
       TreePath(board, std::string(kMasterDir) + "SFFILES.BBS");
-  ASSERT_EQ(3u, renames[master_listing].size());
   for (const auto& [listing, bytes] : new_listings) {
     SCOPED_TRACE(listing);
-    EXPECT_EQ(listing == master_listing       ? 3u
-              : original.at(listing) == bytes ? 0u
-                                              : 1u,
-              renames[listing].size());
+    EXPECT_EQ(original.at(listing) == bytes ? 0u : 1u, renames[listing].size());
   }
-  // After the second replacement of the master-list area's listing, which
-  // enters the master list and its archive, the next run is a second run.
-  const size_t entries_added = renames[master_listing][1];
+  ASSERT_EQ(1u, renames[master_listing].size());
+  ASSERT_EQ(1u, list_renames.size());
+  const size_t list_renamed = list_renames[0];
+  const size_t entries_added = renames[master_listing][0];
+  ASSERT_LT(list_renamed, entries_added);
 
   // Kill points spread over the whole run: every k-th call, and the calls
   // right before and after each replacement.
@@ -251,10 +258,10 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       points.insert(i);
       if (i + 1 < calls.size()) points.insert(i + 1);
     }
+  points.insert(list_renamed);
+  points.insert(list_renamed + 1);
+  points.insert((list_renamed + entries_added) / 2);
 
-  // The master-list area's listing between its replacements: one version
-  // for each number of replacements made, the same at every kill point.
-  std::map<size_t, std::string> master_versions;
   for (size_t point : points) {
     const TracedCall& call = calls[point];
     SCOPED_TRACE("killed entering " + call.name + " number " +
@@ -279,16 +286,7 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
           std::lower_bound(at.begin(), at.end(), point) - at.begin());
       ASSERT_EQ(1u, listings.count(listing));
       const std::string& now = listings.at(listing);
-      if (made == 0) {
-        EXPECT_TRUE(SameBytes(original.at(listing), now));
-      } else if (made == at.size()) {
-        EXPECT_TRUE(SameBytes(bytes, now));
-      } else {
-        auto [version, added] = master_versions.emplace(made, now);
-        if (!added) {
-          EXPECT_TRUE(SameBytes(version->second, now));
-        }
-      }
+      EXPECT_TRUE(SameBytes(made == 0 ? original.at(listing) : bytes, now));
     }
 
     // Every bulletin and the master list is, at the kill, the beginning of
@@ -313,6 +311,32 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     ProgramOutput next = board.Run();
     EXPECT_EQ(0, next.exit_code) << next.err;
     EXPECT_EQ(first.err, next.err);
+    if (point > list_renamed && point <= entries_added) {
+      // Tonight's master list is in place, the listing still has last
+      // night's entries: the next run counts tonight's list and copies last
+      // night's entry lines into its own, so its board is neither that of
+      // one run nor of two.  Every other listing is, and the entries it
+      // makes name the files as they are.
+      const BoardTree now = ComparableTree(board.root());
+      for (const auto& [listing, bytes] : new_listings) {
+        if (listing == master_listing) continue;
+        SCOPED_TRACE(listing);
+        EXPECT_TRUE(SameBytes(bytes, now.at(listing)));
+      }
+      const std::vector<std::string> lines = TextLines(now.at(master_listing));
+      for (const char* name : {"ALLFILES.TXT", "ALLFILES.ZIP"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> entries;
+        for (const std::string& line : lines)
+          if (line.rfind(name, 0) == 0) entries.push_back(line);
+        ASSERT_EQ(1u, entries.size());
+        const std::string file = board.Host(std::string(kMasterDir) + name);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)),
+                  EntrySize(entries[0]));
+      }
+      continue;
+    }
     BoardTree expected = point > entries_added ? twice : once;
     if (point <= entries_added) {
       for (const auto& [listing, at] : renames) {
@@ -324,23 +348,163 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     }
     EXPECT_TRUE(SameTree(expected, ComparableTree(board.root())));
   }
+}
 
-  // The versions between: first the area rewritten in the loop, then the
-  // same with the two new entries appended.
-  ASSERT_EQ(2u, master_versions.size());
-  const std::string& final_listing = new_listings.at(master_listing);
-  const std::vector<std::string> final_lines = TextLines(final_listing);
-  ASSERT_GE(final_lines.size(), 2u);
-  const std::string entries = Crlf({final_lines.end() - 2, final_lines.end()});
-  EXPECT_TRUE(SameBytes(master_versions[1] + entries, master_versions[2]));
-  EXPECT_EQ(1u, Occurrences(master_versions[1], kCredit));
-  const size_t body = final_listing.find("\r\nNEWFILES.TXT");
-  const size_t rewritten_body = master_versions[1].find("\r\nNEWFILES.TXT");
-  ASSERT_NE(std::string::npos, body);
-  ASSERT_NE(std::string::npos, rewritten_body);
-  EXPECT_EQ(
-      final_listing.substr(body, final_listing.size() - body - entries.size()),
-      master_versions[1].substr(rewritten_body));
+// One call of a run traced with -y: its name, and the host paths of its
+// descriptor arguments and of its quoted names, in order (a name given
+// relative to a directory descriptor joined to it; one relative to the
+// current directory joined to `cwd`).
+struct PathCall {
+  std::string name;
+  std::vector<std::string> paths;
+  bool for_writing = false;  // an open for writing
+  bool made_anew = false;    // an open that made the file
+};
+
+std::vector<PathCall> ParsePathTrace(const std::string& trace,
+                                     const std::string& cwd) {
+  std::vector<PathCall> calls;
+  std::istringstream lines(trace);
+  std::string line;
+  while (std::getline(lines, line)) {
+    // With -f each line begins with the process's number.
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+      line = line.substr(
+          std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+    const size_t paren = line.find('(');
+    if (paren == std::string::npos || paren == 0 ||
+        !std::isalpha(static_cast<unsigned char>(line[0])) ||
+        line.find(" = -1 ") != std::string::npos)
+      continue;  // signals, the exit, failed calls
+    PathCall call;
+    call.name = line.substr(0, paren);
+    call.for_writing = line.find("O_WRONLY") != std::string::npos ||
+                       line.find("O_RDWR") != std::string::npos;
+    call.made_anew = line.find("O_EXCL") != std::string::npos;
+    std::string dir;  // the descriptor just before a name
+    for (size_t at = paren + 1; at < line.size();) {
+      if (line[at] == '"') {
+        const size_t end = line.find('"', at + 1);
+        if (end == std::string::npos) break;
+        std::string name = line.substr(at + 1, end - at - 1);
+        if (name.empty() || name[0] != '/')
+          name = (dir.empty() ? cwd : dir) + "/" + name;
+        call.paths.push_back(name);
+        dir.clear();
+        at = end + 1;
+      } else if (line[at] == '<') {
+        const size_t end = line.find('>', at);
+        if (end == std::string::npos) break;
+        dir = line.substr(at + 1, end - at - 1);
+        call.paths.push_back(dir);
+        at = end + 1;
+      } else {
+        ++at;
+      }
+    }
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+std::string ParentOf(const std::string& path) {
+  return fs::path(path).parent_path().string();
+}
+
+// What a power cut may undo is only what no sync covered: every file the
+// run puts in place under a name (listings, the master list, its archive,
+// pages, the JSON document) has its data waited for before the rename, its
+// directory synced after it and before the run ends, and the listing's
+// backup is on the disk, name included, before the listing is replaced.
+TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* what;
+    bool outputs;
+    std::vector<std::string> env;
+  } cases[] = {
+      {"plain", false, {}},
+      {"with --log --html --json", true, {}},
+      {"without helper threads", false, {"VANTREL_HELPER_THREADS=0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool outputs = c.outputs;
+    BuiltBoard board(KillBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    ScratchDirectory scratch;
+    std::vector<std::string> options;
+    if (outputs)
+      options = {"--log",  scratch.path() + "/run.log",
+                 "--html", scratch.path() + "/site",
+                 "--json", scratch.path() + "/board.json"};
+    const std::string trace_path = scratch.path() + "/trace";
+    ProgramOutput run = RunTraced(
+        board,
+        {"-f", "-o", trace_path, "-e",
+         "trace=" + TracedSet({"openat", "rename", "renameat", "renameat2",
+                               "fsync", "fdatasync", "link", "linkat"})},
+        options, c.env);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const std::vector<PathCall> calls =
+        ParsePathTrace(ReadWholeFile(trace_path), board.root());
+
+    size_t renames = 0, syncs = 0, new_backups = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const PathCall& call = calls[i];
+      if (call.name == "fsync" || call.name == "fdatasync") ++syncs;
+      if (call.name.rfind("rename", 0) != 0 || call.paths.size() < 2) continue;
+      const std::string& from = call.paths[call.name == "rename" ? 0 : 1];
+      const std::string& to = call.paths.back();
+      // The archiver's own work is not the program's.
+      if (to.find(".vantrel-") != std::string::npos) continue;
+      ++renames;
+      SCOPED_TRACE(from + " -> " + to);
+      auto synced = [&](const std::string& path, size_t begin, size_t end) {
+        for (size_t j = begin; j < end; ++j)
+          if ((calls[j].name == "fsync" || calls[j].name == "fdatasync") &&
+              !calls[j].paths.empty() && calls[j].paths[0] == path)
+            return true;
+        return false;
+      };
+      // The data, since the file was made.
+      size_t made = 0;
+      for (size_t j = i; j-- > 0;)
+        if (calls[j].name == "openat" && !calls[j].paths.empty() &&
+            calls[j].paths.back() == from) {
+          made = j;
+          break;
+        }
+      EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+      EXPECT_TRUE(synced(ParentOf(to), i + 1, calls.size()))
+          << "directory not synced after";
+      // A listing's backup: its last open for writing before the listing
+      // is replaced is followed by its sync.
+      const std::string name = fs::path(to).filename().string();
+      if (name.rfind("SFFILES.", 0) != 0) continue;
+      const std::string backup = ParentOf(to) + "/SFFILES.BAK";
+      size_t opened = calls.size();
+      for (size_t j = i; j-- > 0;)
+        if (calls[j].name == "openat" && calls[j].for_writing &&
+            !calls[j].paths.empty() && calls[j].paths.back() == backup) {
+          opened = j;
+          break;
+        }
+      if (opened == calls.size()) continue;  // no backup this run
+      EXPECT_TRUE(synced(backup, opened, i)) << "backup not on the disk";
+      if (calls[opened].made_anew) {
+        EXPECT_TRUE(synced(ParentOf(to), opened, i))
+            << "new backup's name not on the disk";
+        ++new_backups;
+      }
+    }
+    EXPECT_GE(renames, 7u);
+    EXPECT_GE(new_backups, 4u);
+    // The figure for the record: the waits a run makes.
+    std::cout << c.what << ": " << syncs << " fsync/fdatasync calls, "
+              << renames << " renames\n";
+  }
 }
 
 }  // namespace

@@ -251,7 +251,10 @@ TEST_F(PermissionTest, OutputsThatCannotBeWrittenEndTheRun) {
               BulletinFiles(*t.test_board, Family::kFiles))
            (*expected)[path] =
                BulletinAfterRows(t.reference_tree.at(path), area_keys, 1);
-         (*expected)[t.Path(std::string(kMasterDir) + "ALLFILES.TXT")] = "";
+         // The unfinished master list never took the old one's place.
+         const std::string master =
+             t.Path(std::string(kMasterDir) + "ALLFILES.TXT");
+         if (!t.original_tree.count(master)) expected->erase(master);
        }},
   };
   for (const Case& c : cases) {

@@ -12,6 +12,14 @@
 namespace vantrel {
 namespace {
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + 1))
+    ++n;
+  return n;
+}
+
 constexpr const char* kAreasFile = "C:\\SF\\SFFArea.DAT";
 
 std::string AreaRecord(const std::string& name, const std::string& dir,
@@ -252,6 +260,75 @@ TEST_F(PassTest, StopSignalEndsThePassWhereEveryListingIsWhole) {
   EXPECT_EQ(std::string::npos,
             t.disk.Contents("C:\\TWO\\SFFILES.BBS").find("MASTER.TXT"));
   EXPECT_NE("Thank You", StatusLine().substr(0, 9));
+}
+
+// The master-list area's listing is replaced once, at the end, with the
+// fresh entries: a run that stops before leaves it as it was, last night's
+// entries included, and its backup is the listing as the run found it.
+struct MasterAreaTest : public ::testing::Test {
+  MasterAreaTest() {
+    Settings& s = t.ctx.mutable_settings();
+    s.SpitfireDir = "C:\\SF\\";
+    s.BoardName = "The Board";
+    s.WriteHeaders = true;
+    s.HeaderStyle = 2;
+    s.MakeMasterList = true;
+    s.MasterListArea = 2;
+    s.ArchiverLetter = 'Z';
+    s.MasterListName = "MASTER.TXT";
+    s.MasterArchiveName = "MASTER.ZIP";
+    t.processes.programs = {{"PKZIP.EXE", "/dos/pkzip"}};
+    t.ctx.node.TextDir = "C:\\SF\\TEXT\\";
+    t.disk.AddDirectory("C:\\SF\\TEXT");
+    t.disk.AddFile(kAreasFile, AreaRecord("One", "C:\\ONE\\") +
+                                   AreaRecord("Two", "C:\\TWO\\"));
+    t.disk.AddFile("C:\\ONE\\SFFILES.BBS", one);
+    t.disk.AddFile(kMasterListing, two);
+  }
+  static constexpr const char* kMasterListing = "C:\\TWO\\SFFILES.BBS";
+  const std::string one = "ONE.ZIP         1,000  03-05-96  a file\r\n";
+  const std::string two =
+      "TWO.ZIP         2,000  03-05-96  another\r\n"
+      "MASTER.TXT      0,100  01-01-96  last night's list\r\n";
+  FaultyTestContext t;
+};
+
+TEST_F(MasterAreaTest, ListingReplacedOnceWithTheEntries) {
+  ASSERT_TRUE(RunFileAreaPass(t.ctx).ok());
+  const std::string listing = t.disk.Contents(kMasterListing);
+  EXPECT_NE(std::string::npos, listing.find("File Area 2 - Two"));
+  EXPECT_EQ(std::string::npos, listing.find("last night's list"));
+  EXPECT_EQ(1u, Occurrences(listing, "MASTER.TXT"));
+  EXPECT_EQ(two, t.disk.Contents("C:\\TWO\\SFFILES.BAK"));
+  EXPECT_FALSE(t.ctx.write_failed);
+}
+
+TEST_F(MasterAreaTest, StopOrFailedWaitBeforeTheEntriesKeepsTheOldListing) {
+  // Stopped while the archiver runs.
+  t.ctx.stop_signal = [this] { return t.processes.calls.empty() ? 0 : SIGHUP; };
+  ASSERT_FALSE(RunFileAreaPass(t.ctx).ok());
+  EXPECT_EQ(two, t.disk.Contents(kMasterListing));
+  EXPECT_EQ(two, t.disk.Contents("C:\\TWO\\SFFILES.BAK"));
+
+  // The new listing's data cannot be waited for: it is given up.
+  t.ctx.stop_signal = [] { return 0; };
+  t.disk.FailSyncs(kMasterListing, dos::kWriteFailure);
+  ASSERT_TRUE(RunFileAreaPass(t.ctx).ok());
+  EXPECT_EQ(two, t.disk.Contents(kMasterListing));
+  EXPECT_EQ(two, t.disk.Contents("C:\\TWO\\SFFILES.BAK"));
+  EXPECT_TRUE(t.ctx.write_failed);
+  EXPECT_NE(std::string::npos,
+            t.err.str().find("C:\\TWO\\SFFILES.BBS Cannot Write"));
+}
+
+TEST_F(MasterAreaTest, BackupNotOnTheDiskEndsTheRunBeforeItsListing) {
+  t.disk.FailSyncs("C:\\ONE\\SFFILES.BAK", dos::kWriteFailure);
+  Status status = RunFileAreaPass(t.ctx);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(Failure::Type::kIoError, status.failure().type);
+  EXPECT_EQ("C:\\ONE\\SFFILES.BAK", status.failure().path);
+  EXPECT_EQ(one, t.disk.Contents("C:\\ONE\\SFFILES.BBS"));
+  EXPECT_EQ(two, t.disk.Contents(kMasterListing));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileareas/file_area_pass.h"
 #include "fixtures/test_context.h"
 #include "support/format.h"
 
@@ -146,8 +147,11 @@ TEST_F(MasterListTest, UnfoldsJoinedDescriptionLines) {
 TEST_F(MasterListTest, WritesInBlocksOf4096Bytes) {
   ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
   const std::string line(98, 'x');  // 100 bytes with CR LF
+  const size_t top = master.buffer.size();
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(CopyToMasterList(master, line).ok());
-  EXPECT_EQ(4096u, t.disk.Contents(kDir + "ALLFILES.TXT").size());
+  // One block went out; the list takes its name only when it is closed.
+  EXPECT_EQ(top + 50u * 100u - 4096u, master.buffer.size());
+  EXPECT_EQ("", t.disk.Contents(kDir + "ALLFILES.TXT"));
   ASSERT_TRUE(CloseMasterList(master).ok());
   EXPECT_EQ(50u * 100u, Body().size());
   EXPECT_EQ(nullptr, master.file);
@@ -405,6 +409,7 @@ TEST_F(MasterListEntriesTest, ProcessesTheMasterListAreaOnceMore) {
   ASSERT_TRUE(EnterMasterList(t.ctx, pass, &go_on).ok());
   EXPECT_TRUE(go_on);
   EXPECT_EQ(list_entry + archive_entry, Listing());
+  ASSERT_TRUE(RewriteMasterListArea(t.ctx, pass).ok());
   EXPECT_EQ(3, pass.area.number);
   EXPECT_EQ("3", pass.area.numberText);
   EXPECT_EQ("Master Area", pass.area.record.areaName);

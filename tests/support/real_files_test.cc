@@ -1,6 +1,7 @@
 #include "support/real_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -384,6 +385,93 @@ TEST_F(RealDiskTest, PipeThatCannotBeRemovedFailsTheCreate) {
   struct stat st;
   ASSERT_EQ(0, lstat(Host("Sticky/SFFILES.BAK").c_str(), &st));
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A file made beside its name (the master list) keeps whatever the name
+// holds until Close(), then takes the name whole: a link there is replaced,
+// never written through, a regular file's mode is kept, and a file given
+// up unclosed leaves nothing behind.
+TEST_F(RealDiskTest, FileMadeBesideTakesTheNameOnlyAtClose) {
+  Write("Outside/SECRET", "not to be touched");
+  Write("Files/ALLFILES.TXT", "last night's list");
+  chmod(Host("Files/ALLFILES.TXT").c_str(), 0604);
+  ASSERT_EQ(0, symlink(Host("Outside/SECRET").c_str(),
+                       Host("Files/LINK.TXT").c_str()));
+  struct Case {
+    const char* name;
+    const char* host;
+    mode_t mode;
+  } cases[] = {
+      {"ALLFILES.TXT", "Files/ALLFILES.TXT", 0604},
+      {"LINK.TXT", "Files/LINK.TXT", 0},
+      {"NEW.TXT", "Files/NEW.TXT", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before =
+        fs::exists(Host(c.host)) ? Read(c.host) : std::string("(none)");
+    int err = -1;
+    auto out = disk_->CreateBeside(std::string("C:\\FILES\\") + c.name, &err);
+    ASSERT_TRUE(out) << err;
+    EXPECT_EQ(0, out->Write("tonight's list"));
+    EXPECT_EQ(before,
+              fs::exists(Host(c.host)) ? Read(c.host) : std::string("(none)"));
+    EXPECT_EQ(0, out->Close());
+    struct stat st;
+    ASSERT_EQ(0, lstat(Host(c.host).c_str(), &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    if (c.mode != 0) {
+      EXPECT_EQ(c.mode, st.st_mode & 07777);
+    }
+    EXPECT_EQ("tonight's list", Read(c.host));
+  }
+  EXPECT_EQ("not to be touched", Read("Outside/SECRET"));
+
+  int err = -1;
+  auto out = disk_->CreateBeside("C:\\FILES\\ALLFILES.TXT", &err);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(0, out->Write("half of"));
+  out.reset();
+  EXPECT_EQ("tonight's list", Read("Files/ALLFILES.TXT"));
+  EXPECT_EQ((std::set<std::string>{"ALLFILES.TXT", "LINK.TXT", "NEW.TXT"}),
+            Names("Files"));
+}
+
+// Sync() waits for a created file and for one opened as it was; a file
+// system that cannot sync a directory is told to the tracker and the sync
+// counts as done.
+TEST_F(RealDiskTest, SyncOfWrittenFilesAndOfDirectories) {
+  Write("Files/SFFILES.BAK", "old backup");
+  for (const char* name : {"SFFILES.BAK", "NEW.BAK"}) {
+    SCOPED_TRACE(name);
+    int err = -1;
+    auto out = disk_->Create(std::string("C:\\FILES\\") + name, &err);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(0, out->Write("backup"));
+    EXPECT_EQ(0, out->Sync());
+    EXPECT_EQ(0, out->Close());
+    EXPECT_EQ("backup", Read(std::string("Files/") + name));
+  }
+  EXPECT_EQ(0, disk_->SyncToDisk("C:\\FILES\\NEW.BAK"));
+  EXPECT_EQ(dos::kFileNotFound, disk_->SyncToDisk("C:\\FILES\\NONE.BAK"));
+
+  struct Told : WriteTracker {
+    void WroteIn(const std::string&, const std::string&) override {}
+    void NoteCreated(const std::string&, const std::string&) override {}
+    int RemoveAt(int, const std::string&) override { return 0; }
+    void DirectorySyncUnsupported(const std::string& dir) override {
+      dirs.push_back(dir);
+    }
+    std::vector<std::string> dirs;
+  } told;
+  EXPECT_EQ(0, SyncDirectory(AT_FDCWD, Host("Files"), &told));
+  EXPECT_TRUE(told.dirs.empty());
+  // procfs has no sync for its directories.
+  if (fs::exists("/proc/self")) {
+    EXPECT_EQ(0, SyncDirectory(AT_FDCWD, "/proc/self", &told));
+    EXPECT_EQ(std::vector<std::string>{"/proc/self"}, told.dirs);
+  }
+  EXPECT_EQ(ENOENT, SyncDirectory(AT_FDCWD, Host("Missing"), &told));
 }
 
 }  // namespace
