@@ -13,7 +13,8 @@ set -euo pipefail
 # clang-tidy (Debian 12's, version 14) their readability checks.
 # libdtl-dev (header-only) makes the dry run's diffs; nettle-dev (SHA-256),
 # nlohmann-json3-dev and pkg-config build the board report, and
-# nlohmann-json3-dev writes the --json document too.
+# nlohmann-json3-dev writes the --json document too.  python3 runs the
+# power-cut tool of tests/powercut/.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
           dpkg-dev lintian clang-format-14 clang-tidy libdtl-dev nettle-dev nlohmann-json3-dev
           pkg-config)
@@ -27,7 +28,7 @@ for p in "${packages[@]}"; do
   fi
 done
 # Tools that may have come some other way than a Debian package.
-for tool in c++ cmake make; do
+for tool in c++ cmake make python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     case "$tool" in
       c++) p=g++ ;;

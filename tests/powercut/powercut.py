@@ -594,10 +594,24 @@ class CrashState:
         digest = hashlib.sha256()
         for path in sorted(files):
             digest.update(path.encode("utf-8", "surrogateescape") + b"\0")
-            content = files[path]
-            digest.update(b"D" if content is None else
-                          hashlib.sha256(content).digest())
+            digest.update(_content_digest(files[path]))
         self.key = digest.hexdigest()
+
+
+# The digest of each content, by the object's identity: the states share
+# their bytes objects, and the cache keeps each alive so that its id stays
+# its own.
+_DIGESTS = {}
+
+
+def _content_digest(content):
+    if content is None:
+        return b"D"
+    hit = _DIGESTS.get(id(content))
+    if hit is None or hit[0] is not content:
+        hit = (content, hashlib.sha256(content).digest())
+        _DIGESTS[id(content)] = hit
+    return hit[1]
 
 
 def ext4_states(replay, touched, rng, randoms):
@@ -646,7 +660,7 @@ def _combinations(replay, model, point, names, pend, _unused, rng, randoms,
                               ", unsynced data lost",
                               _layout(replay, names, lost)))
     paths = {ino: p for p, ino in names.items()}
-    for ino, opts in pend.items():
+    for ino, opts in (pend.items() if not label_prefix else []):
         for i, o in enumerate(opts[:-1]):
             for rest, how in ((kept, "others kept"), (lost, "others lost")):
                 choice = dict(rest)
@@ -720,8 +734,10 @@ def posix_states(replay, touched, rng, randoms):
                                      ino in replay.posix_truncated)
                 if len(opts) > 1:
                     pend[ino] = opts
-            prefix = "" if not drop else "losing %s; " % ", ".join(
-                replay.ops[i].describe() for i in sorted(drop))
+            lost = [replay.ops[i].describe() for i in sorted(drop)]
+            if len(lost) > 3:
+                lost = lost[:3] + ["%d more" % (len(lost) - 3)]
+            prefix = "" if not drop else "losing %s; " % ", ".join(lost)
             states += _combinations(replay, "posix", point, names, pend, None,
                                     rng, randoms if not drop else 0, prefix)
     return states
@@ -766,6 +782,11 @@ def _names_without(replay, point, drop):
 
 # ------------------------------------------------------------ the board
 
+# Large files the run only reads (the downloads) are read once: a file of
+# the same path, size and modification time is taken from here.
+_LARGE = {}
+
+
 def read_tree(root):
     """Every file and directory below root: path -> bytes, None for a
     directory."""
@@ -775,21 +796,26 @@ def read_tree(root):
             tree[os.path.join(base, d)] = None
         for f in filenames:
             path = os.path.join(base, f)
+            st = os.lstat(path)
+            key = (path, st.st_size, st.st_mtime_ns)
+            if key in _LARGE:
+                tree[path] = _LARGE[key]
+                continue
             with open(path, "rb") as handle:
                 tree[path] = handle.read()
+            if st.st_size > 65536:
+                _LARGE[key] = tree[path]
     return tree
 
 
-def digest_tree(root):
-    """Like read_tree, with each file's SHA-256 instead of its bytes."""
+def stat_tree(root):
+    """path -> (is a directory, size, modification time) below root."""
     tree = {}
     for base, dirnames, filenames in os.walk(root):
-        for d in dirnames:
-            tree[os.path.join(base, d)] = None
-        for f in filenames:
-            path = os.path.join(base, f)
-            with open(path, "rb") as handle:
-                tree[path] = hashlib.sha256(handle.read()).hexdigest()
+        for name in dirnames + filenames:
+            path = os.path.join(base, name)
+            st = os.lstat(path)
+            tree[path] = (os.path.isdir(path), st.st_size, st.st_mtime_ns)
     return tree
 
 
@@ -866,6 +892,9 @@ class Case:
         shutil.copytree(self.work, self.pristine + ".tmp", symlinks=True)
         os.rename(self.pristine + ".tmp", self.pristine)
         self.original = self.tree()
+        self.pristine_stats = {}
+        for d in (self.root, self.out):
+            self.pristine_stats.update(stat_tree(d))
         config_lines = self.original[self.config].split(b"\r\n")
         self.master_name = config_lines[6].strip().upper().decode() \
             if len(config_lines) > 6 else "ALLFILES.TXT"
@@ -877,10 +906,30 @@ class Case:
         return t
 
     def restore(self):
+        """Puts the board and the outputs back as they were before the run:
+        what is not in the copy goes, what differs from it is copied back."""
+        now = {}
         for d in (self.root, self.out):
-            shutil.rmtree(d)
-            shutil.copytree(os.path.join(self.pristine, os.path.basename(d)),
-                            d, symlinks=True)
+            now.update(stat_tree(d))
+        for path in sorted(now, key=len, reverse=True):
+            if path not in self.pristine_stats or \
+                    now[path][0] != self.pristine_stats[path][0]:
+                if now[path][0]:
+                    shutil.rmtree(path, ignore_errors=True)
+                elif os.path.lexists(path):
+                    os.unlink(path)
+        for path in sorted(self.pristine_stats, key=len):
+            wanted = self.pristine_stats[path]
+            if now.get(path) == wanted:
+                continue
+            source = os.path.join(self.pristine,
+                                  os.path.relpath(path, self.work))
+            if wanted[0]:
+                os.makedirs(path, exist_ok=True)
+            else:
+                if os.path.lexists(path):
+                    os.unlink(path)
+                shutil.copy2(source, path)
 
     def run(self, traced_to=None):
         command = list(self.command)
@@ -1212,6 +1261,11 @@ def main():
     parser.add_argument("--keep", action="store_true",
                         help="keep the work directory and the trace")
     args = parser.parse_args()
+    # The house's longer variants: VANTREL_FAULT_SCALE=N checks N times as
+    # many states, with N times as many random mixes.
+    scale = max(1, int(os.environ.get("VANTREL_FAULT_SCALE", "1") or 1))
+    args.max_states *= scale
+    args.randoms *= scale
     args.vantrel = os.path.abspath(args.vantrel)
     args.make_board = os.path.abspath(args.make_board)
     args.board = os.path.abspath(args.board)
