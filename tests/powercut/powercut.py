@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import traceback
 
 BLOCK = 4096
 STRACE = "/usr/bin/strace"
@@ -1278,6 +1279,10 @@ def main():
         found = explore(args)
     except ToolError as error:
         print("powercut:", error, file=sys.stderr)
+        return 2
+    except (OSError, subprocess.SubprocessError):
+        # A fault of the tool or of the machine, never a finding.
+        traceback.print_exc()
         return 2
     if args.expect_violations:
         print("violations expected: %s" % ("found" if found else
