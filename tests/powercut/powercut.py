@@ -624,7 +624,6 @@ def ext4_states(replay, touched, rng, randoms):
         if point:
             replay.apply()
         names = {p: ino for p, ino in replay.names.items() if p in touched}
-        files_of = {}
         pend = {}
         for path, ino in names.items():
             if ino in replay.dirs:
@@ -633,8 +632,8 @@ def ext4_states(replay, touched, rng, randoms):
                                replay.content[ino])
             if len(opts) > 1:
                 pend[ino] = opts
-        states += _combinations(replay, "ext4", point, names, pend, files_of,
-                                rng, randoms)
+        states += _combinations(replay, "ext4", point, names, pend, rng,
+                                randoms)
     return states
 
 
@@ -646,8 +645,11 @@ def _layout(replay, names, chosen):
     return files
 
 
-def _combinations(replay, model, point, names, pend, _unused, rng, randoms,
+def _combinations(replay, model, point, names, pend, rng, randoms,
                   label_prefix=""):
+    """The states of one crash point: `pend` holds, for each file with
+    unsynced bytes, what it may hold (durable bytes first, all of them
+    last)."""
     out = []
     kept = {ino: opts[-1] for ino, opts in pend.items()}
     lost = {ino: opts[0] for ino, opts in pend.items()}
@@ -687,8 +689,7 @@ def kill_states(replay, touched, rng, randoms):
         if point:
             replay.apply()
         names = {p: ino for p, ino in replay.names.items() if p in touched}
-        states += _combinations(replay, "kill", point, names, {}, None, rng,
-                                0)
+        states += _combinations(replay, "kill", point, names, {}, rng, 0)
     return states
 
 
@@ -739,8 +740,8 @@ def posix_states(replay, touched, rng, randoms):
             if len(lost) > 3:
                 lost = lost[:3] + ["%d more" % (len(lost) - 3)]
             prefix = "" if not drop else "losing %s; " % ", ".join(lost)
-            states += _combinations(replay, "posix", point, names, pend, None,
-                                    rng, randoms if not drop else 0, prefix)
+            states += _combinations(replay, "posix", point, names, pend, rng,
+                                    randoms if not drop else 0, prefix)
     return states
 
 
