@@ -278,8 +278,9 @@ class Recorder:
         if self.names[src] in self.dirs and any(
                 p.startswith(src + "/") for p in self.names):
             raise ToolError("rename of a directory with files: " + src)
-        self.names[dst] = self.names.pop(src)
-        self.emit(Op("rename", path=src, path2=dst))
+        ino = self.names.pop(src)
+        self.names[dst] = ino
+        self.emit(Op("rename", path=src, path2=dst, ino=ino))
 
     def take(self, tid, name, args, result):
         value, annotation = result_value(result)
@@ -388,7 +389,8 @@ class Recorder:
                 self._rename(src, dst)
             else:
                 self.names[dst] = self.names[src]
-                self.emit(Op("link", path=src, path2=dst))
+                self.emit(Op("link", path=src, path2=dst,
+                             ino=self.names[src]))
             return
         if name in ("unlink", "unlinkat", "rmdir"):
             if name == "unlinkat":
@@ -497,13 +499,14 @@ class Replay:
             if op.kind not in ("create", "mkdir", "rename", "link", "unlink",
                                "rmdir"):
                 continue
-            when = 0
-            for name in op.names():
-                parent = os.path.dirname(name)
-                later = [j for j in sync_points.get(parent, []) if j > i]
-                later += [j for j in all_syncs if j > i]
-                when = max(when, min(later) if later else len(self.ops) + 1)
-            self.durable_at[i] = when
+            # A rename or link is durable with the directory of its new
+            # name: the file is then reachable there whatever became of
+            # the directory it came from.
+            name = op.path2 if op.kind in ("rename", "link") else op.path
+            parent = os.path.dirname(name)
+            later = [j for j in sync_points.get(parent, []) if j > i]
+            later += [j for j in all_syncs if j > i]
+            self.durable_at[i] = min(later) if later else len(self.ops) + 1
 
     def apply(self):
         """Applies operation k and moves on."""
@@ -768,11 +771,12 @@ def _names_without(replay, point, drop):
         if op.kind in ("create", "mkdir"):
             names[op.path] = op.ino
         elif op.kind == "rename":
-            if op.path in names:
-                names[op.path2] = names.pop(op.path)
+            # A rename kept moves its file even where the operations that
+            # made the old name are lost.
+            names.pop(op.path, None)
+            names[op.path2] = op.ino
         elif op.kind == "link":
-            if op.path in names:
-                names[op.path2] = names[op.path]
+            names[op.path2] = op.ino
         elif op.kind in ("unlink", "rmdir"):
             names.pop(op.path, None)
     # An entry whose directory is gone goes with it.

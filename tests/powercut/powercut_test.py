@@ -197,6 +197,30 @@ class ModelTest(unittest.TestCase):
                              s.files[ROOT + "/L"] not in (b"old\r\n",
                                                           b"new\r\n", b""))
 
+    def test_a_file_moved_into_a_synced_directory_stays_there(self):
+        # The archiver's way: a work directory never synced, the archive
+        # made there, synced, moved out, the board's directory synced.
+        work = ROOT + "/W"
+        lines = [
+            '1 mkdir(%s, 0700) = 0' % q(work),
+            '1 openat(AT_FDCWD<%s>, %s, O_RDWR|O_CREAT|O_EXCL, 0600) = %s' % (
+                hexed(ROOT), q(work + "/A"), fd(4, work + "/A")),
+            '1 write(%s, %s, 3) = 3' % (fd(4, work + "/A"), q("zip")),
+            '1 fsync(%s) = 0' % fd(4, work + "/A"),
+            '1 rename(%s, %s) = 0' % (q(work + "/A"), q(ROOT + "/Z")),
+            '1 rmdir(%s) = 0' % q(work),
+            '1 openat(AT_FDCWD<%s>, %s, O_RDONLY|O_DIRECTORY) = %s' % (
+                hexed(ROOT), q(ROOT), fd(3, ROOT)),
+            '1 fsync(%s) = 0' % fd(3, ROOT),
+        ]
+        found = states(lines, "posix")
+        end = max(s.point for s in found)
+        self.assertEqual({b"zip"}, {s.files.get(ROOT + "/Z")
+                                    for s in found if s.point == end})
+        # Before the directory's sync the move may be lost, with the file.
+        self.assertIn(None, {s.files.get(ROOT + "/Z", None)
+                             for s in found if s.point == end - 1})
+
 
 if __name__ == "__main__":
     unittest.main()
