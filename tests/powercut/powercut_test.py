@@ -8,6 +8,8 @@ import random
 import sys
 import unittest
 
+# The tool is imported from the source tree, which stays clean.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import powercut  # noqa: E402
 
