@@ -15,7 +15,8 @@ set -euo pipefail
 # nlohmann-json3-dev and pkg-config build the board report, and
 # nlohmann-json3-dev writes the --json document too.  libarchive-dev reads
 # the descriptions in new files' archives (--add-new); the tests make
-# their archives with zip, p7zip-full (7z), tar and arj.
+# their archives with zip, p7zip-full (7z), tar and arj.  python3 runs the
+# power-cut tool of tests/powercut/.
 packages=(g++ cmake make libgtest-dev zip unzip arj strace clang libclang-rt-14-dev
           dpkg-dev lintian clang-format-14 clang-tidy libdtl-dev nettle-dev nlohmann-json3-dev
           pkg-config libarchive-dev p7zip-full)
@@ -29,7 +30,7 @@ for p in "${packages[@]}"; do
   fi
 done
 # Tools that may have come some other way than a Debian package.
-for tool in c++ cmake make; do
+for tool in c++ cmake make python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     case "$tool" in
       c++) p=g++ ;;

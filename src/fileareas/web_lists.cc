@@ -436,9 +436,11 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
     }
     options_.html_dir = site.real_path;
     html_ok_ = true;
-    // What a run killed while writing the site left.
+    // What a run killed while writing the site left (the probe of the
+    // directory's rights among it).
     RemoveHostLeftovers(options_.html_dir, [](const std::string& name) {
-      return name == "index.html" || IsAreaPageName(name);
+      return name == "index.html" || IsAreaPageName(name) ||
+             name == kHostDirectoryProbe;
     });
   }
   if (!options_.json_path.empty()) {

@@ -190,7 +190,7 @@ void HostReplacement::Abandon() {
 
 int ProbeHostDirectory(const std::string& dir) {
   HostReplacement probe;
-  return probe.Open(dir + "/.vantrel-probe");
+  return probe.Open(dir + "/" + kHostDirectoryProbe);
 }
 
 int MakeHostDirectories(const std::string& dir) {

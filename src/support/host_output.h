@@ -70,7 +70,10 @@ class HostReplacement {
 };
 
 // Creates a file in `dir` and removes it again: whether the directory
-// takes new files.
+// takes new files.  The file is named kHostDirectoryProbe (behind it the
+// temporary part of a replacement), so that what a run killed meanwhile
+// leaves can be told and removed.
+inline constexpr const char* kHostDirectoryProbe = ".vantrel-probe";
 int ProbeHostDirectory(const std::string& dir);
 // Creates the directory and those above it that are missing.
 int MakeHostDirectories(const std::string& dir);
