@@ -8,6 +8,7 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
+#include "fileareas/kept_master_files.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/line_template.h"
@@ -53,23 +54,6 @@ const TemplateLines kListingEntry = {
     R"~({L13: file} {R8: size} "  " {R2/0: month} "-" {R2/0: day} "-" {yy} "  " {description})~",
 };
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(DiskInterface& disk, const std::string& path,
-                   std::string* content) {
-  int err = 0;
-  std::unique_ptr<InputFile> file = OpenForSharedReading(disk, path, &err);
-  if (!file) return false;
-  content->clear();
-  char chunk[kBufferSize];
-  for (;;) {
-    size_t got = 0;
-    if (file->Read(chunk, sizeof(chunk), &got) != 0) return false;
-    if (got == 0) break;
-    content->append(chunk, got);
-  }
-  return file->Close() == 0;
-}
-
 // The old content the shared append keeps: up to the first 1Ah of the
 // block of 128 bytes that holds the last byte, or all of it when that block
 // has none.  A 1Ah with text behind it (lines appended after an editor's
@@ -112,6 +96,9 @@ Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
         ErrorKind::ConfigError,
         "File Area " + NumberText(number) + " Not Found to put Masterlist");
   }
+  // What a run cut short before its listing named tonight's files is put
+  // right before any area is counted.
+  RecoverKeptMasterFiles(ctx.disk, ctx.settings(), record.fileDirectory);
   return CreateMasterList(ctx.disk, ctx.settings(), pass.master, record);
 }
 
@@ -210,6 +197,11 @@ Status CopyToMasterList(MasterList& master, std::string_view line) {
 }
 
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
+  // Tonight's list and archive take their names before the listing that
+  // names them is replaced: last night's are kept until then.
+  if (pass.master.file)
+    pass.master.keptLastNight = KeepLastNightsMasterFiles(
+        ctx.disk, ctx.settings(), pass.master.masterDir);
   VANTREL_RETURN_IF_FAILED(CloseMasterList(pass.master));
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
