@@ -207,10 +207,13 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   const std::string& dir = pass.master.masterDir;
   const std::string archive_path = dir + ctx.settings().MasterArchiveName;
   if (ctx.record) ctx.record->Archive(archive_path);
-  if (ctx.dry_run) {
+  ArchiveOutcome outcome =
+      RunArchiver(ctx, ctx.settings().ArchiverLetter,
+                  ArchiverCommandTail(ctx.settings(), dir), archive_path,
+                  dir + ctx.settings().MasterListName);
+  if (outcome == ArchiveOutcome::kNotRun) {
     // No child process: the archive counts as made, with the size of the
-    // one on the disk, or as an empty one (held back like every write).
-    if (ctx.record) ctx.record->ArchiveNote("not run (dry run)");
+    // one on the disk, or as an empty one.
     int err = 0;
     if (ctx.disk.FileSizeOf(archive_path) < 0)
       if (std::unique_ptr<OutputFile> empty =
@@ -218,10 +221,6 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
         empty->Close();
     return Status();
   }
-  ArchiveOutcome outcome =
-      RunArchiver(ctx, ctx.settings().ArchiverLetter,
-                  ArchiverCommandTail(ctx.settings(), dir), archive_path,
-                  dir + ctx.settings().MasterListName);
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();
