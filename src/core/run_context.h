@@ -100,6 +100,16 @@ struct RunContext : RunState {
         processes(run.processes),
         clock(run.clock),
         err(run.err) {}
+  // The same over other child processes too (the dry run's, which start
+  // none).
+  RunContext(const RunContext& run, DiskInterface& other_disk,
+             ProcessRunner& other_processes)
+      : RunState(run),
+        screen(run.screen),
+        disk(other_disk),
+        processes(other_processes),
+        clock(run.clock),
+        err(run.err) {}
 
   Screen& screen;
   DiskInterface& disk;

@@ -143,6 +143,11 @@ ArchiveOutcome RunArchiver(RunContext& ctx, char letter,
                            const std::string& tail,
                            const std::string& archive_path,
                            const std::string& list_path) {
+  const std::string nothing_runs = ctx.processes.RunsNothingBecause();
+  if (!nothing_runs.empty()) {
+    if (ctx.record) ctx.record->ArchiveNote("not run (" + nothing_runs + ")");
+    return ArchiveOutcome::kNotRun;
+  }
   ArchiverChoice choice = ChooseArchiver(letter, tail);
   if (choice.dos_program.empty()) {
     // The configuration admits only Z and A; anything else packs nothing.

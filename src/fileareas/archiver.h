@@ -45,11 +45,14 @@ enum class ArchiveOutcome {
                  // was found
   kMade,         // the host's archiver made it anew
   kNotMade,      // the host's archiver failed: the old archive stays
+  kNotRun,       // the process runner starts nothing: the archive on the
+                 // disk, if any, stands for tonight's
 };
 
-// Finds and runs the archiver and waits for it.  The pass goes on whatever
-// happens; when no terminal shows the screen one line on the error stream
-// says what ran and how it ended.  The DOS archiver's outcome is not
+// Finds and runs the archiver and waits for it (a runner that starts
+// nothing is reported as not run, on the record only).  The pass goes on
+// whatever happens; when no terminal shows the screen one line on the error
+// stream says what ran and how it ended.  The DOS archiver's outcome is not
 // examined; the host's is (see archiver.cc).  `archive_path` and
 // `list_path` are the board paths of the archive and the master list, for
 // the host's archiver, which is handed host paths.

@@ -8,6 +8,7 @@
 #include "core/status_screen.h"
 #include "fileareas/area_plan.h"
 #include "fileareas/file_lists.h"
+#include "fileareas/kept_master_files.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
@@ -126,6 +127,47 @@ Status RewriteMasterListArea(RunContext& ctx, FileAreaPass& pass) {
   return RewriteListing(ctx, pass);
 }
 
+namespace {
+
+// The steps after the loop over the areas: the master list packed, the
+// bulletins finished, the master-list area's last pass, the web outputs.
+Status EndFileAreaPass(RunContext& ctx, FileAreaPass* pass, WebLists* web,
+                       const std::optional<CurrentArea>& master_area,
+                       bool master_in_file_lists) {
+  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
+
+  if (ctx.settings().MakeMasterList) {
+    VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
+    VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
+  }
+  if (ctx.settings().MakeFileLists)
+    VANTREL_RETURN_IF_FAILED(
+        FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
+  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
+  bool go_on = true;
+  pass->inFileLists = false;
+  if (ctx.settings().MakeMasterList) {
+    VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
+    if (go_on) VANTREL_RETURN_IF_FAILED(RewriteMasterListArea(ctx, *pass));
+    // Whether its listing was replaced or kept for a failed write, the run
+    // has come to its end with the area: what was kept for a crash goes.
+    if (pass->master.keptLastNight)
+      DropKeptMasterFiles(ctx.disk, ctx.settings(), pass->master.masterDir);
+    pass->master.keptLastNight = false;
+  }
+  if (web) {
+    // The web outputs show the areas the bulletins show.
+    if (master_area && (master_in_file_lists || pass->inFileLists))
+      web->AddArea(ctx, *master_area);
+    web->Finish(ctx);
+  }
+  if (!go_on) return Status();
+  ShowStatus(ctx.screen, "Thank You for using Vantrel Ver 1.14a");
+  return Status();
+}
+
+}  // namespace
+
 Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // The pass's records hold a thousand bulletin totals; keep them off the
   // stack.  The totals start at zero.
@@ -196,31 +238,14 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     if (k == count.value) break;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
-  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
-
-  if (ctx.settings().MakeMasterList) {
-    VANTREL_RETURN_IF_FAILED(ArchiveMasterList(ctx, *pass));
-    VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
-  }
-  if (ctx.settings().MakeFileLists)
-    VANTREL_RETURN_IF_FAILED(
-        FinishFileLists(ctx, *pass->bulletinRows, pass->totals));
-  VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
-  bool go_on = true;
-  pass->inFileLists = false;
-  if (ctx.settings().MakeMasterList) {
-    VANTREL_RETURN_IF_FAILED(EnterMasterList(ctx, *pass, &go_on));
-    if (go_on) VANTREL_RETURN_IF_FAILED(RewriteMasterListArea(ctx, *pass));
-  }
-  if (web) {
-    // The web outputs show the areas the bulletins show.
-    if (master_area && (master_in_file_lists || pass->inFileLists))
-      web->AddArea(ctx, *master_area);
-    web->Finish(ctx);
-  }
-  if (!go_on) return Status();
-  ShowStatus(ctx.screen, "Thank You for using Vantrel Ver 1.14a");
-  return Status();
+  Status ended =
+      EndFileAreaPass(ctx, pass.get(), web, master_area, master_in_file_lists);
+  // A run stopped (or failed) after tonight's master list took its name
+  // but before the listing named it leaves the board as its listing says:
+  // last night's files are put back.
+  if (pass->master.keptLastNight)
+    RecoverKeptMasterFiles(ctx.disk, ctx.settings(), pass->master.masterDir);
+  return ended;
 }
 
 }  // namespace vantrel

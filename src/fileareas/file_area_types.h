@@ -126,6 +126,9 @@ struct MasterList {
   // The host's archiver failed tonight: the old archive stays, and gets
   // no entry.
   bool archiveNotMade = false;
+  // Last night's list and archive are kept until the listing names
+  // tonight's (fileareas/kept_master_files.h).
+  bool keptLastNight = false;
 };
 
 // The files an area's listing does not name, which the run enters at its

@@ -8,6 +8,7 @@
 #include "core/run_context.h"
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
+#include "fileareas/kept_master_files.h"
 #include "support/clock.h"
 #include "support/format.h"
 #include "support/line_template.h"
@@ -53,23 +54,6 @@ const TemplateLines kListingEntry = {
     R"~({L13: file} {R8: size} "  " {R2/0: month} "-" {R2/0: day} "-" {yy} "  " {description})~",
 };
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(DiskInterface& disk, const std::string& path,
-                   std::string* content) {
-  int err = 0;
-  std::unique_ptr<InputFile> file = OpenForSharedReading(disk, path, &err);
-  if (!file) return false;
-  content->clear();
-  char chunk[kBufferSize];
-  for (;;) {
-    size_t got = 0;
-    if (file->Read(chunk, sizeof(chunk), &got) != 0) return false;
-    if (got == 0) break;
-    content->append(chunk, got);
-  }
-  return file->Close() == 0;
-}
-
 // The old content the shared append keeps: up to the first 1Ah of the
 // block of 128 bytes that holds the last byte, or all of it when that block
 // has none.  A 1Ah with text behind it (lines appended after an editor's
@@ -112,6 +96,9 @@ Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
         ErrorKind::ConfigError,
         "File Area " + NumberText(number) + " Not Found to put Masterlist");
   }
+  // What a run cut short before its listing named tonight's files is put
+  // right before any area is counted.
+  RecoverKeptMasterFiles(ctx.disk, ctx.settings(), record.fileDirectory);
   return CreateMasterList(ctx.disk, ctx.settings(), pass.master, record);
 }
 
@@ -210,15 +197,23 @@ Status CopyToMasterList(MasterList& master, std::string_view line) {
 }
 
 Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
+  // Tonight's list and archive take their names before the listing that
+  // names them is replaced: last night's are kept until then.
+  if (pass.master.file)
+    pass.master.keptLastNight = KeepLastNightsMasterFiles(
+        ctx.disk, ctx.settings(), pass.master.masterDir);
   VANTREL_RETURN_IF_FAILED(CloseMasterList(pass.master));
   ctx.screen.ClearScreen();
   const std::string& dir = pass.master.masterDir;
   const std::string archive_path = dir + ctx.settings().MasterArchiveName;
   if (ctx.record) ctx.record->Archive(archive_path);
-  if (ctx.dry_run) {
+  ArchiveOutcome outcome =
+      RunArchiver(ctx, ctx.settings().ArchiverLetter,
+                  ArchiverCommandTail(ctx.settings(), dir), archive_path,
+                  dir + ctx.settings().MasterListName);
+  if (outcome == ArchiveOutcome::kNotRun) {
     // No child process: the archive counts as made, with the size of the
-    // one on the disk, or as an empty one (held back like every write).
-    if (ctx.record) ctx.record->ArchiveNote("not run (dry run)");
+    // one on the disk, or as an empty one.
     int err = 0;
     if (ctx.disk.FileSizeOf(archive_path) < 0)
       if (std::unique_ptr<OutputFile> empty =
@@ -226,10 +221,6 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
         empty->Close();
     return Status();
   }
-  ArchiveOutcome outcome =
-      RunArchiver(ctx, ctx.settings().ArchiverLetter,
-                  ArchiverCommandTail(ctx.settings(), dir), archive_path,
-                  dir + ctx.settings().MasterListName);
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
   ctx.disk.FilesChangedByOthers();

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "board/node_record.h"
 #include "core/board_places.h"
@@ -22,6 +24,7 @@
 #include "support/host_output.h"
 #include "support/log_file.h"
 #include "support/privileges.h"
+#include "support/process.h"
 #include "support/screen.h"
 #include "support/shown_text.h"
 #include "support/stop_signals.h"
@@ -354,11 +357,24 @@ int RunWithLog(RunContext& ctx, const Options& options) {
 
 // A dry run: the same run on a file layer that holds back every write,
 // its change record (and the diffs) on `out`.
+// The dry run's child processes: none is started, so the archiver is
+// reported as not run.
+class StartsNothing : public ProcessRunner {
+ public:
+  std::string FindProgram(const std::string&) override { return ""; }
+  std::string FindHostProgram(const std::string&) override { return ""; }
+  int Run(const std::string&, const std::vector<std::string>&) override {
+    return -1;
+  }
+  std::string RunsNothingBecause() const override { return "dry run"; }
+};
+
 int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
   WithholdingDisk held(ctx.disk);
   RecordingDisk disk(held);
   ChangeRecord record(out);
-  RunContext dry(ctx, disk);
+  StartsNothing no_processes;
+  RunContext dry(ctx, disk, no_processes);
   dry.record = &record;
   dry.dry_run = true;
   // Each listing's diff follows its area's lines, so that no more than an

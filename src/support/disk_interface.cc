@@ -22,6 +22,22 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
   return file;
 }
 
+bool ReadWholeFile(DiskInterface& disk, const std::string& path,
+                   std::string* content) {
+  int err = 0;
+  std::unique_ptr<InputFile> file = OpenForSharedReading(disk, path, &err);
+  if (!file) return false;
+  content->clear();
+  char chunk[4096];
+  for (;;) {
+    size_t got = 0;
+    if (file->Read(chunk, sizeof(chunk), &got) != 0) return false;
+    if (got == 0) break;
+    content->append(chunk, got);
+  }
+  return file->Close() == 0;
+}
+
 void DiskInterface::ProbeEachFile(const std::string& dir,
                                   const std::vector<std::string>& names,
                                   std::vector<FileProbe>* probes) {

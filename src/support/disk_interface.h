@@ -188,6 +188,38 @@ class DiskInterface {
     return 0;
   }
 
+  // The name operations of a group of files put in place together (the
+  // master list, its archive and the listing that names them), each on the
+  // disk, name and data, when it returns; 0 or the DOS error.  A layer that
+  // holds its writes back or keeps no names refuses them (DOS error 5).
+  //
+  // KeepAlsoAs gives the file `path` a second name `kept` in its directory
+  // (a hard link, or a copy where the file system gives none); DOS error 2
+  // when there is no file `path`.
+  virtual int KeepAlsoAs(const std::string& path, const std::string& kept) {
+    (void)path;
+    (void)kept;
+    return 5;
+  }
+  // Writes `bytes` whole into a new file `path` (one there is replaced), a
+  // note of the run's own that is not one of the board's files.
+  virtual int WriteNote(const std::string& path, std::string_view bytes) {
+    (void)path;
+    (void)bytes;
+    return 5;
+  }
+  // Renames the file `from` over `to`, in the same directory.
+  virtual int RenameOver(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    return 5;
+  }
+  // Removes the file `path` (a link, never what it points to).
+  virtual int DeleteFile(const std::string& path) {
+    (void)path;
+    return 5;
+  }
+
   // True when a file or directory of that name exists.  An empty name, or
   // one ending in a backslash, names nothing.
   virtual bool FileExists(const std::string& path) = 0;
@@ -317,6 +349,11 @@ class DiskInterface {
 std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
                                                 const std::string& path,
                                                 int* dos_error);
+
+// Reads a whole file, opened as OpenForSharedReading opens it; false when
+// it cannot be opened or read.
+bool ReadWholeFile(DiskInterface& disk, const std::string& path,
+                   std::string* content);
 
 }  // namespace vantrel
 

@@ -55,6 +55,18 @@ class ForwardingDisk : public DiskInterface {
   int SyncToDisk(const std::string& path) override {
     return inner_.SyncToDisk(path);
   }
+  int KeepAlsoAs(const std::string& path, const std::string& kept) override {
+    return inner_.KeepAlsoAs(path, kept);
+  }
+  int WriteNote(const std::string& path, std::string_view bytes) override {
+    return inner_.WriteNote(path, bytes);
+  }
+  int RenameOver(const std::string& from, const std::string& to) override {
+    return inner_.RenameOver(from, to);
+  }
+  int DeleteFile(const std::string& path) override {
+    return inner_.DeleteFile(path);
+  }
   bool FileExists(const std::string& path) override {
     return inner_.FileExists(path);
   }

@@ -27,6 +27,9 @@ class ProcessRunner {
   // status, or -1 when it could not be started or did not exit normally.
   virtual int Run(const std::string& program,
                   const std::vector<std::string>& arguments) = 0;
+  // Why this runner starts nothing at all (a dry run's), for the reports
+  // of what would have run; empty for a runner that runs what it is asked.
+  virtual std::string RunsNothingBecause() const { return std::string(); }
 
   // Runs the program with its standard output taken, standard input and
   // error on /dev/null, within limits: a program that writes more than

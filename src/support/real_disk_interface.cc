@@ -286,6 +286,94 @@ int RealDiskInterface::SyncToDisk(const std::string& path) {
   return 0;
 }
 
+bool RealDiskInterface::LocatePair(const std::string& first,
+                                   const std::string& second, std::string* dir,
+                                   std::string* first_name,
+                                   std::string* second_name, int* dos_error) {
+  std::string second_dir;
+  if (!LocateFile(first, dir, first_name, dos_error) ||
+      !LocateFile(second, &second_dir, second_name, dos_error))
+    return false;
+  if (second_dir == *dir) return true;
+  *dos_error = dos::kAccessDenied;
+  return false;
+}
+
+int RealDiskInterface::AfterNameChange(int dir_fd, const std::string& dir) {
+  unsynced_dirs_.erase(dir);
+  const int err = SyncDirectory(dir_fd, dir, this);
+  // The descriptor is the index's: it goes with it.
+  FilesChangedByOthers();
+  return err == 0 ? 0 : DosErrorFromErrno(err);
+}
+
+int RealDiskInterface::KeepAlsoAs(const std::string& path,
+                                  const std::string& kept) {
+  std::string dir, name, kept_name;
+  int dos_error = 0;
+  if (!LocatePair(path, kept, &dir, &name, &kept_name, &dos_error))
+    return dos_error;
+  const int dir_fd = resolver_.DirFd(dir);
+  const std::string from = NameFrom(dir_fd, dir, name);
+  const std::string to = NameFrom(dir_fd, dir, kept_name);
+  struct stat st;
+  if (::fstatat(dir_fd, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return dos::kAccessDenied;
+  // A second name left by an earlier run would make the link fail.
+  (void)RemoveAt(dir_fd, to);
+  if (::linkat(dir_fd, from.c_str(), dir_fd, to.c_str(), 0) != 0) {
+    // Protected hard links, a file system without links: a copy, whole on
+    // the disk before anything relies on it.
+    if (int err = CopyFileAt(dir_fd, from, to, st.st_mode)) return err;
+  }
+  return AfterNameChange(dir_fd, dir);
+}
+
+int RealDiskInterface::WriteNote(const std::string& path,
+                                 std::string_view bytes) {
+  std::string dir, name;
+  int dos_error = 0;
+  if (!LocateFile(path, &dir, &name, &dos_error)) return dos_error;
+  const int dir_fd = resolver_.DirFd(dir);
+  const std::string at = NameFrom(dir_fd, dir, name);
+  UniqueFd fd(::openat(dir_fd, at.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                       0600));
+  if (!fd.valid()) return DosErrorFromErrno(errno);
+  int err = WriteAll(fd.get(), bytes);
+  if (err == 0 && ::fdatasync(fd.get()) != 0) err = errno;
+  if (err == 0 && ::close(fd.release()) != 0) err = errno;
+  if (err != 0) {
+    (void)RemoveAt(dir_fd, at);
+    return DosErrorFromErrno(err);
+  }
+  return AfterNameChange(dir_fd, dir);
+}
+
+int RealDiskInterface::RenameOver(const std::string& from,
+                                  const std::string& to) {
+  std::string dir, from_name, to_name;
+  int dos_error = 0;
+  if (!LocatePair(from, to, &dir, &from_name, &to_name, &dos_error))
+    return dos_error;
+  const int dir_fd = resolver_.DirFd(dir);
+  if (::renameat(dir_fd, NameFrom(dir_fd, dir, from_name).c_str(), dir_fd,
+                 NameFrom(dir_fd, dir, to_name).c_str()) != 0)
+    return DosErrorFromErrno(errno);
+  return AfterNameChange(dir_fd, dir);
+}
+
+int RealDiskInterface::DeleteFile(const std::string& path) {
+  std::string dir, name;
+  int dos_error = 0;
+  if (!LocateFile(path, &dir, &name, &dos_error)) return dos_error;
+  const int dir_fd = resolver_.DirFd(dir);
+  if (RemoveAt(dir_fd, NameFrom(dir_fd, dir, name)) != 0)
+    return DosErrorFromErrno(errno);
+  return AfterNameChange(dir_fd, dir);
+}
+
 bool RealDiskInterface::FileExists(const std::string& path) {
   if (path.empty() || path.back() == '\\' || path.back() == '/') return false;
   std::string located, name, on_disk;

@@ -58,6 +58,12 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                        const std::string& name) override;
   bool RefusesLink(const std::string& path) override;
   int SyncToDisk(const std::string& path) override;
+  // Through the directories' descriptors; the directory is synced before
+  // they return, and the name indexes are read anew.
+  int KeepAlsoAs(const std::string& path, const std::string& kept) override;
+  int WriteNote(const std::string& path, std::string_view bytes) override;
+  int RenameOver(const std::string& from, const std::string& to) override;
+  int DeleteFile(const std::string& path) override;
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   int64_t FileModifiedAt(const std::string& path) override;
@@ -124,6 +130,15 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   void ProbeNow(const std::string& board_dir, const std::string& dir,
                 const std::vector<std::string>& names,
                 std::vector<FileProbe>* results);
+
+  // The directory and on-disk names of two board paths of one directory;
+  // false with the DOS error otherwise.
+  bool LocatePair(const std::string& first, const std::string& second,
+                  std::string* dir, std::string* first_name,
+                  std::string* second_name, int* dos_error);
+  // Syncs the directory after a name operation there and forgets the name
+  // indexes; 0 or the DOS error.
+  int AfterNameChange(int dir_fd, const std::string& dir);
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
                                              bool truncate, int* dos_error);

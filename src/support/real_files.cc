@@ -311,6 +311,37 @@ class ReplacementFile : public OutputFile {
 
 }  // namespace
 
+int CopyFileAt(int dir_fd, const std::string& from, const std::string& to,
+               mode_t mode) {
+  UniqueFd in(
+      ::openat(dir_fd, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in.valid()) return DosErrorFromErrno(errno);
+  UniqueFd out(::openat(dir_fd, to.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        mode & 07777));
+  if (!out.valid()) return DosErrorFromErrno(errno);
+  int err = 0;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(in.get(), buffer, sizeof(buffer));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) err = errno;
+      break;
+    }
+    err =
+        WriteAll(out.get(), std::string_view(buffer, static_cast<size_t>(got)));
+    if (err != 0) break;
+  }
+  if (err == 0 && ::fdatasync(out.get()) != 0) err = errno;
+  if (err == 0 && ::close(out.release()) != 0) err = errno;
+  if (err != 0) {
+    ::unlinkat(dir_fd, to.c_str(), 0);
+    return DosErrorFromErrno(err);
+  }
+  return 0;
+}
+
 int WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
   size_t left = bytes.size();

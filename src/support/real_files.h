@@ -40,6 +40,13 @@ namespace vantrel {
 // Returns 0 or the errno of the failed write.
 int WriteAll(int fd, std::string_view bytes);
 
+// Copies the file `from` whole into the new file `to`, both named in the
+// directory open as `dir_fd` (AT_FDCWD: paths), with the mode given, its
+// data on the disk when it returns.  0 or the DOS error; nothing is left
+// at `to` on a failure.
+int CopyFileAt(int dir_fd, const std::string& from, const std::string& to,
+               mode_t mode);
+
 // What the files the layer writes tell the layer, and how it removes a
 // name (a link or pipe where it makes a file anew, what killed runs left).
 class WriteTracker {

@@ -52,6 +52,11 @@ class WithholdingDisk : public ForwardingDisk {
                                            int* dos_error) override;
   void RemoveLeftovers(const std::string&, const std::string&) override {}
   int SyncToDisk(const std::string&) override { return 0; }
+  // Names are put in place only by a run that writes: these are refused.
+  int KeepAlsoAs(const std::string&, const std::string&) override { return 5; }
+  int WriteNote(const std::string&, std::string_view) override { return 5; }
+  int RenameOver(const std::string&, const std::string&) override { return 5; }
+  int DeleteFile(const std::string&) override { return 5; }
   bool FileExists(const std::string& path) override;
   int64_t FileSizeOf(const std::string& path) override;
   void ProbeFilesIn(const std::string& dir,

@@ -133,15 +133,6 @@ BoardDescription KillBoard() {
   return board;
 }
 
-// The size an entry line of a listing gives, the commas taken out; -1 for
-// none.
-int64_t EntrySize(const std::string& line) {
-  std::string digits;
-  for (size_t i = 13; i < 21 && i < line.size(); ++i)
-    if (std::isdigit(static_cast<unsigned char>(line[i]))) digits += line[i];
-  return digits.empty() ? -1 : std::stoll(digits);
-}
-
 // Runs the program on the board under strace with `strace_options`; the
 // trace goes where they say, never into the program's standard error.
 // `words` go before the board's own arguments.
@@ -258,8 +249,14 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       points.insert(i);
       if (i + 1 < calls.size()) points.insert(i + 1);
     }
-  points.insert(list_renamed);
-  points.insert(list_renamed + 1);
+  // The calls around the master list's rename (last night's files kept
+  // before it) and around the listing's (what was kept dropped after it),
+  // and one between them.
+  const size_t around = 8;
+  for (size_t at : {list_renamed, entries_added})
+    for (size_t i = at > around ? at - around : 0;
+         i <= at + around && i < calls.size(); ++i)
+      points.insert(i);
   points.insert((list_renamed + entries_added) / 2);
 
   for (size_t point : points) {
@@ -308,35 +305,12 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     // (the backup keeps the listing as the run found it).  Once the
     // master-list area's listing holds the new entries, the next run is a
     // second run: its listing and the master list show those entries.
+    // Before that, tonight's master list and archive may be in place under
+    // a listing that does not name them yet: the next run puts last
+    // night's back and gives one run's board.
     ProgramOutput next = board.Run();
     EXPECT_EQ(0, next.exit_code) << next.err;
     EXPECT_EQ(first.err, next.err);
-    if (point > list_renamed && point <= entries_added) {
-      // Tonight's master list is in place, the listing still has last
-      // night's entries: the next run counts tonight's list and copies last
-      // night's entry lines into its own, so its board is neither that of
-      // one run nor of two.  Every other listing is, and the entries it
-      // makes name the files as they are.
-      const BoardTree now = ComparableTree(board.root());
-      for (const auto& [listing, bytes] : new_listings) {
-        if (listing == master_listing) continue;
-        SCOPED_TRACE(listing);
-        EXPECT_TRUE(SameBytes(bytes, now.at(listing)));
-      }
-      const std::vector<std::string> lines = TextLines(now.at(master_listing));
-      for (const char* name : {"ALLFILES.TXT", "ALLFILES.ZIP"}) {
-        SCOPED_TRACE(name);
-        std::vector<std::string> entries;
-        for (const std::string& line : lines)
-          if (line.rfind(name, 0) == 0) entries.push_back(line);
-        ASSERT_EQ(1u, entries.size());
-        const std::string file = board.Host(std::string(kMasterDir) + name);
-        ASSERT_TRUE(fs::exists(file));
-        EXPECT_EQ(static_cast<int64_t>(fs::file_size(file)),
-                  EntrySize(entries[0]));
-      }
-      continue;
-    }
     BoardTree expected = point > entries_added ? twice : once;
     if (point <= entries_added) {
       for (const auto& [listing, at] : renames) {

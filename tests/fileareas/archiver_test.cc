@@ -287,3 +287,28 @@ TEST_F(ArchiverTest, PathBeginningWithDashIsNoOption) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// A runner that starts nothing (the dry run's) is asked for no program,
+// whatever the letter, and nothing is said on the error stream: the record
+// alone says the archiver was not run.
+TEST_F(ArchiverTest, ARunnerThatStartsNothingIsNotAsked) {
+  struct StartsNothing : ScriptedRunner {
+    std::string RunsNothingBecause() const override { return "dry run"; }
+  } none;
+  none.programs = {{"PKZIP.EXE", "/opt/dos/pkzip"}, {"zip", "/usr/bin/zip"}};
+  RunContext dry(ctx, disk, none);
+  for (char letter : {'Z', 'A', 'X'}) {
+    SCOPED_TRACE(letter);
+    EXPECT_EQ(ArchiveOutcome::kNotRun,
+              RunArchiver(dry, letter, "tail", kDir + "ALLFILES.ZIP",
+                          kDir + "ALLFILES.TXT"));
+  }
+  EXPECT_TRUE(none.calls.empty());
+  EXPECT_EQ("", err.str());
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1135,6 +1135,11 @@ def check_rerun(case, state, once_cmp, twice_cmp, findings, rel):
     if case.log:
         log = after.get(case.log, b"")
         record = log[len(crashed_log or b""):]
+        # A log cut mid-line gets a line end first: the record begins on a
+        # line of its own.
+        if crashed_log and not crashed_log.endswith(b"\n") and \
+                record.startswith(b"\n"):
+            record = record[1:]
         if crashed_log is not None and not log.startswith(crashed_log) or \
                 not record.startswith(b"vantrel run ") or \
                 not record.endswith(b"\nexit code 0\n") or \

@@ -101,3 +101,37 @@ TEST_F(RealDiskTest, OpenErrorsTellFileFromPath) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The name operations of a group of files: a second name that keeps the
+// old bytes when a new file is renamed over the first, a rename back, a
+// note written whole, removal; names in any letter case, one directory
+// only.
+TEST_F(RealDiskTest, KeepsRenamesAndRemovesNamesOfOneDirectory) {
+  Write("Master/AllFiles.Txt", "last night");
+  Write("Other/X", "x");
+  ASSERT_EQ(0, disk_->KeepAlsoAs("C:\\MASTER\\ALLFILES.TXT",
+                                 "C:\\MASTER\\.kept.ALLFILES.TXT"));
+  EXPECT_EQ(0, disk_->WriteNote("C:\\MASTER\\.new", "tonight"));
+  EXPECT_EQ(0,
+            disk_->RenameOver("C:\\MASTER\\.new", "C:\\MASTER\\ALLFILES.TXT"));
+  EXPECT_EQ("tonight", Read("Master/AllFiles.Txt"));
+  EXPECT_EQ("last night", Read("Master/.kept.ALLFILES.TXT"));
+  EXPECT_EQ(0, disk_->RenameOver("C:\\MASTER\\.kept.ALLFILES.TXT",
+                                 "C:\\MASTER\\allfiles.txt"));
+  EXPECT_EQ("last night", ReadBoard("C:\\MASTER\\ALLFILES.TXT"));
+  EXPECT_EQ((std::set<std::string>{"AllFiles.Txt"}), Names("Master"));
+
+  EXPECT_EQ(dos::kFileNotFound, disk_->KeepAlsoAs("C:\\MASTER\\NONE.ZIP",
+                                                  "C:\\MASTER\\.kept.NONE"));
+  EXPECT_EQ(dos::kAccessDenied,
+            disk_->KeepAlsoAs("C:\\MASTER\\ALLFILES.TXT", "C:\\OTHER\\Y"));
+  EXPECT_EQ(0, disk_->DeleteFile("C:\\MASTER\\ALLFILES.TXT"));
+  EXPECT_FALSE(disk_->FileExists("C:\\MASTER\\ALLFILES.TXT"));
+  EXPECT_TRUE(Names("Master").empty());
+}
+
+}  // namespace
+}  // namespace vantrel
