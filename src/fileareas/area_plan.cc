@@ -29,8 +29,6 @@ AreaPlan PlanArea(const Settings& settings, const CurrentArea& area,
   plan.drops_missing_files = settings.DropMissingFiles;
   plan.leaves_out_master_entries = !last_master_pass;
   plan.joins_continuations = join_continuations;
-  plan.holds_master_list =
-      settings.MakeMasterList && area.number == settings.MasterListArea;
   plan.master_list_name = settings.MasterListName;
   plan.master_archive_name = settings.MasterArchiveName;
   return plan;

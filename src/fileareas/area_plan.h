@@ -36,9 +36,6 @@ struct AreaPlan {
   bool leaves_out_master_entries = true;
   // Indented description lines are joined onto their entry with 02h.
   bool joins_continuations = false;
-  // This is the master-list area: the master list's own entries count at
-  // the size they were entered with (see the scan).
-  bool holds_master_list = false;
   // The names of the master list's own entries.
   std::string master_list_name;
   std::string master_archive_name;

@@ -10,19 +10,11 @@
 #include "fileareas/area_plan.h"
 #include "fileareas/listing_lines.h"
 #include "support/byte_files.h"
-#include "support/name_index.h"
 #include "support/text_file.h"
 
 namespace vantrel {
 
 namespace {
-
-bool NamesMasterListEntry(const AreaPlan& plan, std::string_view line) {
-  const std::string_view name = ListedFileName(line);
-  return !name.empty() &&
-         (SameNameIgnoringCase(name, plan.master_list_name) ||
-          SameNameIgnoringCase(name, plan.master_archive_name));
-}
 
 // The size an entry line adds to the area's total, or nothing.  Sets
 // *dropped for the entry of a missing file that is to be left uncounted.
@@ -40,14 +32,6 @@ std::optional<int64_t> EntrySize(DiskInterface& disk, const AreaPlan& plan,
     // cannot be examined) keeps the size the listing gives it rather than
     // taking -1 off the total.
     if (file.size < 0) return ListedSize(line);
-    // The master list and its archive in their own area count as the run
-    // entered them.  That is their size on the disk, but for a run cut
-    // short between putting tonight's files in place and replacing the
-    // listing: its rerun then counts what the listing it reads says, as
-    // the run that was cut short did, and finishes the job as that run
-    // would have.
-    if (plan.holds_master_list && NamesMasterListEntry(plan, line))
-      if (std::optional<int64_t> listed = ListedSize(line)) return listed;
     return file.size;
   }
   if (plan.drops_missing_files) {
