@@ -239,6 +239,14 @@ bool Joins(const AreaPlan& plan, std::string_view line,
          (!KeptUnchecked(plan, line) && plan.drops_missing_files);
 }
 
+// Whether an entry line kept as it stands takes joined lines.  A joined
+// description begins behind the size columns (the rewrite pads a shorter
+// line with blanks), so a line whose text ends inside them, in columns 14
+// to 20, takes none: the padding would change how its size reads.
+bool TakesJoinedLines(std::string_view line) {
+  return line.size() <= 13 || line.size() >= 21;
+}
+
 }  // namespace
 
 bool NeedsFileCheck(const AreaPlan& plan, std::string_view line,
@@ -289,13 +297,16 @@ LineFate DecideLine(std::string_view line, const AreaPlan& plan,
       return Removed(RemovedBecause::kNotAnEntryLine, line, in_old_header);
     fate.kind = LineFateKind::kKept;
     fate.entry = entry_line;
-    if (entry_line) state->join = JoinTarget::kKept;
+    if (entry_line && TakesJoinedLines(line)) state->join = JoinTarget::kKept;
     return fate;
   }
   state->dropped = Dropped::kNo;
   if (file.exists) {
     fate.entry = entry_line;
-    if (entry_line) state->join = JoinTarget::kKept;
+    // A rebuilt line reaches past the size columns.
+    const bool rebuilt = file.size >= 0 && !file.long_name;
+    if (entry_line && (rebuilt || TakesJoinedLines(line)))
+      state->join = JoinTarget::kKept;
     if (file.long_name) {
       // A rebuild would cut the name.
       fate.kind = LineFateKind::kKeptLongName;
@@ -316,7 +327,7 @@ LineFate DecideLine(std::string_view line, const AreaPlan& plan,
   if (!present.empty() && !plan.drops_missing_files) {
     fate.kind = LineFateKind::kKept;
     fate.entry = entry_line;
-    if (entry_line) state->join = JoinTarget::kKept;
+    if (entry_line && TakesJoinedLines(line)) state->join = JoinTarget::kKept;
     return fate;
   }
   if (!present.empty() && entry_line) {

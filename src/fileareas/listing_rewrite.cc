@@ -23,6 +23,10 @@ namespace vantrel {
 
 namespace {
 
+// The column a joined description may begin in at the earliest: the
+// date's, behind the name and the size.
+constexpr size_t kJoinedTextColumn = 24;
+
 // The hand-overs of a real run.
 class BoardHandOvers : public AreaHandOvers {
  public:
@@ -166,6 +170,11 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   // Each line written, recorded and handed on as its fate says.
   auto take_line = [&](std::string_view line, LineFate& fate) -> Status {
     if (fate.kind == LineFateKind::kJoined) {
+      // A joined description begins behind the size columns, so that an
+      // entry line shorter than they are does not take its text for a
+      // size on the next night.
+      if (held.size() < kJoinedTextColumn - 1)
+        held.resize(kJoinedTextColumn - 1, ' ');
       held.push_back(kContinuation);
       held.append(fate.text);
       if (record) record->LineJoined(line);

@@ -124,6 +124,12 @@ TEST(LineFateTest, EachLinesFate) {
         // A blank line ends the run.
         {"  ", kMissing, Kind::kRemoved, "", Why::kNotAnEntryLine, false},
         {"    not joined", kMissing, Kind::kRemoved}}},
+      {"a line kept as it stands takes joined lines only past its size",
+       true,
+       {{"NOFILE.ZIP    O", kMissing, Kind::kKept},
+        {"    not joined", kMissing, Kind::kRemoved},
+        {"NOFILE.ZIP    O  kept as it is", kMissing, Kind::kKept},
+        {"    joined", kMissing, Kind::kJoined, "joined"}}},
       {"joined lines go with a missing entry, and an 02h line ends them",
        true,
        {{Line("GONE.ZIP", "1", "x"), kMissing, Kind::kRemoved, "",

@@ -649,6 +649,29 @@ TEST_F(RewriteTest, CdRomListings) {
   EXPECT_EQ(local, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7"));
 }
 
+// A description joined onto an entry line shorter than the size columns
+// begins behind them: the next night takes none of its digits for a size,
+// and the listing and its totals stay as they are.
+TEST_F(RewriteTest, JoinedTextNeverReachesTheSizeColumns) {
+  pass.area.record.onCdRom = true;  // sizes taken at the listing's word
+  pass.area.listingDir = "C:\\SF\\TEXT\\";
+  pass.area.listingName = "SFFILES.7";
+  t.ctx.mutable_settings().ProcessCdRomAreas = true;
+  t.ctx.join_continuations = true;
+  t.disk.AddFile("C:\\SF\\TEXT\\SFFILES.7",
+                 Crlf({"SHORT.ZIP", "  10000000,000 bytes of it"}));
+  ASSERT_TRUE(Run().ok());
+  const std::string once = t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7");
+  EXPECT_EQ(Header() + Crlf({"SHORT.ZIP" + std::string(14, ' ') +
+                             "\x02"
+                             "10000000,000 bytes of it"}),
+            once);
+  EXPECT_EQ(0, pass.counts.byteTotal);
+  ASSERT_TRUE(Run().ok());
+  EXPECT_EQ(0, pass.counts.byteTotal);
+  EXPECT_EQ(once, t.disk.Contents("C:\\SF\\TEXT\\SFFILES.7"));
+}
+
 TEST_F(RewriteTest, MissingCdRomListingEndsTheRun) {
   pass.area.record.onCdRom = true;
   pass.area.listingDir = "C:\\SF\\TEXT\\";
