@@ -54,17 +54,17 @@ Result<int64_t> FileAreaCount(FileAreasFile& areas) {
 Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
                           FileAreaRecord* record) {
   if (!areas.file || k < 0) return false;
-  if (int err = areas.file->Seek(k * kFileAreaRecordSize))
-    return Status::IoError(err, "seeking", areas.path);
   char bytes[kFileAreaRecordSize];
-  size_t have = 0;
-  while (have < sizeof(bytes)) {
-    size_t got = 0;
-    if (areas.file->Read(bytes + have, sizeof(bytes) - have, &got) != 0)
-      return false;
-    if (got == 0) return false;
-    have += got;
+  size_t got = 0;
+  if (int err = areas.file->ReadAt(k * kFileAreaRecordSize, bytes,
+                                   sizeof(bytes), &got)) {
+    // A record that cannot be reached is an error of its own; one that
+    // cannot be read ends the records, as a short file does.
+    if (got == 0 && areas.file->Seek(k * kFileAreaRecordSize) != 0)
+      return Status::IoError(err, "seeking", areas.path);
+    return false;
   }
+  if (got < sizeof(bytes)) return false;
   *record = DecodeFileAreaRecord(bytes);
   return true;
 }

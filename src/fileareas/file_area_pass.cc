@@ -57,17 +57,18 @@ namespace {
 
 // Lets the file layer read the directory and the listing of the next area
 // and measure its files while this area is worked on, when that area's
-// files will be looked up.  The next record is only peeked at: the loop
-// reads it again in its turn.
-void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k) {
-  if (!ctx.settings().VerifyFiles) return;
-  Result<int64_t> count = FileAreaCount(pass.areas);
-  if (!count.ok() || k + 1 >= count.value) return;
-  FileAreaRecord next;
-  Result<bool> read = ReadFileArea(pass.areas, k + 1, &next);
+// files will be looked up.  `count` is the number of records as last asked.
+// The next record, read here, is kept in `next` for the loop's next turn,
+// so that each record is read once.
+void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k, int64_t count,
+                  std::optional<FileAreaRecord>* next) {
+  if (!ctx.settings().VerifyFiles || k + 1 >= count) return;
+  FileAreaRecord record;
+  Result<bool> read = ReadFileArea(pass.areas, k + 1, &record);
   if (!read.ok() || !read.value) return;
+  *next = record;
   CurrentArea area;
-  SetCurrentArea(ctx.node.TextDir, k + 1, next, &area);
+  SetCurrentArea(ctx.node.TextDir, k + 1, record, &area);
   const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
   if (plan.selected && plan.looks_up_files)
     ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
@@ -196,14 +197,25 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   std::map<std::string, int> listing_uses;
   if (ctx.dry_run) listing_uses = ListingUses(ctx, *pass);
   int64_t k = 0;
+  int64_t known_count = 0;
+  std::optional<FileAreaRecord> peeked;
   for (;;) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
     FileAreaRecord record;
-    Result<bool> read = ReadFileArea(pass->areas, k, &record);
-    if (!read.ok()) return read.status;
-    if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
+    if (peeked) {
+      record = *peeked;
+      peeked.reset();
+    } else {
+      Result<bool> read = ReadFileArea(pass->areas, k, &record);
+      if (!read.ok()) return read.status;
+      if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
+      if (k == 0) {
+        Result<int64_t> count = FileAreaCount(pass->areas);
+        if (count.ok()) known_count = count.value;
+      }
+    }
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
-    HintNextArea(ctx, *pass, k);
+    HintNextArea(ctx, *pass, k, known_count, &peeked);
     const bool selected = AreaIsSelected(ctx.settings(), pass->area);
     pass->inFileLists = false;
     if (selected) {
@@ -236,6 +248,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     Result<int64_t> count = FileAreaCount(pass->areas);
     if (!count.ok()) return count.status;
     if (k == count.value) break;
+    known_count = count.value;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
   Status ended =

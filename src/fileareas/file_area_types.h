@@ -42,7 +42,16 @@ struct ListingCounts {
   // Whether the listing began with a UTF-8 byte-order mark, which the
   // backup then begins with too.
   bool byteOrderMark = false;
+  // The bytes the scan wrote to SFFILES.BAK, when it wrote one of at most
+  // kHeldBackupBytes: the rewrite reads them here instead of from the disk.
+  bool backupHeld = false;
+  std::string backupBytes{};
 };
+
+// The largest backup kept in memory for the rewrite: a listing of a few
+// thousand entries.  A larger one is read back from the disk, so memory
+// does not grow with the listing.
+constexpr size_t kHeldBackupBytes = size_t{1} << 20;
 
 // Adds a size to a byte total.  Listed sizes may be as wide as a 64-bit
 // size, so a total that would pass the largest (or smallest) value stays

@@ -102,10 +102,17 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
   HeldListing& held_listing = pass.heldMasterListing;
   const bool reads_held = !pass.leaveOutMasterEntries && held_listing.file;
   const bool holds = !reads_held && rewritten && HoldsMasterListing(ctx, pass);
+  // The scan's own backup is read from what it wrote, when it kept that.
+  const bool reads_backup_kept = !reads_held && !from_cd_rom && rewritten &&
+                                 pass.counts.listingOpened &&
+                                 pass.counts.backupHeld;
   int err = 0;
   std::unique_ptr<InputFile> source =
       reads_held ? std::unique_ptr<InputFile>(
                        std::make_unique<BytesInput>(held_listing.lines))
+      : reads_backup_kept
+          ? std::unique_ptr<InputFile>(
+                std::make_unique<BytesInput>(pass.counts.backupBytes))
       : others_backup ? nullptr
                       : OpenForSharedReading(ctx.disk, source_path, &err);
   if (!source) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_context.h"
@@ -42,6 +43,35 @@ std::optional<int64_t> EntrySize(DiskInterface& disk, const AreaPlan& plan,
   return int64_t{0};
 }
 
+// The backup as written, kept as well while it is small enough (see
+// ListingCounts::backupBytes).  Only what reached the file is kept.
+class KeptBackup : public OutputFile {
+ public:
+  KeptBackup(std::unique_ptr<OutputFile> file, std::string* kept, bool* held)
+      : file_(std::move(file)), kept_(kept), held_(held) {
+    *held_ = true;
+  }
+  int Write(std::string_view bytes) override {
+    const int err = file_->Write(bytes);
+    if (err != 0 || !*held_) return err;
+    if (kept_->size() + bytes.size() > kHeldBackupBytes) {
+      *held_ = false;
+      std::string().swap(*kept_);
+    } else {
+      kept_->append(bytes);
+    }
+    return 0;
+  }
+  int Sync() override { return file_->Sync(); }
+  int Close() override { return file_->Close(); }
+  bool WritesInPlace() const override { return file_->WritesInPlace(); }
+
+ private:
+  std::unique_ptr<OutputFile> file_;
+  std::string* kept_;
+  bool* held_;
+};
+
 }  // namespace
 
 Status ScanListing(RunContext& ctx, const CurrentArea& area,
@@ -75,6 +105,8 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       return Status::Fatal(ErrorKind::FileError,
                            backup_path + " Cannot Create");
     }
+    backup = std::make_unique<KeptBackup>(
+        std::move(backup), &counts->backupBytes, &counts->backupHeld);
   }
   ListingWriter backup_writer(backup.get());
 

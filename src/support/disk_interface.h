@@ -47,6 +47,14 @@ class InputFile {
   // Reads up to n bytes at the current position; *got < n only at the end.
   virtual int Read(char* buffer, size_t n, size_t* got) = 0;
   virtual int Seek(int64_t offset) = 0;
+  // Reads up to n bytes at `offset`; *got < n only at the end.  Where the
+  // position is kept does not matter to the caller: a record file read at
+  // random takes one call per record where the host allows it.
+  virtual int ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) {
+    *got = 0;
+    if (int err = Seek(offset)) return err;
+    return Read(buffer, n, got);
+  }
   virtual int Close() = 0;
 };
 

@@ -135,6 +135,7 @@ void LookAhead::Prepare(const std::string& board_dir,
             &listing);
     if (listing.pin.valid() && S_ISREG(listing.st.st_mode))
       watch.listing_fd.reset(OpenPinned(listing, O_RDONLY));
+    watch.listing_name = listing_name;
     if (watch.listing_fd.valid()) job.names_of = names_of;
     if (watch.listing_fd.valid() && st.st_size >= kWorthThreads)
       watch.probe_fds = DirectoryFds(dir, Pool().Workers());
@@ -164,7 +165,6 @@ void LookAhead::Finish() {
   // The directory's descriptor serves its lookups from now on.
   if (!watch.stale) resolver_.KeepDirFd(watch.dir, &watch.dir_fd);
   watch.dir_fd.reset();
-  watch.listing_fd.reset();
   watch.probe_fds.clear();
   ready_.reset();
   if (watch.stale) return;
@@ -200,6 +200,9 @@ void LookAhead::WroteIn(const std::string& dir, const std::string& name,
       if (watch.created.size() >= kMostWritten) watch.stale = true;
       watch.created.push_back(name);
     }
+    // The listing is handed to the scan only as it was when the hint came
+    // (its descriptor is the helper's until it is done).
+    watch.wrote_since = true;
     if (watch.Written(name)) continue;
     if (watch.written.size() >= kMostWritten) watch.stale = true;
     watch.written.push_back(name);
@@ -212,6 +215,18 @@ const std::vector<std::string>* LookAhead::TemporariesIn(
   FinishReading(dir);
   if (ready_ && ready_->watch.dir == dir) return &ready_->result.temporaries;
   return nullptr;
+}
+
+UniqueFd LookAhead::TakeListing(const std::string& dir,
+                                const std::string& name) {
+  FinishReading(dir);
+  if (!ready_ || ready_->watch.dir != dir ||
+      ready_->watch.listing_name != name || ready_->watch.wrote_since ||
+      !ready_->watch.listing_fd.valid())
+    return UniqueFd();
+  UniqueFd fd = std::move(ready_->watch.listing_fd);
+  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return UniqueFd();
+  return fd;
 }
 
 bool LookAhead::HandOutAnswers(const std::string& dir,

@@ -72,14 +72,16 @@ struct LookAheadWatch {
   // The job's descriptors.
   UniqueFd dir_fd;
   UniqueFd listing_fd;
+  std::string listing_name;  // the name listing_fd was opened by
   std::vector<UniqueFd> probe_fds;
   // The names of the files the program wrote in `dir` since the hint,
   // whose answers are not handed out, and the names it created there,
   // which the index learns.
   std::vector<std::string> written;
   std::vector<std::string> created;
-  bool stale = false;  // dropped whole: too much was written meanwhile
-  size_t next = 0;     // the next answer to be handed out
+  bool stale = false;        // dropped whole: too much was written meanwhile
+  bool wrote_since = false;  // anything written in `dir` since the hint
+  size_t next = 0;           // the next answer to be handed out
   bool Written(const std::string& name) const;
 };
 
@@ -124,6 +126,11 @@ class LookAhead : public DirectoryReadAhead {
   // The names that look like temporary files in the host directory `dir`,
   // as read ahead; null when it was not.
   const std::vector<std::string>* TemporariesIn(const std::string& dir);
+
+  // The listing `name` in `dir` as opened for the helper, at its start,
+  // for the scan to read: it is opened once per area.  None once anything
+  // was written in `dir`, or when another listing was read ahead.
+  UniqueFd TakeListing(const std::string& dir, const std::string& name);
 
   // Hands out the answers worked out ahead for the names of the resolved
   // directory `dir`, each into (*results)[i]; the positions of the names

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 namespace vantrel {
@@ -39,13 +40,14 @@ bool EnterDirectoryOf(const std::string& path, PinnedName* r) {
 
 void PinName(int dir_fd, const std::string& name, bool follow_as_kernel,
              PinnedName* r) {
-  const bool root = ::geteuid() == 0;
   r->dir_fd = dir_fd;
   if (!EnterDirectoryOf(name, r)) return;
+  // Who the run is matters only at a link, so most names are pinned
+  // without asking.
+  std::optional<bool> root;
   for (int hops = 0;; ++hops) {
-    const int no_follow = (root || !follow_as_kernel) ? O_NOFOLLOW : 0;
     UniqueFd pin(
-        ::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC | no_follow));
+        ::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
     if (!pin.valid()) {
       r->error = errno;
       return;
@@ -54,11 +56,19 @@ void PinName(int dir_fd, const std::string& name, bool follow_as_kernel,
       r->error = errno;
       return;
     }
+    if (S_ISLNK(r->st.st_mode) && !root) root = ::geteuid() == 0;
+    if (S_ISLNK(r->st.st_mode) && follow_as_kernel && !*root) {
+      pin.reset(::openat(r->dir_fd, r->name.c_str(), O_PATH | O_CLOEXEC));
+      if (!pin.valid() || ::fstat(pin.get(), &r->st) != 0) {
+        r->error = errno;
+        return;
+      }
+    }
     if (!S_ISLNK(r->st.st_mode)) {
       r->pin = std::move(pin);
       return;
     }
-    if (root && r->st.st_uid != 0) {
+    if (*root && r->st.st_uid != 0) {
       r->foreign_link = true;
       r->link_owner = r->st.st_uid;
       r->error = ENOENT;

@@ -58,6 +58,16 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   // the index has none or the one it has is gone.  A name in plain
   // capitals is the index's answer whenever it is there as written, so it
   // is tried first while the directory's index is not read.
+  const bool exact_first = InPlainCapitals(name) && !resolver_.KeptIndexOf(dir);
+  // A listing read ahead is read through the descriptor the helper had; a
+  // name in plain capitals is the one the index gives when it is there.
+  if (InPlainCapitals(name)) {
+    UniqueFd ahead = look_ahead_.TakeListing(dir, name);
+    if (ahead.valid()) {
+      *dos_error = 0;
+      return std::make_unique<RealInputFile>(ahead.release());
+    }
+  }
   const int dir_fd = resolver_.DirFd(dir);
   auto resolve = [&](const std::string& n) {
     auto r = std::make_unique<PinnedName>();
@@ -68,7 +78,6 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   auto missing = [](const PinnedName& r) {
     return !r.pin.valid() && r.error == ENOENT && !r.foreign_link;
   };
-  const bool exact_first = InPlainCapitals(name) && !resolver_.KeptIndexOf(dir);
   std::unique_ptr<PinnedName> found;
   if (exact_first) found = resolve(name);
   if (!found || missing(*found)) {

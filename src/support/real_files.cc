@@ -387,6 +387,21 @@ int RealInputFile::Seek(int64_t offset) {
   return 0;
 }
 
+int RealInputFile::ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) {
+  *got = 0;
+  while (*got < n) {
+    ssize_t r = ::pread(fd_, buffer + *got, n - *got,
+                        static_cast<off_t>(offset) + static_cast<off_t>(*got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
+    }
+    if (r == 0) break;  // end of file
+    *got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
 int RealInputFile::Close() {
   if (!owned_.valid()) return 0;
   fd_ = -1;

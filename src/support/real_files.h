@@ -112,6 +112,7 @@ class RealInputFile : public InputFile {
   int Size(int64_t* size) override;
   int Read(char* buffer, size_t n, size_t* got) override;
   int Seek(int64_t offset) override;
+  int ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) override;
   int Close() override;
 
   int fd() const { return fd_; }

@@ -32,7 +32,8 @@ bool LineReader::Fill(int* dos_error) {
     return false;
   }
   end_ = got;
-  if (got == 0) eof_ = true;
+  // A short read is the end (InputFile::Read): no call is made to hear it.
+  if (got < sizeof(buffer_)) eof_ = true;
   if (!started_) {
     started_ = true;
     if (std::string_view(buffer_, got).substr(0, kByteOrderMark.size()) ==

@@ -777,5 +777,31 @@ TEST_F(RewriteTest, RealListings) {
   EXPECT_GT(samples, 0);
 }
 
+// The rewrite reads the scan's backup from what the scan kept while it is
+// small, from the disk past that: the listing is the same either way, on
+// either side of the bound and at it.
+TEST_F(RewriteTest, BackupKeptOrReadBackGivesTheSameListing) {
+  t.ctx.mutable_settings().WriteHeaders = false;
+  const std::string line = "GAME.ZIP  Shareware upload from a caller";
+  for (size_t extra : {size_t{0}, size_t{1}, size_t{2}, size_t{4096}}) {
+    // The backup's length: the bound less one byte, plus `extra`.
+    const size_t length = kHeldBackupBytes - 1 + extra;
+    std::string listing;
+    while (listing.size() + line.size() + 2 <= length) listing += line + "\r\n";
+    listing += std::string(length - listing.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(length, listing.size());
+    SCOPED_TRACE(length);
+    t.disk.AddFile(kListing, listing);
+    const int reads_before = t.disk.OpenCount(kBackup);
+    ASSERT_TRUE(Run().ok());
+    EXPECT_EQ(listing, t.disk.Contents(kBackup));
+    EXPECT_EQ(listing, t.disk.Contents(kListing));
+    EXPECT_EQ(length <= kHeldBackupBytes, pass.counts.backupHeld);
+    // Made by the scan; read back only past the bound.
+    EXPECT_EQ(length <= kHeldBackupBytes ? 1 : 2,
+              t.disk.OpenCount(kBackup) - reads_before);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel

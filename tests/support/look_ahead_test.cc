@@ -187,6 +187,39 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
   }
 }
 
+// The scan reads a listing read ahead through the helper's descriptor,
+// from its first byte, and only as it was at the hint: after the program
+// wrote in its directory the listing is opened afresh, and a second
+// reading opens it again.
+TEST_F(RealDiskTest, ListingReadAheadIsReadWholeAndNeverOlderThanAWrite) {
+  struct Case {
+    const char* label;
+    bool write_after_hint;
+  } cases[] = {{"as hinted", false}, {"replaced after the hint", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write("Area/SFFILES.BBS", "ONE.ZIP\r\nTWO.ZIP\r\n");
+    Write("Area/ONE.ZIP", "1");
+    disk_ = std::make_unique<RealDiskInterface>(DriveMap{{{'C', root_}}});
+    disk_->PrepareLookups("C:\\AREA\\", "SFFILES.BBS", NamesPerLine);
+    disk_->PrepareLookups("C:\\OTHER\\", "SFFILES.BBS", NamesPerLine);
+    std::string expected = "ONE.ZIP\r\nTWO.ZIP\r\n";
+    if (c.write_after_hint) {
+      int err = 0;
+      auto replacement =
+          disk_->CreateReplacement("C:\\AREA\\SFFILES.BBS", &err);
+      ASSERT_TRUE(replacement);
+      ASSERT_EQ(0, replacement->Write("NEW.ZIP\r\n"));
+      ASSERT_EQ(0, replacement->Close());
+      expected = "NEW.ZIP\r\n";
+    }
+    EXPECT_EQ(expected, ReadBoard("C:\\AREA\\SFFILES.BBS"));
+    EXPECT_EQ(expected, ReadBoard("C:\\AREA\\SFFILES.BBS"));
+    EXPECT_EQ(1, disk_->FileSizeOf("C:\\AREA\\ONE.ZIP"));
+    disk_.reset();
+  }
+}
+
 // The helper's part alone, on the test's thread: from a job of the
 // directory, the listing and no other state, the result holds the
 // directory's index, its temporary-looking names, and the listing's names
