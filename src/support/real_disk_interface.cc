@@ -625,7 +625,19 @@ int RealDiskInterface::AfterRename(int dir_fd, const std::string& dir,
                                    bool own_dir) {
   if (!own_dir) return SyncDirectory(dir_fd, dir, this);
   unsynced_dirs_.insert(dir);
+  // The names wait in batches: a board of many areas would otherwise keep
+  // one for every area until the end.
+  if (unsynced_dirs_.size() >= kUnsyncedDirsBatch) SyncUnsyncedDirs();
   return 0;
+}
+
+void RealDiskInterface::SyncUnsyncedDirs() {
+  std::set<std::string> dirs;
+  dirs.swap(unsynced_dirs_);
+  for (const std::string& dir : dirs)
+    if (int err = SyncDirectory(AT_FDCWD, dir, this))
+      Notice("the new names in " + dir +
+             " could not be synced: " + std::string(std::strerror(err)));
 }
 
 int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
@@ -635,12 +647,7 @@ int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
 void RealDiskInterface::SyncNewNames() {
   if (int err = TakePendingSync())
     Notice("a backup could not be synced: " + std::string(std::strerror(err)));
-  std::set<std::string> dirs;
-  dirs.swap(unsynced_dirs_);
-  for (const std::string& dir : dirs)
-    if (int err = SyncDirectory(AT_FDCWD, dir, this))
-      Notice("the new names in " + dir +
-             " could not be synced: " + std::string(std::strerror(err)));
+  SyncUnsyncedDirs();
 }
 
 void RealDiskInterface::DirectorySyncUnsupported(const std::string& dir) {

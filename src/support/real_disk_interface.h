@@ -177,6 +177,9 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   std::unique_ptr<PendingSync> pending_;
   // Host directories with names put in place whose sync is kept for later.
   std::set<std::string> unsynced_dirs_;
+  static constexpr size_t kUnsyncedDirsBatch = 256;
+  // Syncs every directory in unsynced_dirs_, a failure told as a notice.
+  void SyncUnsyncedDirs();
 };
 
 }  // namespace vantrel
