@@ -32,10 +32,6 @@ class AreaFlagList {
   std::bitset<10000> flags_;
 };
 
-inline bool IsNamed(const AreaFlagList& list, int number) {
-  return list.IsNamed(number);
-}
-
 enum class ArchiverKind { Zip, Arj };
 
 struct Settings {
@@ -67,12 +63,15 @@ struct Settings {
   bool UpdateFromCdRom = false;       // command line
 };
 
-// The style a style byte selects: 1 to 6 themselves, 7 to 127 style 7, and
-// 0 or any byte that reads as negative (128 to 255) no style (0).
-inline int SelectedStyle(uint8_t style_byte) {
+// The style a style byte selects in a family of style_count styles: 1 to
+// style_count - 1 themselves, style_count to 127 the family's last style, and
+// 0 or any byte that reads as negative (128 to 255) no style (0).  Each
+// family passes its own count, so a style added to one family leaves what
+// the other two select unchanged.
+inline int SelectedStyle(uint8_t style_byte, int style_count) {
   int8_t signed_style = static_cast<int8_t>(style_byte);
   if (signed_style <= 0) return 0;
-  return signed_style >= 7 ? 7 : signed_style;
+  return signed_style >= style_count ? style_count : signed_style;
 }
 
 // Bulletin levels run from 1 to 1000; level 1000 is the list for security

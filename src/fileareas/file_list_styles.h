@@ -27,8 +27,8 @@ struct FileListStyle {
 
 constexpr int kFileListStyleCount = 7;
 
-// The style that SelectedStyle() returned, 1 to 7; nullptr for 0 (no style)
-// or any other number.
+// Style 1 to kFileListStyleCount, as SelectedStyle() gives it with that
+// count; nullptr for 0 (no style) or any other number.
 const FileListStyle* FindFileListStyle(int style);
 
 // Every colour file ends with this line, written after the footer (and, with

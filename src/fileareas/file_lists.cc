@@ -46,7 +46,8 @@ std::string Render(const TemplateLines* lines, const TemplateValues& values) {
 }
 
 const FileListStyle* SelectedFileListStyle(const Settings& settings) {
-  return FindFileListStyle(SelectedStyle(settings.FileListStyle));
+  return FindFileListStyle(
+      SelectedStyle(settings.FileListStyle, kFileListStyleCount));
 }
 
 }  // namespace

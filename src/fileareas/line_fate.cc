@@ -83,9 +83,9 @@ std::string RenderedWith(std::string_view notation, std::string_view value,
 
 std::vector<std::vector<HeaderLineShape>> HeaderShapes() {
   std::vector<std::vector<HeaderLineShape>> styles;
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style) {
     std::vector<HeaderLineShape> shapes;
-    for (std::string_view notation : ListingHeaderLines(style)) {
+    for (std::string_view notation : FindListingHeaderStyle(style)->lines) {
       const std::string wide =
           RenderedWith(notation, std::string(200, 'x'), "9999999999");
       const std::string narrow = RenderedWith(notation, "y", "1");

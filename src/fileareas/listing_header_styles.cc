@@ -1,5 +1,7 @@
 #include "fileareas/listing_header_styles.h"
 
+#include <array>
+
 #include "core/settings.h"
 #include "fileareas/listing_lines.h"
 #include "support/format.h"
@@ -110,7 +112,17 @@ const TemplateLines kStyle7 = {
 };
 // clang-format on
 
-const TemplateLines kNoStyle = {};
+// The one index of the styles.
+const std::array<ListingHeaderStyle, kListingHeaderStyleCount>
+    kListingHeaderStyles = {{
+        {kStyle1},
+        {kStyle2},
+        {kStyle3},
+        {kStyle4},
+        {kStyle5},
+        {kStyle6},
+        {kStyle7},
+    }};
 
 // The area's name as the header shows it.  It comes from the board's record
 // and may hold any byte, but the header is read back with the listing at
@@ -126,17 +138,9 @@ std::string HeaderAreaName(std::string name) {
 
 }  // namespace
 
-const TemplateLines& ListingHeaderLines(int style) {
-  switch (style) {
-    case 1: return kStyle1;
-    case 2: return kStyle2;
-    case 3: return kStyle3;
-    case 4: return kStyle4;
-    case 5: return kStyle5;
-    case 6: return kStyle6;
-    case 7: return kStyle7;
-    default: return kNoStyle;
-  }
+const ListingHeaderStyle* FindListingHeaderStyle(int style) {
+  if (style < 1 || style > kListingHeaderStyleCount) return nullptr;
+  return &kListingHeaderStyles[static_cast<size_t>(style - 1)];
 }
 
 TemplateValues ListingHeaderValues(const Settings& settings,
@@ -158,10 +162,11 @@ TemplateValues ListingHeaderValues(const Settings& settings,
 
 std::string AreaHeaderText(const Settings& settings, const CurrentArea& area,
                            const ListingCounts& counts) {
-  const TemplateLines& lines =
-      ListingHeaderLines(SelectedStyle(settings.HeaderStyle));
-  if (lines.empty()) return std::string();
-  return RenderTemplateLines(lines, ListingHeaderValues(settings, area, counts),
+  const ListingHeaderStyle* style = FindListingHeaderStyle(
+      SelectedStyle(settings.HeaderStyle, kListingHeaderStyleCount));
+  if (style == nullptr) return std::string();
+  return RenderTemplateLines(style->lines,
+                             ListingHeaderValues(settings, area, counts),
                              settings.ShowHeaderText);
 }
 

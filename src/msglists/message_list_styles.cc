@@ -1,5 +1,7 @@
 #include "msglists/message_list_styles.h"
 
+#include <array>
+
 namespace vantrel {
 
 namespace {
@@ -350,22 +352,22 @@ const MessageListLines kStyle7Colour = {
 };
 
 // The one index of the styles.  Style 4's plain file is style 1's.
-const MessageListStyle kMessageListStyles[kMessageListStyleCount] = {
-    {&kStyle1Plain, &kStyle1Colour},
-    {&kStyle2Plain, &kStyle2Colour},
-    {&kStyle3Plain, &kStyle3Colour},
-    {&kStyle1Plain, &kStyle4Colour},
-    {&kStyle5Plain, &kStyle5Colour},
-    {&kStyle6Plain, &kStyle6Colour},
-    {&kStyle7Plain, &kStyle7Colour},
-};
+const std::array<MessageListStyle, kMessageListStyleCount> kMessageListStyles = {{
+    {.plain = kStyle1Plain, .colour = kStyle1Colour},
+    {.plain = kStyle2Plain, .colour = kStyle2Colour},
+    {.plain = kStyle3Plain, .colour = kStyle3Colour},
+    {.plain = kStyle1Plain, .colour = kStyle4Colour},
+    {.plain = kStyle5Plain, .colour = kStyle5Colour},
+    {.plain = kStyle6Plain, .colour = kStyle6Colour},
+    {.plain = kStyle7Plain, .colour = kStyle7Colour},
+}};
 // clang-format on
 
 }  // namespace
 
-const MessageListStyle* MessageListStyleLines(int style) {
+const MessageListStyle* FindMessageListStyle(int style) {
   if (style < 1 || style > kMessageListStyleCount) return nullptr;
-  return &kMessageListStyles[style - 1];
+  return &kMessageListStyles[static_cast<size_t>(style - 1)];
 }
 
 }  // namespace vantrel

@@ -16,7 +16,8 @@ namespace {
 constexpr std::string_view kClosingLine = R"~(`ESC[0m` " ")~";
 
 const MessageListStyle* ConfiguredStyle(const Settings& settings) {
-  return MessageListStyleLines(SelectedStyle(settings.MessageListStyle));
+  return FindMessageListStyle(
+      SelectedStyle(settings.MessageListStyle, kMessageListStyleCount));
 }
 
 // The variables every line of a level may use.
@@ -50,8 +51,8 @@ Status CreateMessageList(RunContext& ctx, int level) {
   std::string plain, colour;
   if (const MessageListStyle* style = ConfiguredStyle(ctx.settings())) {
     TemplateValues values = LevelValues(ctx.settings(), level);
-    plain = RenderTemplateLines(style->plain->header, values);
-    colour = RenderTemplateLines(style->colour->header, values);
+    plain = RenderTemplateLines(style->plain.header, values);
+    colour = RenderTemplateLines(style->colour.header, values);
   }
   // Written for the callers: the run never reads a bulletin back.
   ctx.disk.NotReadBack(MessageListPlainPath(ctx.node, level));
@@ -86,8 +87,8 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level,
   values.Set("type", record.echoMail ? "EchoMail" : "Local");
   values.SetNumber("count", GroupedNumber(count));
   // The key has changed, so the row is made anew (no memo could hold it).
-  rows.last_plain = RenderTemplateLines(style->plain->row, values);
-  rows.last_colour = RenderTemplateLines(style->colour->row, values);
+  rows.last_plain = RenderTemplateLines(style->plain.row, values);
+  rows.last_colour = RenderTemplateLines(style->colour.row, values);
   rows.last_key = std::move(key);
   return AppendBoth(ctx.node, rows, level, rows.last_plain, rows.last_colour);
 }
@@ -98,8 +99,8 @@ Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
   values.SetNumber("total", GroupedNumber(total));
   std::string plain, colour;
   if (const MessageListStyle* style = ConfiguredStyle(ctx.settings())) {
-    plain = RenderTemplateLines(style->plain->footer, values);
-    colour = RenderTemplateLines(style->colour->footer, values);
+    plain = RenderTemplateLines(style->plain.footer, values);
+    colour = RenderTemplateLines(style->colour.footer, values);
   }
   colour += RenderTemplateLines({kClosingLine}, values);
   return AppendBoth(ctx.node, rows, level, plain, colour);

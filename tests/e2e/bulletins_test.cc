@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fileareas/file_list_styles.h"
 #include "fixtures/board_builder.h"
 #include "fixtures/program_run.h"
+#include "msglists/message_list_styles.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -27,14 +30,20 @@ constexpr size_t kMessageLine = 9;  // configuration line 10
 constexpr size_t kFileLine = 10;    // configuration line 11
 constexpr const char* kClosingLine = "\x1B[0m ";
 
-// The style bytes the runs try: all of 0 to 9, and two that read as
-// negative.
-const int kStyleBytes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 128, 255};
+// The style bytes the runs try: 0, every style, the two bytes after the
+// last style, and two that read as negative.
+std::vector<int> StyleBytes(int style_count) {
+  std::vector<int> bytes;
+  for (int byte = 0; byte <= style_count + 2; ++byte) bytes.push_back(byte);
+  bytes.push_back(128);
+  bytes.push_back(255);
+  return bytes;
+}
 
-// The style a byte selects; 0 for none.
-int StyleOf(int style_byte) {
-  if (style_byte >= 1 && style_byte <= 6) return style_byte;
-  if (style_byte >= 7 && style_byte <= 127) return 7;
+// The style a byte selects in a family of style_count styles; 0 for none.
+int StyleOf(int style_byte, int style_count) {
+  if (style_byte >= 1 && style_byte < style_count) return style_byte;
+  if (style_byte >= style_count && style_byte <= 127) return style_count;
   return 0;
 }
 
@@ -188,6 +197,8 @@ const StyleWidths kMessageWidths[] = {
     {{78, 78, 4}, {79, 79, 4}},
     {{78, 78, 4}, {78, 78, 4}},
 };
+static_assert(std::size(kMessageWidths) == kMessageListStyleCount + 1,
+              "a width for every message-area style");
 
 const StyleWidths kFileWidths[] = {
     {},
@@ -199,6 +210,8 @@ const StyleWidths kFileWidths[] = {
     {{78, 78, 4}, {79, 79, 4}},
     {{78, 78, 4}, {78, 78, 4}},
 };
+static_assert(std::size(kFileWidths) == kFileListStyleCount + 1,
+              "a width for every file-area style");
 
 // Header lines, the form-feed line included: seven, five in the colour
 // file of style 4.
@@ -306,7 +319,7 @@ ParsedMessageList ParseStyle1MessageList(const std::string& plain) {
 // and the equalities between the styles.
 TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
   std::map<int, std::map<int, ListPair>> by_style;
-  for (int style_byte : kStyleBytes) {
+  for (int style_byte : StyleBytes(kMessageListStyleCount)) {
     SCOPED_TRACE("style byte " + std::to_string(style_byte));
     BoardDescription board =
         SampleBoardWithLines("Y " + std::to_string(style_byte), "Y 7");
@@ -319,8 +332,8 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
   const BoardDescription board = SampleBoard();
   std::map<int, std::vector<MessageRow>> expected =
       ExpectedMessageRows(board, kSampleLevels);
-  for (int style_byte : kStyleBytes) {
-    const int style = StyleOf(style_byte);
+  for (int style_byte : StyleBytes(kMessageListStyleCount)) {
+    const int style = StyleOf(style_byte, kMessageListStyleCount);
     for (int level : kSampleLevels) {
       SCOPED_TRACE("style byte " + std::to_string(style_byte) + ", list " +
                    LevelName(level));
@@ -349,9 +362,12 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
 
     EXPECT_EQ(by_style[1][level].plain, by_style[4][level].plain);
     EXPECT_NE(by_style[1][level].colour, by_style[4][level].colour);
-    for (int same_as_7 : {8, 9}) {
-      EXPECT_EQ(by_style[7][level].plain, by_style[same_as_7][level].plain);
-      EXPECT_EQ(by_style[7][level].colour, by_style[same_as_7][level].colour);
+    const int last = kMessageListStyleCount;
+    for (int same_as_last : {last + 1, last + 2}) {
+      EXPECT_EQ(by_style[last][level].plain,
+                by_style[same_as_last][level].plain);
+      EXPECT_EQ(by_style[last][level].colour,
+                by_style[same_as_last][level].colour);
     }
   }
 }
@@ -635,7 +651,7 @@ class FileBulletinsTest : public testing::TestWithParam<const char*> {
 // counts in them, the totals, and the equalities between the styles.
 TEST_P(FileBulletinsTest, EveryStyle) {
   std::map<int, std::map<int, ListPair>> by_style;
-  for (int style_byte : kStyleBytes) {
+  for (int style_byte : StyleBytes(kFileListStyleCount)) {
     SCOPED_TRACE("style byte " + std::to_string(style_byte));
     FileBoard fb = Board(style_byte);
     ScratchDirectory root;
@@ -646,8 +662,8 @@ TEST_P(FileBulletinsTest, EveryStyle) {
 
   const FileBoard fb = Board(1);
   std::map<int, std::vector<int>> expected = ExpectedFileAreas(fb);
-  for (int style_byte : kStyleBytes) {
-    const int style = StyleOf(style_byte);
+  for (int style_byte : StyleBytes(kFileListStyleCount)) {
+    const int style = StyleOf(style_byte, kFileListStyleCount);
     for (int level : fb.levels) {
       SCOPED_TRACE("style byte " + std::to_string(style_byte) + ", list " +
                    LevelName(level));
@@ -683,9 +699,12 @@ TEST_P(FileBulletinsTest, EveryStyle) {
       bool row = i >= 7 && i < 7 + expected[level].size();
       EXPECT_EQ(row, one[i] != four[i]) << "line " << i + 1;
     }
-    for (int same_as_7 : {8, 9}) {
-      EXPECT_EQ(by_style[7][level].plain, by_style[same_as_7][level].plain);
-      EXPECT_EQ(by_style[7][level].colour, by_style[same_as_7][level].colour);
+    const int last = kFileListStyleCount;
+    for (int same_as_last : {last + 1, last + 2}) {
+      EXPECT_EQ(by_style[last][level].plain,
+                by_style[same_as_last][level].plain);
+      EXPECT_EQ(by_style[last][level].colour,
+                by_style[same_as_last][level].colour);
     }
   }
 }

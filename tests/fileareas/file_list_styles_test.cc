@@ -57,7 +57,7 @@ TemplateValues OrdinaryValues() {
 
 TEST(FileListStylesTest, OnlyStylesOneToSevenExist) {
   EXPECT_EQ(nullptr, FindFileListStyle(0));
-  EXPECT_EQ(nullptr, FindFileListStyle(8));
+  EXPECT_EQ(nullptr, FindFileListStyle(kFileListStyleCount + 1));
   for (int style = 1; style <= kFileListStyleCount; ++style)
     EXPECT_NE(nullptr, FindFileListStyle(style)) << style;
 }

@@ -210,7 +210,7 @@ TEST(LineFateTest, OwnOldHeaderOfEveryStyle) {
     }
     return lines;
   };
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style) {
     for (bool text : {false, true}) {
       for (const char* board : {"A", "The Very Long Name Of A Board Here"}) {
         SCOPED_TRACE(std::to_string(style) + (text ? " with text " : " ") +

@@ -45,8 +45,8 @@ struct HeaderTest : public ::testing::Test {
 };
 
 TEST_F(HeaderTest, EveryTableLineIsWellFormed) {
-  for (int style = 1; style <= 7; ++style)
-    for (std::string_view line : ListingHeaderLines(style))
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style)
+    for (std::string_view line : FindListingHeaderStyle(style)->lines)
       EXPECT_EQ("", CheckTemplateLine(line)) << style << ": " << line;
 }
 
@@ -152,7 +152,7 @@ TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
 // would end the listing inside the header or split a line there.
 TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
   settings.ShowHeaderText = true;
-  for (uint8_t style = 1; style <= 7; ++style) {
+  for (uint8_t style = 1; style <= kListingHeaderStyleCount; ++style) {
     settings.HeaderStyle = style;
     area.record.areaName = "Gam\res\x1A\nX";
     std::string odd = AreaHeaderText(settings, area, counts);
@@ -178,7 +178,7 @@ TEST_F(HeaderTest, NumbersShowWholeAndApartAtEveryLength) {
         std::stoll(RepeatedDigits(std::min(digits, 9), '1', false)));
     counts.fileCount = std::stoll(RepeatedDigits(digits, '2', false));
     counts.byteTotal = std::stoll(RepeatedDigits(digits, '4', false));
-    for (uint8_t style = 1; style <= 7; ++style) {
+    for (uint8_t style = 1; style <= kListingHeaderStyleCount; ++style) {
       SCOPED_TRACE(testing::Message()
                    << "style " << int(style) << ", " << digits << " digits");
       settings.HeaderStyle = style;

@@ -24,8 +24,8 @@ const TemplateLines& PartLines(const MessageListLines& set, Part part) {
 }
 
 const MessageListLines& FileLines(int style, bool colour) {
-  const MessageListStyle* s = MessageListStyleLines(style);
-  return colour ? *s->colour : *s->plain;
+  const MessageListStyle* s = FindMessageListStyle(style);
+  return colour ? s->colour : s->plain;
 }
 
 // Values as wide as real lists use: a four-digit area, a full
@@ -46,14 +46,14 @@ bool IsResetLine(const std::string& rendered) {
 }
 
 TEST(MessageListStylesTest, OnlyStylesOneToSevenHaveLines) {
-  EXPECT_EQ(nullptr, MessageListStyleLines(0));
-  EXPECT_EQ(nullptr, MessageListStyleLines(8));
-  for (int style = 1; style <= 7; ++style)
-    EXPECT_NE(nullptr, MessageListStyleLines(style)) << style;
+  EXPECT_EQ(nullptr, FindMessageListStyle(0));
+  EXPECT_EQ(nullptr, FindMessageListStyle(kMessageListStyleCount + 1));
+  for (int style = 1; style <= kMessageListStyleCount; ++style)
+    EXPECT_NE(nullptr, FindMessageListStyle(style)) << style;
 }
 
 TEST(MessageListStylesTest, EveryLineIsWellFormed) {
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       for (Part part : {Part::kHeader, Part::kRow, Part::kFooter}) {
         for (std::string_view line : PartLines(FileLines(style, colour), part))
@@ -69,7 +69,7 @@ TEST(MessageListStylesTest, EveryLineIsWellFormed) {
 // holds only while no row names the level or the board.
 TEST(MessageListStylesTest, RowsNameOnlyTheConference) {
   const std::vector<std::string> allowed = {"area", "count", "desc", "type"};
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       TemplateLines row = PartLines(FileLines(style, colour), Part::kRow);
       for (const std::string& name : TemplateVariableNames(row))
@@ -136,7 +136,7 @@ TEST(MessageListStylesTest, LinesTakeTheirStylesScreenWidth) {
 // nor the total's label runs into the text before it (a full description
 // and "EchoMail" stand right before some of them).
 TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       const MessageListLines& lines = FileLines(style, colour);
       for (int digits = 1; digits <= 16; ++digits) {
@@ -162,8 +162,12 @@ TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
 }
 
 TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
-  EXPECT_EQ(MessageListStyleLines(1)->plain, MessageListStyleLines(4)->plain);
-  EXPECT_NE(MessageListStyleLines(1)->colour, MessageListStyleLines(4)->colour);
+  const MessageListStyle* one = FindMessageListStyle(1);
+  const MessageListStyle* four = FindMessageListStyle(4);
+  EXPECT_EQ(one->plain.header, four->plain.header);
+  EXPECT_EQ(one->plain.row, four->plain.row);
+  EXPECT_EQ(one->plain.footer, four->plain.footer);
+  EXPECT_NE(one->colour.header, four->colour.header);
 }
 
 // Whole lines with the bytes worked out by hand from the layouts.

@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "fixtures/conference_records.h"
 #include "fixtures/test_context.h"
+#include "msglists/message_list_styles.h"
 #include "msglists/message_lists.h"
 #include "support/format.h"
 
@@ -166,7 +167,7 @@ TEST_F(MessagePassTest, OnlyStylesSixAndSevenHideTheLevel) {
   Conferences({{1, "Main Board"}});
   Pointers(1, 42);
   Request({10, 20});
-  for (uint8_t style = 1; style <= 7; ++style) {
+  for (uint8_t style = 1; style <= kMessageListStyleCount; ++style) {
     t.ctx.mutable_settings().MessageListStyle = style;
     ASSERT_TRUE(RunMessageAreaPass(t.ctx).ok());
     // Same rows and totals: the files differ only where a header shows
