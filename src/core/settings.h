@@ -77,6 +77,8 @@ inline int SelectedStyle(uint8_t style_byte, int style_count) {
 // Bulletin levels run from 1 to 1000; level 1000 is the list for security
 // level 0 and is written "0" in file names and headers.
 constexpr int kLevelZeroList = 1000;
+// The last list of an ordinary security level, the one before kLevelZeroList.
+constexpr int kLastSecurityList = 999;
 std::string LevelText(int level);
 
 // Fills an area number list from the trimmed text of line 13, 14 or 15.

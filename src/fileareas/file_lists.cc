@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "fileareas/file_list_styles.h"
 #include "support/format.h"
@@ -18,7 +19,6 @@ namespace {
 // other list is affected, so there is nothing for the sysop to act on.
 constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = kLevelZeroList;
-constexpr int kLastSecurityLevel = 999;
 
 bool IsRequested(const Settings& settings, int level) {
   return settings.ListLevels.IsNamed(level);
@@ -30,14 +30,6 @@ std::string PlainPath(const NodeRecord& node, int level) {
 
 std::string ColourPath(const NodeRecord& node, int level) {
   return node.TextDir + "Filst" + LevelText(level) + ".CLR";
-}
-
-// The variables every line of a level uses.
-TemplateValues LevelValues(const Settings& settings, int level) {
-  TemplateValues values;
-  values.Set("name", settings.BoardName);
-  values.SetNumber("level", LevelText(level));
-  return values;
 }
 
 // Renders one part of the selected style, or nothing when no style is set.
@@ -58,12 +50,12 @@ const FileListStyle* SelectedFileListStyle(const Settings& settings) {
 // every list from 1 to 999.  The caller visits each list once, so an area
 // that several clauses accept still gets one row.
 bool ListTakesArea(int level, const FileAreaRecord& record) {
-  if (record.allLevels && level <= kLastSecurityLevel) return true;
+  if (record.allLevels && level <= kLastSecurityList) return true;
   if (record.exactLevel) {
     if (level == record.securityLevel) return true;
     return level == kLevelZeroList && record.securityLevel == 0;
   }
-  return record.securityLevel <= level && level <= kLastSecurityLevel;
+  return record.securityLevel <= level && level <= kLastSecurityList;
 }
 
 Status CreateFileLists(RunContext& ctx) {
@@ -129,7 +121,7 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
 Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
                        const FileListTotals& totals) {
   const FileListStyle* style = SelectedFileListStyle(ctx.settings());
-  const TemplateLines closing = {kFileListClosingLine};
+  const TemplateLines closing = {kBulletinClosingLine};
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx.settings(), level)) continue;
     size_t index = static_cast<size_t>(level);

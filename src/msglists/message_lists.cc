@@ -1,5 +1,6 @@
 #include "msglists/message_lists.h"
 
+#include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "msglists/message_list_styles.h"
@@ -11,21 +12,9 @@ namespace vantrel {
 
 namespace {
 
-// Every colour bulletin ends by resetting the colours, whatever the style
-// (also with no style at all).
-constexpr std::string_view kClosingLine = R"~(`ESC[0m` " ")~";
-
 const MessageListStyle* ConfiguredStyle(const Settings& settings) {
   return FindMessageListStyle(
       SelectedStyle(settings.MessageListStyle, kMessageListStyleCount));
-}
-
-// The variables every line of a level may use.
-TemplateValues LevelValues(const Settings& settings, int level) {
-  TemplateValues values;
-  values.Set("name", settings.BoardName);
-  values.SetNumber("level", LevelText(level));
-  return values;
 }
 
 // Appends the plain lines, then the colour lines.
@@ -102,7 +91,7 @@ Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
     plain = RenderTemplateLines(style->plain.footer, values);
     colour = RenderTemplateLines(style->colour.footer, values);
   }
-  colour += RenderTemplateLines({kClosingLine}, values);
+  colour += RenderTemplateLines({kBulletinClosingLine}, values);
   return AppendBoth(ctx.node, rows, level, plain, colour);
 }
 
