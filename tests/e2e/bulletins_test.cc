@@ -16,6 +16,7 @@
 
 #include "fileareas/file_list_styles.h"
 #include "fixtures/board_builder.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 #include "msglists/message_list_styles.h"
 #include "support/line_template.h"
@@ -57,16 +58,6 @@ bool ListTakes(int list, int level, bool exact, bool all_levels) {
   if (all_levels && list <= 999) return true;
   if (exact) return list == level || (list == kLevelZero && level == 0);
   return level <= list && list <= 999;
-}
-
-BoardDescription SampleBoard() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
-      &error))
-      << error;
-  return board;
 }
 
 // The levels every sample run asks for: the sample's own, the list "0"
@@ -141,20 +132,6 @@ std::set<std::string> NamesStartingWith(const std::string& dir,
   return names;
 }
 
-// The lines of a text whose every line ends with CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    EXPECT_NE(std::string::npos, end) << "a line without CR LF at the end";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // A number written with or without "," between groups, blanks around it;
 // -1 when the text is anything else.
 int64_t NumberIn(std::string text) {
@@ -226,7 +203,7 @@ size_t HeaderLines(int style, bool colour) {
 // here stay below five digits, so only the area number widens a row.)
 void ExpectListShape(const std::string& text, int style, bool colour,
                      const Widths& widths, const std::vector<int>& row_areas) {
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = EndedCrlfLines(text);
   if (!colour) {
     EXPECT_EQ(std::string::npos, text.find('\x1B')) << "colour in a plain file";
   } else {
@@ -293,7 +270,7 @@ struct ParsedMessageList {
 // with D6 and gives the total in its second line.
 ParsedMessageList ParseStyle1MessageList(const std::string& plain) {
   ParsedMessageList list;
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = EndedCrlfLines(plain);
   for (size_t i = 7; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line[0] == '\xD6') {
@@ -436,7 +413,7 @@ TEST(MessageBulletinsTest, MissingPointerFileLeavesListsWithoutFooter) {
     ParsedMessageList parsed = ParseStyle1MessageList(lists[level].plain);
     EXPECT_EQ(expected[level], parsed.rows);
     EXPECT_FALSE(parsed.has_footer);
-    std::vector<std::string> colour = Lines(lists[level].colour);
+    std::vector<std::string> colour = EndedCrlfLines(lists[level].colour);
     EXPECT_EQ(7 + expected[level].size(), colour.size());
   }
 }
@@ -612,7 +589,7 @@ struct ParsedFileList {
 // 77.
 ParsedFileList ParseStyle1FileList(const std::string& plain) {
   ParsedFileList list;
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = EndedCrlfLines(plain);
   size_t i = 7;
   for (; i < lines.size() && lines[i][0] != '\xD6'; ++i) {
     const std::string& line = lines[i];
@@ -692,8 +669,10 @@ TEST_P(FileBulletinsTest, EveryStyle) {
       EXPECT_EQ(known->second, counts) << "area " << area;
     }
 
-    const std::vector<std::string> one = Lines(by_style[1][level].plain);
-    const std::vector<std::string> four = Lines(by_style[4][level].plain);
+    const std::vector<std::string> one =
+        EndedCrlfLines(by_style[1][level].plain);
+    const std::vector<std::string> four =
+        EndedCrlfLines(by_style[4][level].plain);
     ASSERT_EQ(one.size(), four.size());
     for (size_t i = 0; i < one.size(); ++i) {
       bool row = i >= 7 && i < 7 + expected[level].size();
