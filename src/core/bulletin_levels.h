@@ -11,7 +11,8 @@ namespace vantrel {
 
 struct Settings;
 
-// The board name and the level as its file names write it.
+// The board name, the level as its file names write it, and the version
+// title.
 TemplateValues LevelValues(const Settings& settings, int level);
 
 // Every colour file ends with this line, written after the footer (and,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/status_screen.h"
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "support/format.h"
@@ -76,6 +77,9 @@ std::string RenderedWith(std::string_view notation, std::string_view value,
     values.Set(name, value);
   for (const char* name : {"area", "files", "bytes"})
     values.SetNumber(name, number);
+  // The version title is the same in every header, never a field that
+  // varies.
+  values.Set("version", kVersionTitle);
   std::string text = RenderTemplateLines({notation}, values, true);
   if (text.size() >= 2) text.resize(text.size() - 2);  // CR LF
   return text;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/settings.h"
+#include "core/status_screen.h"
 #include "fileareas/listing_lines.h"
 #include "support/format.h"
 
@@ -19,7 +20,7 @@ const TemplateLines kStyle1 = {
     R"~(*(text)* `BA` " " {C76: text} `BA`)~",
     R"~(`BA` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `BA`)~",
     R"~(`CC CD×77 B9`)~",
-    R"~(`BA` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `BA`)~",
+    R"~(`BA` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" {version} ")" `BA`)~",
     R"~(`C8 CD×77 BC`)~",
 };
 
@@ -31,7 +32,7 @@ const TemplateLines kStyle2 = {
     R"~(*(text)* `B3` " " {C76: text} `B3`)~",
     R"~(`B3` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `B3`)~",
     R"~(`C3 C4×77 B4`)~",
-    R"~(`B3` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`B3` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" {version} ")" `B3`)~",
     R"~(`D4 CD×77 BE`)~",
 };
 
@@ -45,7 +46,7 @@ const TemplateLines kStyle3 = {
     R"~(`B3` {C77: `C0` rule `D9`} `B3`)~",
     R"~(`B3` " " {L58: desc} "File Area: " {L4: area} `20×3 B3`)~",
     R"~(*(text)* `B3` " " {C76: text} `B3`)~",
-    R"~(`B3 20×58` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`B3 20×58` "(" {version} ")" `B3`)~",
     R"~(`D4 CD×77 BE`)~",
 };
 
@@ -59,7 +60,7 @@ const TemplateLines kStyle4 = {
     R"~(`DB C0 C4×75 D9 DB`)~",
     R"~(`DB×79`)~",
     R"~(`DB DA C4×75 BF DB`)~",
-    R"~(`DB B3` "  Filename" `20×6` "Size" `20×4` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`DB B3` "  Filename" `20×6` "Size" `20×4` "Date" `20×5` "File Description" `20×7` "(" {version} ")" `B3 DB`)~",
     R"~(`DB C0 C4×75 D9 DB`)~",
     R"~(`DF×79`)~",
 };
@@ -73,7 +74,7 @@ const TemplateLines kStyle5 = {
     R"~(`C6 CD×76 B5 DB`)~",
     R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
     R"~(`C6 CD×76 B5 DB`)~",
-    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" {version} ") " `B3 DB`)~",
     R"~(`D4 CD×76 BE DB`)~",
     R"~("  " `DF×77`)~",
 };
@@ -86,7 +87,7 @@ const TemplateLines kStyle6 = {
     R"~(*(text)* `B3` {C75: text} " " `B3 DB`)~",
     R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
     R"~(`C6 CD×76 B5 DB`)~",
-    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" {version} ") " `B3 DB`)~",
     R"~(`D4 CD×76 BE DB`)~",
     R"~("  " `DF×77`)~",
 };
@@ -106,7 +107,7 @@ const TemplateLines kStyle7 = {
     R"~(`B3 20×5 D4 CD×66 BE DB 20×3`)~",
     R"~(`B3 20×6 DF×68 20×3`)~",
     R"~(`B3 D5 CD×75 B8`)~",
-    R"~(`B3 B3` " Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`B3 B3` " Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×7` "(" {version} ")" `B3 DB`)~",
     R"~(`B3 D4 CD×75 BE DB`)~",
     R"~(`1F` "  " `DF×76`)~",
 };
@@ -156,7 +157,8 @@ TemplateValues ListingHeaderValues(const Settings& settings,
       .Set("text", settings.HeaderText)
       .SetNumber("files", NumberText(counts.fileCount))
       .SetNumber("bytes", GroupedNumber(counts.byteTotal))
-      .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'));
+      .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'))
+      .Set("version", kVersionTitle);
   return values;
 }
 

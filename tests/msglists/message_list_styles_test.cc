@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/status_screen.h"
 #include "fixtures/number_checks.h"
 #include "support/line_template.h"
 
@@ -33,6 +34,7 @@ const MessageListLines& FileLines(int style, bool colour) {
 TemplateValues SampleValues() {
   TemplateValues v;
   v.Set("name", "The Spitfire Test Board").SetNumber("level", "10");
+  v.Set("version", kVersionTitle);
   v.SetNumber("area", "1234").Set("desc", std::string(40, 'd'));
   v.Set("type", "EchoMail").SetNumber("count", "12,345");
   v.SetNumber("total", "1,234,567");
@@ -174,6 +176,7 @@ TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
 TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
   TemplateValues v;
   v.Set("name", "Board").SetNumber("level", "10");
+  v.Set("version", kVersionTitle);
   v.SetNumber("area", "3").Set("desc", "General Chat");
   v.Set("type", "EchoMail")
       .SetNumber("count", "1,234")
