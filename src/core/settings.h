@@ -15,10 +15,11 @@ class DiskInterface;
 class Screen;
 struct RunContext;
 
-// For each number from 1 to 9999: was it named in the list's line?
+// For each number from 1 to 9998: was it named in the list's line?  A
+// line never names 9999 or above (ParseAreaList).
 class AreaFlagList {
  public:
-  // Numbers outside 1 to 9999 are never named.
+  // Numbers outside the table (1 to 9999) are never named.
   bool IsNamed(int number) const {
     return number >= 1 && number <= 9999 && flags_[static_cast<size_t>(number)];
   }

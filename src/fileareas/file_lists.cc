@@ -14,7 +14,7 @@ namespace vantrel {
 namespace {
 
 // Bulletin levels run from 1 to 1000 (1000 being the list of security level
-// 0).  ListLevels may also name numbers up to 9999; those name no bulletin
+// 0).  ListLevels may also name numbers up to 9998; those name no bulletin
 // and are passed over without a report: nothing is written for them and no
 // other list is affected, so there is nothing for the sysop to act on.
 constexpr int kFirstLevel = 1;
