@@ -339,7 +339,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const bool header_checked =
       s.VerifyFiles && !area.record.onCdRom && s.WriteHeaders &&
-      !ListingHeaderLines(SelectedStyle(s.HeaderStyle)).empty();
+      FindListingHeaderStyle(
+          SelectedStyle(s.HeaderStyle, kListingHeaderStyleCount)) != nullptr;
 
   b.disk.SetWriteBudget(-1);
   const std::string once = b.disk.Contents(b.listing_path);

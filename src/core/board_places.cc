@@ -28,7 +28,9 @@ BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path) {
       if (!read.ok() || !read.value) break;
       dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
     }
-    CloseFileAreas(areas);
+    // Read only, and its directories are already taken: a failed close
+    // loses nothing, and the run's own reading of the file reports it.
+    (void)CloseFileAreas(areas);
   }
   dirs.erase(std::remove(dirs.begin(), dirs.end(), std::string()), dirs.end());
   std::sort(dirs.begin(), dirs.end());

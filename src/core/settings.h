@@ -15,10 +15,11 @@ class DiskInterface;
 class Screen;
 struct RunContext;
 
-// For each number from 1 to 9999: was it named in the list's line?
+// For each number from 1 to 9998: was it named in the list's line?  A
+// line never names 9999 or above (ParseAreaList).
 class AreaFlagList {
  public:
-  // Numbers outside 1 to 9999 are never named.
+  // Numbers outside the table (1 to 9999) are never named.
   bool IsNamed(int number) const {
     return number >= 1 && number <= 9999 && flags_[static_cast<size_t>(number)];
   }
@@ -31,10 +32,6 @@ class AreaFlagList {
  private:
   std::bitset<10000> flags_;
 };
-
-inline bool IsNamed(const AreaFlagList& list, int number) {
-  return list.IsNamed(number);
-}
 
 enum class ArchiverKind { Zip, Arj };
 
@@ -67,17 +64,22 @@ struct Settings {
   bool UpdateFromCdRom = false;       // command line
 };
 
-// The style a style byte selects: 1 to 6 themselves, 7 to 127 style 7, and
-// 0 or any byte that reads as negative (128 to 255) no style (0).
-inline int SelectedStyle(uint8_t style_byte) {
+// The style a style byte selects in a family of style_count styles: 1 to
+// style_count - 1 themselves, style_count to 127 the family's last style, and
+// 0 or any byte that reads as negative (128 to 255) no style (0).  Each
+// family passes its own count, so a style added to one family leaves what
+// the other two select unchanged.
+inline int SelectedStyle(uint8_t style_byte, int style_count) {
   int8_t signed_style = static_cast<int8_t>(style_byte);
   if (signed_style <= 0) return 0;
-  return signed_style >= 7 ? 7 : signed_style;
+  return signed_style >= style_count ? style_count : signed_style;
 }
 
 // Bulletin levels run from 1 to 1000; level 1000 is the list for security
 // level 0 and is written "0" in file names and headers.
 constexpr int kLevelZeroList = 1000;
+// The last list of an ordinary security level, the one before kLevelZeroList.
+constexpr int kLastSecurityList = 999;
 std::string LevelText(int level);
 
 // Fills an area number list from the trimmed text of line 13, 14 or 15.

@@ -4,8 +4,8 @@
 
 namespace vantrel {
 
-// The skip lists name areas 1 to 9999 only: an area numbered above 9999 is
-// never named in them, so it is treated like any area the sysop did not
+// The skip lists name areas 1 to 9998 only: an area numbered 9999 or above
+// is never named in them, so it is treated like any area the sysop did not
 // list.
 AreaPlan PlanArea(const Settings& settings, const CurrentArea& area,
                   bool join_continuations, bool last_master_pass) {

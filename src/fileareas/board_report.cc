@@ -79,11 +79,12 @@ struct ListedName {
 };
 
 // The listing's lines and the directory's files of one area.
-void LookAtArea(DiskInterface& disk, const Settings& settings,
-                bool join_continuations, const CurrentArea& area,
-                const std::string& files_dir, AreaReport* report,
-                std::vector<ListedName>* listed, std::vector<SizedFile>* sized,
-                std::set<std::pair<uint64_t, uint64_t>>* listings_seen) {
+Status LookAtArea(DiskInterface& disk, const Settings& settings,
+                  bool join_continuations, const CurrentArea& area,
+                  const std::string& files_dir, AreaReport* report,
+                  std::vector<ListedName>* listed,
+                  std::vector<SizedFile>* sized,
+                  std::set<std::pair<uint64_t, uint64_t>>* listings_seen) {
   std::set<std::string> named;  // DosKey of each listed name
   std::vector<std::string> entries;
   // How each entry is named where its file is missing: a long name whole,
@@ -157,14 +158,17 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
   if (listing) {
     auto reader = std::make_unique<LineReader>(listing.get());
     std::string line;
-    while (reader->Next(&line, &err)) decider.Next(line);
-    if (err == 0) decider.Finish();
+    Status decided;
+    while (decided.ok() && reader->Next(&line, &err))
+      decided = decider.Next(line);
+    if (decided.ok() && err == 0) decided = decider.Finish();
     listing->Close();
+    VANTREL_RETURN_IF_FAILED(decided);
   }
   if (area.record.onCdRom) {
     for (const std::string& name : entries)
       listed->push_back({name, area.number});
-    return;
+    return Status();
   }
   // Two areas that reach one listing list its names once.
   bool listing_seen = false;
@@ -204,6 +208,7 @@ void LookAtArea(DiskInterface& disk, const Settings& settings,
       sized->push_back({files[i].size, files[i].device, files[i].inode,
                         area.number, files[i].name});
   }
+  return Status();
 }
 
 // Files of equal size in more than one area are hashed, each once; equal
@@ -284,9 +289,9 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx) {
     area_report.number = area.number;
     area_report.name = record.areaName;
     area_report.listing = area.listingDir + area.listingName;
-    LookAtArea(ctx.disk, ctx.settings(), ctx.join_continuations, area,
-               record.fileDirectory, &area_report, &listed, &sized,
-               &listings_seen);
+    VANTREL_RETURN_IF_FAILED(LookAtArea(
+        ctx.disk, ctx.settings(), ctx.join_continuations, area,
+        record.fileDirectory, &area_report, &listed, &sized, &listings_seen));
     // Only a listing the run rewrites is cleaned.
     if (!AreaIsSelected(ctx.settings(), area))
       area_report.removed_lines.clear();

@@ -183,8 +183,8 @@ struct FileAreaPass {
   CurrentArea area;
   ListingCounts counts;
   FileListTotals totals;
-  // The bulletin rows waiting to be written; made when the first area is
-  // added to the bulletins.
+  // The bulletin rows waiting to be written; the pass makes them when it
+  // begins, a step run on its own when it adds its first area.
   std::unique_ptr<BulletinRows> bulletinRows;
   MasterList master;
   ListedFileLookups lookups;

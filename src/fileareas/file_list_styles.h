@@ -7,8 +7,6 @@
 #ifndef VANTREL_FILEAREAS_FILE_LIST_STYLES_H_
 #define VANTREL_FILEAREAS_FILE_LIST_STYLES_H_
 
-#include <string_view>
-
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -27,14 +25,9 @@ struct FileListStyle {
 
 constexpr int kFileListStyleCount = 7;
 
-// The style that SelectedStyle() returned, 1 to 7; nullptr for 0 (no style)
-// or any other number.
+// Style 1 to kFileListStyleCount, as SelectedStyle() gives it with that
+// count; nullptr for 0 (no style) or any other number.
 const FileListStyle* FindFileListStyle(int style);
-
-// Every colour file ends with this line, written after the footer (and, with
-// no style, as the file's only line), so that the caller's terminal is left
-// in its normal colours.
-inline constexpr std::string_view kFileListClosingLine = R"~(`ESC[0m` " ")~";
 
 }  // namespace vantrel
 

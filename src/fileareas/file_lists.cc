@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "fileareas/file_list_styles.h"
 #include "support/format.h"
@@ -13,12 +14,11 @@ namespace vantrel {
 namespace {
 
 // Bulletin levels run from 1 to 1000 (1000 being the list of security level
-// 0).  ListLevels may also name numbers up to 9999; those name no bulletin
+// 0).  ListLevels may also name numbers up to 9998; those name no bulletin
 // and are passed over without a report: nothing is written for them and no
 // other list is affected, so there is nothing for the sysop to act on.
 constexpr int kFirstLevel = 1;
 constexpr int kLastLevel = kLevelZeroList;
-constexpr int kLastSecurityLevel = 999;
 
 bool IsRequested(const Settings& settings, int level) {
   return settings.ListLevels.IsNamed(level);
@@ -32,21 +32,14 @@ std::string ColourPath(const NodeRecord& node, int level) {
   return node.TextDir + "Filst" + LevelText(level) + ".CLR";
 }
 
-// The variables every line of a level uses.
-TemplateValues LevelValues(const Settings& settings, int level) {
-  TemplateValues values;
-  values.Set("name", settings.BoardName);
-  values.SetNumber("level", LevelText(level));
-  return values;
-}
-
 // Renders one part of the selected style, or nothing when no style is set.
 std::string Render(const TemplateLines* lines, const TemplateValues& values) {
   return lines ? RenderTemplateLines(*lines, values) : std::string();
 }
 
 const FileListStyle* SelectedFileListStyle(const Settings& settings) {
-  return FindFileListStyle(SelectedStyle(settings.FileListStyle));
+  return FindFileListStyle(
+      SelectedStyle(settings.FileListStyle, kFileListStyleCount));
 }
 
 }  // namespace
@@ -57,12 +50,12 @@ const FileListStyle* SelectedFileListStyle(const Settings& settings) {
 // every list from 1 to 999.  The caller visits each list once, so an area
 // that several clauses accept still gets one row.
 bool ListTakesArea(int level, const FileAreaRecord& record) {
-  if (record.allLevels && level <= kLastSecurityLevel) return true;
+  if (record.allLevels && level <= kLastSecurityList) return true;
   if (record.exactLevel) {
     if (level == record.securityLevel) return true;
     return level == kLevelZeroList && record.securityLevel == 0;
   }
-  return record.securityLevel <= level && level <= kLastSecurityLevel;
+  return record.securityLevel <= level && level <= kLastSecurityList;
 }
 
 Status CreateFileLists(RunContext& ctx) {
@@ -128,7 +121,7 @@ Status AddAreaToFileLists(RunContext& ctx, BulletinRows& rows,
 Status FinishFileLists(RunContext& ctx, BulletinRows& rows,
                        const FileListTotals& totals) {
   const FileListStyle* style = SelectedFileListStyle(ctx.settings());
-  const TemplateLines closing = {kFileListClosingLine};
+  const TemplateLines closing = {kBulletinClosingLine};
   for (int level = kFirstLevel; level <= kLastLevel; ++level) {
     if (!IsRequested(ctx.settings(), level)) continue;
     size_t index = static_cast<size_t>(level);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/status_screen.h"
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
 #include "support/format.h"
@@ -76,6 +77,9 @@ std::string RenderedWith(std::string_view notation, std::string_view value,
     values.Set(name, value);
   for (const char* name : {"area", "files", "bytes"})
     values.SetNumber(name, number);
+  // The version title is the same in every header, never a field that
+  // varies.
+  values.Set("version", kVersionTitle);
   std::string text = RenderTemplateLines({notation}, values, true);
   if (text.size() >= 2) text.resize(text.size() - 2);  // CR LF
   return text;
@@ -83,9 +87,9 @@ std::string RenderedWith(std::string_view notation, std::string_view value,
 
 std::vector<std::vector<HeaderLineShape>> HeaderShapes() {
   std::vector<std::vector<HeaderLineShape>> styles;
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style) {
     std::vector<HeaderLineShape> shapes;
-    for (std::string_view notation : ListingHeaderLines(style)) {
+    for (std::string_view notation : FindListingHeaderStyle(style)->lines) {
       const std::string wide =
           RenderedWith(notation, std::string(200, 'x'), "9999999999");
       const std::string narrow = RenderedWith(notation, "y", "1");

@@ -1,6 +1,9 @@
 #include "fileareas/listing_header_styles.h"
 
+#include <array>
+
 #include "core/settings.h"
+#include "core/status_screen.h"
 #include "fileareas/listing_lines.h"
 #include "support/format.h"
 
@@ -17,7 +20,7 @@ const TemplateLines kStyle1 = {
     R"~(*(text)* `BA` " " {C76: text} `BA`)~",
     R"~(`BA` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `BA`)~",
     R"~(`CC CD×77 B9`)~",
-    R"~(`BA` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `BA`)~",
+    R"~(`BA` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" {version} ")" `BA`)~",
     R"~(`C8 CD×77 BC`)~",
 };
 
@@ -29,7 +32,7 @@ const TemplateLines kStyle2 = {
     R"~(*(text)* `B3` " " {C76: text} `B3`)~",
     R"~(`B3` " Total Files: " {L22: files} {R40: "Total Bytes: " bytes} " " `B3`)~",
     R"~(`C3 C4×77 B4`)~",
-    R"~(`B3` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`B3` " Filename" `20×8` "Size" `20×4` "Date" `20×5` "File Description" `20×8` "(" {version} ")" `B3`)~",
     R"~(`D4 CD×77 BE`)~",
 };
 
@@ -43,7 +46,7 @@ const TemplateLines kStyle3 = {
     R"~(`B3` {C77: `C0` rule `D9`} `B3`)~",
     R"~(`B3` " " {L58: desc} "File Area: " {L4: area} `20×3 B3`)~",
     R"~(*(text)* `B3` " " {C76: text} `B3`)~",
-    R"~(`B3 20×58` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`B3 20×58` "(" {version} ")" `B3`)~",
     R"~(`D4 CD×77 BE`)~",
 };
 
@@ -57,7 +60,7 @@ const TemplateLines kStyle4 = {
     R"~(`DB C0 C4×75 D9 DB`)~",
     R"~(`DB×79`)~",
     R"~(`DB DA C4×75 BF DB`)~",
-    R"~(`DB B3` "  Filename" `20×6` "Size" `20×4` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`DB B3` "  Filename" `20×6` "Size" `20×4` "Date" `20×5` "File Description" `20×7` "(" {version} ")" `B3 DB`)~",
     R"~(`DB C0 C4×75 D9 DB`)~",
     R"~(`DF×79`)~",
 };
@@ -71,7 +74,7 @@ const TemplateLines kStyle5 = {
     R"~(`C6 CD×76 B5 DB`)~",
     R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
     R"~(`C6 CD×76 B5 DB`)~",
-    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" {version} ") " `B3 DB`)~",
     R"~(`D4 CD×76 BE DB`)~",
     R"~("  " `DF×77`)~",
 };
@@ -84,7 +87,7 @@ const TemplateLines kStyle6 = {
     R"~(*(text)* `B3` {C75: text} " " `B3 DB`)~",
     R"~(`B3` " Total Files: " {L22: files} {R38: "Total Bytes: " bytes} "  " `B3 DB`)~",
     R"~(`C6 CD×76 B5 DB`)~",
-    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" "Vantrel Ver 1.14a" ") " `B3 DB`)~",
+    R"~(`B3` "  Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×6` "(" {version} ") " `B3 DB`)~",
     R"~(`D4 CD×76 BE DB`)~",
     R"~("  " `DF×77`)~",
 };
@@ -104,13 +107,23 @@ const TemplateLines kStyle7 = {
     R"~(`B3 20×5 D4 CD×66 BE DB 20×3`)~",
     R"~(`B3 20×6 DF×68 20×3`)~",
     R"~(`B3 D5 CD×75 B8`)~",
-    R"~(`B3 B3` " Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×7` "(" "Vantrel Ver 1.14a" ")" `B3 DB`)~",
+    R"~(`B3 B3` " Filename" `20×6` "Size" `20×5` "Date" `20×5` "File Description" `20×7` "(" {version} ")" `B3 DB`)~",
     R"~(`B3 D4 CD×75 BE DB`)~",
     R"~(`1F` "  " `DF×76`)~",
 };
 // clang-format on
 
-const TemplateLines kNoStyle = {};
+// The one index of the styles.
+const std::array<ListingHeaderStyle, kListingHeaderStyleCount>
+    kListingHeaderStyles = {{
+        {kStyle1},
+        {kStyle2},
+        {kStyle3},
+        {kStyle4},
+        {kStyle5},
+        {kStyle6},
+        {kStyle7},
+    }};
 
 // The area's name as the header shows it.  It comes from the board's record
 // and may hold any byte, but the header is read back with the listing at
@@ -126,17 +139,9 @@ std::string HeaderAreaName(std::string name) {
 
 }  // namespace
 
-const TemplateLines& ListingHeaderLines(int style) {
-  switch (style) {
-    case 1: return kStyle1;
-    case 2: return kStyle2;
-    case 3: return kStyle3;
-    case 4: return kStyle4;
-    case 5: return kStyle5;
-    case 6: return kStyle6;
-    case 7: return kStyle7;
-    default: return kNoStyle;
-  }
+const ListingHeaderStyle* FindListingHeaderStyle(int style) {
+  if (style < 1 || style > kListingHeaderStyleCount) return nullptr;
+  return &kListingHeaderStyles[static_cast<size_t>(style - 1)];
 }
 
 TemplateValues ListingHeaderValues(const Settings& settings,
@@ -152,16 +157,18 @@ TemplateValues ListingHeaderValues(const Settings& settings,
       .Set("text", settings.HeaderText)
       .SetNumber("files", NumberText(counts.fileCount))
       .SetNumber("bytes", GroupedNumber(counts.byteTotal))
-      .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'));
+      .Set("rule", std::string(settings.BoardName.size() + 4, '\xC4'))
+      .Set("version", kVersionTitle);
   return values;
 }
 
 std::string AreaHeaderText(const Settings& settings, const CurrentArea& area,
                            const ListingCounts& counts) {
-  const TemplateLines& lines =
-      ListingHeaderLines(SelectedStyle(settings.HeaderStyle));
-  if (lines.empty()) return std::string();
-  return RenderTemplateLines(lines, ListingHeaderValues(settings, area, counts),
+  const ListingHeaderStyle* style = FindListingHeaderStyle(
+      SelectedStyle(settings.HeaderStyle, kListingHeaderStyleCount));
+  if (style == nullptr) return std::string();
+  return RenderTemplateLines(style->lines,
+                             ListingHeaderValues(settings, area, counts),
                              settings.ShowHeaderText);
 }
 

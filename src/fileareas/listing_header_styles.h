@@ -14,8 +14,16 @@ namespace vantrel {
 class ListingWriter;
 struct Settings;
 
-// The lines of header style 1 to 7; no lines for any other number.
-const TemplateLines& ListingHeaderLines(int style);
+// One header style: its lines, the text line marked.
+struct ListingHeaderStyle {
+  TemplateLines lines;
+};
+
+constexpr int kListingHeaderStyleCount = 7;
+
+// Style 1 to kListingHeaderStyleCount, as SelectedStyle() gives it with that
+// count; nullptr for 0 (no style) or any other number.
+const ListingHeaderStyle* FindListingHeaderStyle(int style);
 
 // The variables the header lines use, for one area.
 TemplateValues ListingHeaderValues(const Settings& settings,

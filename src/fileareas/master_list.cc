@@ -34,7 +34,7 @@ const TemplateLines kTopLines = {
     R"~()~",
     R"~({C77/-: name})~",
     R"~({C77/-: "Sysop: " sysop})~",
-    R"~({C77/-: "Vantrel Ver 1.14a" " - report problems to " reports})~",
+    R"~({C77/-: version " - report problems to " reports})~",
     R"~()~",
 };
 
@@ -45,7 +45,7 @@ const TemplateLines kAreaBlock = {
     R"~(`B3` " " {L57: desc} "File Area: " {R4: area} "   " `B3`)~",
     R"~(`B3` " Total Bytes: " {L42: bytes} "Total Files: " {R4: files} "   " `B3`)~",
     R"~(`C6 CD×76 B5`)~",
-    R"~(`B3` " Filename" `20×7` "Size   Date     File Description" `20×9` "(" "Vantrel Ver 1.14a" ")" `B3`)~",
+    R"~(`B3` " Filename" `20×7` "Size   Date     File Description" `20×9` "(" {version} ")" `B3`)~",
     R"~(`D4 CD×76 BE`)~",
 };
 
@@ -121,7 +121,8 @@ Status CreateMasterList(DiskInterface& disk, const Settings& settings,
   TemplateValues values;
   values.Set("name", settings.BoardName)
       .Set("sysop", settings.SysopName)
-      .Set("reports", std::string(kProblemReports));
+      .Set("reports", std::string(kProblemReports))
+      .Set("version", kVersionTitle);
   return WriteToMasterList(master, RenderTemplateLines(kTopLines, values));
 }
 
@@ -166,6 +167,7 @@ Status BeginMasterListArea(MasterList& master, const CurrentArea& area,
                            const ListingCounts& counts) {
   TemplateValues values;
   values.Set("desc", area.record.areaName)
+      .Set("version", kVersionTitle)
       .SetNumber("area", NumberText(area.number))
       .SetNumber("bytes", GroupedNumber(counts.byteTotal))
       .SetNumber("files", NumberText(counts.fileCount));

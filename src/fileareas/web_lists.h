@@ -27,7 +27,6 @@ struct WebListOptions {
   std::string html_dir;   // empty: no site
   std::string json_path;  // empty: no JSON document
   int level = 0;          // 1 to 1000; 0: from configuration line 13
-  bool wanted() const { return !html_dir.empty() || !json_path.empty(); }
 };
 
 // The level shown when none is given: the smallest from 1 to 999 named in
@@ -74,8 +73,6 @@ class WebLists {
   void AddArea(RunContext& ctx, const CurrentArea& area);
   // The index, the JSON's end, the stale pages removed.
   void Finish(RunContext& ctx);
-
-  int level() const { return options_.level; }
 
  private:
   struct Newest;

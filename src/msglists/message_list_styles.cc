@@ -1,5 +1,7 @@
 #include "msglists/message_list_styles.h"
 
+#include <array>
+
 namespace vantrel {
 
 namespace {
@@ -22,7 +24,7 @@ const MessageListLines kStyle1Plain = {
         R"~(`0C`)~",
         R"~(`D6 C4×77 B7`)~",
         R"~(`BA` {C77: name} `BA`)~",
-        R"~(`BA` {C77: "Vantrel Ver 1.14a"} `BA`)~",
+        R"~(`BA` {C77: version} `BA`)~",
         R"~(`C7 C4×7 D2 C4×44 D2 C4×7 D2 C4×16 B6`)~",
         R"~(`BA` " Area  " `BA` " Message Area Description - Security " {R4: level} "   " `BA` " Type  " `BA` " Total Messages " `BA`)~",
         R"~(`D3 C4×7 D0 C4×44 D0 C4×7 D0 C4×16 BD`)~",
@@ -45,7 +47,7 @@ const MessageListLines kStyle1Colour = {
         R"~(`0C`)~",
         R"~(`ESC[1;37m D6 C4×77 B7`)~",
         R"~(`BA` {C77: name} `BA`)~",
-        R"~(`BA ESC[0;35m` {C77: "Vantrel Ver 1.14a"} `ESC[1;37m BA`)~",
+        R"~(`BA ESC[0;35m` {C77: version} `ESC[1;37m BA`)~",
         R"~(`C7 C4×7 D2 C4×44 D2 C4×7 D2 C4×16 B6`)~",
         R"~(`BA` " Area  " `BA` " Message Area Description - Security " {R4: level} "   " `BA` " Type  " `BA` " Total Messages " `BA`)~",
         R"~(`D3 C4×7 D0 C4×44 D0 C4×7 D0 C4×16 BD`)~",
@@ -85,7 +87,7 @@ const MessageListLines kStyle2Plain = {
         R"~(`F0×4 C0 C4×68 D9 F0×4`)~",
         R"~(`F0×78`)~",
         R"~(`F0×4 DA C4×68 BF F0×4`)~",
-        R"~(`F0×4 B3` "  " "Vantrel Ver 1.14a" {R48: "Total Messages: " total} " " `B3 F0×4`)~",
+        R"~(`F0×4 B3` "  " {version} {R48: "Total Messages: " total} " " `B3 F0×4`)~",
         R"~(`F0×4 C0 C4×68 D9 F0×4`)~",
     },
 };
@@ -110,7 +112,7 @@ const MessageListLines kStyle2Colour = {
         R"~(`ESC[31m F0×4 ESC[1;34;44m C0 ESC[0;30;44m C4×68 D9 ESC[31;40m F0×4`)~",
         R"~(`ESC[1;30m F0×78`)~",
         R"~(`ESC[0;32m F0×4 ESC[1;34;44m DA C4×68 ESC[0;30;44m BF ESC[32;40m F0×4`)~",
-        R"~(`ESC[1;31m F0×4 ESC[34;44m B3` "  " `ESC[0;33;44m` "Vantrel Ver 1.14a" `ESC[1m` {R53: "Total Messages: " `ESC[37m` total} `ESC[0;30;44m` " " `B3 ESC[1;31;40m F0×4`)~",
+        R"~(`ESC[1;31m F0×4 ESC[34;44m B3` "  " `ESC[0;33;44m` {version} `ESC[1m` {R53: "Total Messages: " `ESC[37m` total} `ESC[0;30;44m` " " `B3 ESC[1;31;40m F0×4`)~",
         R"~(`ESC[35m F0×4 ESC[34;44m C0 ESC[0;30;44m C4×68 D9 ESC[1;35;40m F0×4`)~",
     },
 };
@@ -137,7 +139,7 @@ const MessageListLines kStyle3Plain = {
         R"~("====" `20×70` "====")~",
         R"~(`3D×78`)~",
         R"~("====" `20×70` "====")~",
-        R"~("====   " "Vantrel Ver 1.14a" {R48: "Total Messages: " total} "  ====")~",
+        R"~("====   " {version} {R48: "Total Messages: " total} "  ====")~",
         R"~("====" `20×70` "====")~",
     },
 };
@@ -162,7 +164,7 @@ const MessageListLines kStyle3Colour = {
         R"~(`ESC[31m` "====" `ESC[1;34;44m` " " `ESC[0;30;44m 20×69 ESC[31;40m` "====")~",
         R"~(`ESC[1;30m 3D×78`)~",
         R"~(`ESC[0;32m` "====" `ESC[1;34;44m 20×69 ESC[0;30;44m` " " `ESC[32;40m` "====")~",
-        R"~(`ESC[1;31m` "====" `ESC[34;44m` "   " `ESC[0;33;44m` "Vantrel Ver 1.14a" `ESC[1m` {R53: "Total Messages: " `ESC[37m` total} `ESC[0;30;44m` "  " `ESC[1;31;40m` "====")~",
+        R"~(`ESC[1;31m` "====" `ESC[34;44m` "   " `ESC[0;33;44m` {version} `ESC[1m` {R53: "Total Messages: " `ESC[37m` total} `ESC[0;30;44m` "  " `ESC[1;31;40m` "====")~",
         R"~(`ESC[35m` "====" `ESC[34;44m` " " `ESC[0;30;44m 20×69 ESC[1;35;40m` "====")~",
     },
 };
@@ -186,7 +188,7 @@ const MessageListLines kStyle4Colour = {
     // footer
     {
         R"~(`ESC[0;47m DD ESC[1;30m DC×74 ESC[0;47m DD ESC[40m`)~",
-        R"~(`ESC[47m DD ESC[1;30m DD ESC[1;43;40m` " " "Vantrel Ver 1.14a" `ESC[36m` {R58: "Totals Messages: " `ESC[37m` total} " " `ESC[30;47m DE` " " `ESC[40m`)~",
+        R"~(`ESC[47m DD ESC[1;30m DD ESC[1;43;40m` " " {version} `ESC[36m` {R58: "Totals Messages: " `ESC[37m` total} " " `ESC[30;47m DE` " " `ESC[40m`)~",
         R"~(`ESC[1;30;47m DC×76 ESC[40m`)~",
         R"~(`ESC[0m ESC[255D`)~",
     },
@@ -214,7 +216,7 @@ const MessageListLines kStyle5Plain = {
         R"~(`B0 B1 B2 DB×2 B2 C0 C4×64 D9 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 B1 B0 CD×62 B0 B1 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 B1 B0 CD DA C4×58 BF CD B0 B1 B2 DB×2 B2 B1 B0`)~",
-        R"~(`B0 B1 B2 DB×2 B2 B1 B0 CD B3` "Vantrel Ver 1.14a" {R41: "Total Messages: " total} `B3 CD B0 B1 B2 DB×2 B2 B1 B0`)~",
+        R"~(`B0 B1 B2 DB×2 B2 B1 B0 CD B3` {version} {R41: "Total Messages: " total} `B3 CD B0 B1 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 B1 B0 CD C0 C4×58 D9 CD B0 B1 B2 DB×2 B2 B1 B0`)~",
     },
 };
@@ -239,7 +241,7 @@ const MessageListLines kStyle5Colour = {
         R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 ESC[0;1;34;44m C0 ESC[0;0;30;44m C4×63 D9 ESC[0;0;1m ESC[0;0;31m B2 ESC[0;1;31m DB×2 B2 B1 B0 ESC[0;0;0m CD`)~",
         R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m ESC[0;0;0m CD×60 ESC[0;0;31m B0 B1 B2 ESC[0;1;31m DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m`)~",
         R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;34;44m DA C4×55 ESC[0;0;30;44m BF ESC[0;0;1m CD×2 ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m`)~",
-        R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;34;44m B3 ESC[0;0;30;44m` " " "Vantrel Ver 1.14a" `ESC[36m` {R41: "Total Messages: " `ESC[37m` total} " " `ESC[0;0;30;44m B3 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;m CD ESC[0;0;1m`)~",
+        R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;34;44m B3 ESC[0;0;30;44m` " " {version} `ESC[36m` {R41: "Total Messages: " `ESC[37m` total} " " `ESC[0;0;30;44m B3 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;m CD ESC[0;0;1m`)~",
         R"~(`CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;34;44m C0 ESC[0;0;30;44m C4×55 D9 ESC[0;0;0m CD ESC[0;0;1m CD ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0 ESC[0;0;0m CD ESC[0;0;1m`)~",
     },
 };
@@ -266,7 +268,7 @@ const MessageListLines kStyle6Plain = {
         R"~(`B2 DB×4 B1 C0 C4×64 D9 B2 DB×4 B1`)~",
         R"~(`B2 DB×4 B1 C3 C5×64 B4 B2 DB×4 B1`)~",
         R"~(`B2 DB×4 B1 C3 C5×3 DA C4×55 BF C5×4 B4 B2 DB×4 B1`)~",
-        R"~(`B2 DB×4 B1 C3 C5×3 B3` "Vantrel Ver 1.14a" {R38: "Total Messages: " total} `B3 C5×4 B4 B2 DB×4 B1`)~",
+        R"~(`B2 DB×4 B1 C3 C5×3 B3` {version} {R38: "Total Messages: " total} `B3 C5×4 B4 B2 DB×4 B1`)~",
         R"~(`B2 DB×4 B1 C0 C1×3 C0 C4×55 D9 C1×4 D9 B2 DB×4 B1`)~",
     },
 };
@@ -291,7 +293,7 @@ const MessageListLines kStyle6Colour = {
         R"~(`ESC[0;0;1m DB ESC[0;0;0m DB×4 ESC[0;1;30m DB ESC[0;1;34m C5 ESC[0;0;1m ESC[0;1;47m C0 ESC[0;0;30;47m C4×63 D9 ESC[0;0;1m ESC[0;0;34m C5 ESC[0;0;1m DB ESC[0;0;0m DB×4 ESC[0;1;30m DB ESC[0;0;1m`)~",
         R"~(`ESC[0;1;47m DB` "    " `ESC[0;1;30;47m DB ESC[0;1;34m C5×3 ESC[0;0;34m C5×63 ESC[0;0;1m ESC[0;0;1m ESC[0;0;34m C5 ESC[0;0;1m DB ESC[0;0;0m DB×4 ESC[0;1;30m DB ESC[0;0;1m`)~",
         R"~(`ESC[0;1;47m DB` "    " `ESC[0;1;47m DF×20 ESC[0;1;30;47m DB ESC[0;1;34m C5×2 ESC[0;1;47m DB DF×45 ESC[0;1;30;47m` "    " `DB ESC[0;0;1m`)~",
-        R"~(`ESC[0;1;47m DB` "     " `ESC[0;0;30;47m` "Vantrel Ver 1.14a" "  " `ESC[0;1;30;47m DB ESC[0;1;34m C1×2 ESC[0;1;47m DB 20×6 ESC[0;1;47m` {R49: "Total Messages: " `ESC[0;1;31;47m` total} `20×6 ESC[0;1;30;47m DB ESC[0;0;1m`)~",
+        R"~(`ESC[0;1;47m DB` "     " `ESC[0;0;30;47m` {version} "  " `ESC[0;1;30;47m DB ESC[0;1;34m C1×2 ESC[0;1;47m DB 20×6 ESC[0;1;47m` {R49: "Total Messages: " `ESC[0;1;31;47m` total} `20×6 ESC[0;1;30;47m DB ESC[0;0;1m`)~",
         R"~(`ESC[0;1;47m DB ESC[0;1;30;47m DC×24 DB ESC[0;0;1m` "  " `ESC[0;1;47m DB ESC[0;1;30;47m DC×49 DB ESC[0;0;1m`)~",
     },
 };
@@ -319,7 +321,7 @@ const MessageListLines kStyle7Plain = {
         R"~(`B0 B1 B2 DB×2 B2 C0 C4×64 D9 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0` "  " `B0 B1 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 DA C4×17 BF B2 B1 B0` "  " `DA C4×40 BF B2 DB×2 B2 B1 B0`)~",
-        R"~(`B0 B1 B2 DB×2 B2 B3` "Vantrel Ver 1.14a" `B3 B2 B1 B0` "  " `B3` {R40: "Total Messages: " total} `B3 B2 DB×2 B2 B1 B0`)~",
+        R"~(`B0 B1 B2 DB×2 B2 B3` {version} `B3 B2 B1 B0` "  " `B3` {R40: "Total Messages: " total} `B3 B2 DB×2 B2 B1 B0`)~",
         R"~(`B0 B1 B2 DB×2 B2 C0 C4×17 D9 B2 B1 B0` "  " `C0 C4×40 D9 B2 DB×2 B2 B1 B0`)~",
     },
 };
@@ -344,28 +346,28 @@ const MessageListLines kStyle7Colour = {
         R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 ESC[0;1;34;44m C0 ESC[0;0;30;44m C4×62 D9 ESC[0;0;1m ESC[0;0;32m B1 B2 ESC[0;1;32m DB×2 B2 B1 B0 ESC[0;0;0m`)~",
         R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;36m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;32m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;35m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;0m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;31m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;36m B0 B1 B2 DB×2 B2 B1 B0` "  " `ESC[0;0;32m B0 B1 B2 ESC[0;1;32m DB×2 B2 B1 B0 ESC[0;0;1m`)~",
         R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 ESC[0;1;34;44m DA C4×17 ESC[0;0;30;44m BF ESC[0;1;32m B1 B0` "  " `ESC[0;1;35m B0 B1 ESC[0;1;34;44m DA C4×37 ESC[0;0;30;44m BF ESC[0;1;32m B1 B2 DB×2 B2 B1 B0 ESC[0;0;1m`)~",
-        R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 ESC[0;1;34;44m B3 ESC[0;0;30;44m` "Vantrel Ver 1.14a" `ESC[0;0;30;44m B3 ESC[0;0;32m B1 ESC[0;1;32m B0` "  " `ESC[0;1;35m B0 B1 ESC[0;1;34;44m B3` " " `ESC[0;1;44m` {R48: "Total Messages: " `ESC[0;1;31;44m` total} `ESC[0;0;30;44m B3 ESC[0;0;32m B1 B2 ESC[0;1;32m DB×2 B2 B1 B0 ESC[0;0;1m`)~",
+        R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 ESC[0;1;34;44m B3 ESC[0;0;30;44m` {version} `ESC[0;0;30;44m B3 ESC[0;0;32m B1 ESC[0;1;32m B0` "  " `ESC[0;1;35m B0 B1 ESC[0;1;34;44m B3` " " `ESC[0;1;44m` {R48: "Total Messages: " `ESC[0;1;31;44m` total} `ESC[0;0;30;44m B3 ESC[0;0;32m B1 B2 ESC[0;1;32m DB×2 B2 B1 B0 ESC[0;0;1m`)~",
         R"~(`ESC[0;1;31m B0 B1 B2 DB×2 B2 B1 ESC[0;1;34;44m C0 ESC[0;0;30;44m C4×17 D9 ESC[0;0;32m B1 ESC[0;1;32m B0` "  " `ESC[0;1;35m B0 B1 ESC[0;1;34;44m C0 ESC[0;0;30;44m C4×37 D9 ESC[0;0;32m B1 B2 ESC[0;1;32m DB×2 B2 B1 B0 ESC[0;0;1m`)~",
     },
 };
 
 // The one index of the styles.  Style 4's plain file is style 1's.
-const MessageListStyle kMessageListStyles[kMessageListStyleCount] = {
-    {&kStyle1Plain, &kStyle1Colour},
-    {&kStyle2Plain, &kStyle2Colour},
-    {&kStyle3Plain, &kStyle3Colour},
-    {&kStyle1Plain, &kStyle4Colour},
-    {&kStyle5Plain, &kStyle5Colour},
-    {&kStyle6Plain, &kStyle6Colour},
-    {&kStyle7Plain, &kStyle7Colour},
-};
+const std::array<MessageListStyle, kMessageListStyleCount> kMessageListStyles = {{
+    {.plain = kStyle1Plain, .colour = kStyle1Colour},
+    {.plain = kStyle2Plain, .colour = kStyle2Colour},
+    {.plain = kStyle3Plain, .colour = kStyle3Colour},
+    {.plain = kStyle1Plain, .colour = kStyle4Colour},
+    {.plain = kStyle5Plain, .colour = kStyle5Colour},
+    {.plain = kStyle6Plain, .colour = kStyle6Colour},
+    {.plain = kStyle7Plain, .colour = kStyle7Colour},
+}};
 // clang-format on
 
 }  // namespace
 
-const MessageListStyle* MessageListStyleLines(int style) {
+const MessageListStyle* FindMessageListStyle(int style) {
   if (style < 1 || style > kMessageListStyleCount) return nullptr;
-  return &kMessageListStyles[style - 1];
+  return &kMessageListStyles[static_cast<size_t>(style - 1)];
 }
 
 }  // namespace vantrel

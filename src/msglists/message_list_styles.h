@@ -18,15 +18,15 @@ struct MessageListLines {
 };
 
 struct MessageListStyle {
-  const MessageListLines* plain;
-  const MessageListLines* colour;
+  MessageListLines plain;   // Msgst<level>.BBS
+  MessageListLines colour;  // Msgst<level>.CLR
 };
 
 constexpr int kMessageListStyleCount = 7;
 
-// The lines of style 1 to 7 (as SelectedStyle gives it); nullptr for any
-// other number, in particular for 0, no style.
-const MessageListStyle* MessageListStyleLines(int style);
+// Style 1 to kMessageListStyleCount, as SelectedStyle() gives it with that
+// count; nullptr for 0 (no style) or any other number.
+const MessageListStyle* FindMessageListStyle(int style);
 
 }  // namespace vantrel
 

@@ -1,5 +1,6 @@
 #include "msglists/message_lists.h"
 
+#include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "msglists/message_list_styles.h"
@@ -11,20 +12,9 @@ namespace vantrel {
 
 namespace {
 
-// Every colour bulletin ends by resetting the colours, whatever the style
-// (also with no style at all).
-constexpr std::string_view kClosingLine = R"~(`ESC[0m` " ")~";
-
 const MessageListStyle* ConfiguredStyle(const Settings& settings) {
-  return MessageListStyleLines(SelectedStyle(settings.MessageListStyle));
-}
-
-// The variables every line of a level may use.
-TemplateValues LevelValues(const Settings& settings, int level) {
-  TemplateValues values;
-  values.Set("name", settings.BoardName);
-  values.SetNumber("level", LevelText(level));
-  return values;
+  return FindMessageListStyle(
+      SelectedStyle(settings.MessageListStyle, kMessageListStyleCount));
 }
 
 // Appends the plain lines, then the colour lines.
@@ -50,8 +40,8 @@ Status CreateMessageList(RunContext& ctx, int level) {
   std::string plain, colour;
   if (const MessageListStyle* style = ConfiguredStyle(ctx.settings())) {
     TemplateValues values = LevelValues(ctx.settings(), level);
-    plain = RenderTemplateLines(style->plain->header, values);
-    colour = RenderTemplateLines(style->colour->header, values);
+    plain = RenderTemplateLines(style->plain.header, values);
+    colour = RenderTemplateLines(style->colour.header, values);
   }
   // Written for the callers: the run never reads a bulletin back.
   ctx.disk.NotReadBack(MessageListPlainPath(ctx.node, level));
@@ -86,8 +76,8 @@ Status AppendMessageRow(RunContext& ctx, BulletinRows& rows, int level,
   values.Set("type", record.echoMail ? "EchoMail" : "Local");
   values.SetNumber("count", GroupedNumber(count));
   // The key has changed, so the row is made anew (no memo could hold it).
-  rows.last_plain = RenderTemplateLines(style->plain->row, values);
-  rows.last_colour = RenderTemplateLines(style->colour->row, values);
+  rows.last_plain = RenderTemplateLines(style->plain.row, values);
+  rows.last_colour = RenderTemplateLines(style->colour.row, values);
   rows.last_key = std::move(key);
   return AppendBoth(ctx.node, rows, level, rows.last_plain, rows.last_colour);
 }
@@ -98,10 +88,10 @@ Status FinishMessageList(RunContext& ctx, BulletinRows& rows, int level,
   values.SetNumber("total", GroupedNumber(total));
   std::string plain, colour;
   if (const MessageListStyle* style = ConfiguredStyle(ctx.settings())) {
-    plain = RenderTemplateLines(style->plain->footer, values);
-    colour = RenderTemplateLines(style->colour->footer, values);
+    plain = RenderTemplateLines(style->plain.footer, values);
+    colour = RenderTemplateLines(style->colour.footer, values);
   }
-  colour += RenderTemplateLines({kClosingLine}, values);
+  colour += RenderTemplateLines({kBulletinClosingLine}, values);
   return AppendBoth(ctx.node, rows, level, plain, colour);
 }
 

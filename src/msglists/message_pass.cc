@@ -13,8 +13,6 @@ namespace vantrel {
 
 namespace {
 
-constexpr int kHighestSecurityList = 999;
-
 bool Requested(const Settings& settings, int level) {
   return settings.ListLevels.IsNamed(level);
 }
@@ -26,7 +24,7 @@ bool ListTakesConference(int level, const ConferenceRecord& record) {
     return level == record.securityLevel ||
            (level == kLevelZeroList && record.securityLevel == 0);
   }
-  return record.securityLevel <= level && level <= kHighestSecurityList;
+  return record.securityLevel <= level && level <= kLastSecurityList;
 }
 
 Status RunMessageAreaPass(RunContext& ctx) {

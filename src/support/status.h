@@ -50,7 +50,7 @@ struct Failure {
   int exit_code = 0;
 };
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;  // success
 
@@ -89,7 +89,7 @@ class Status {
 
 // A value or the failure that ended the run instead.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
   Result(T v) : value(std::move(v)) {}        // NOLINT: implicit on purpose
   Result(Status s) : status(std::move(s)) {}  // NOLINT
   bool ok() const { return status.ok(); }

@@ -419,6 +419,22 @@ TEST(ReadSettingsTest, LinesOfTheFile) {
   EXPECT_EQ("T", no_end.settings.HeaderText);
 }
 
+// Every byte against the family's count: a family of more styles leaves
+// what a family of fewer selects as it was.
+TEST(SelectedStyleTest, EachFamilyClampsToItsOwnCount) {
+  for (int count : {1, 7, 8, 127}) {
+    for (int byte = 0; byte <= 255; ++byte) {
+      int expected = 0;
+      if (byte >= 1 && byte <= 127) expected = byte < count ? byte : count;
+      EXPECT_EQ(expected, SelectedStyle(static_cast<uint8_t>(byte), count))
+          << "byte " << byte << ", count " << count;
+    }
+  }
+  EXPECT_EQ(7, SelectedStyle(8, 7));
+  EXPECT_EQ(8, SelectedStyle(8, 8));
+  EXPECT_EQ(0, SelectedStyle(128, 8));
+}
+
 TEST(ParseAreaListTest, NumbersAndRanges) {
   struct Case {
     std::string text;

@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "fileareas/file_list_styles.h"
 #include "fixtures/board_builder.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
+#include "msglists/message_list_styles.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -27,14 +31,20 @@ constexpr size_t kMessageLine = 9;  // configuration line 10
 constexpr size_t kFileLine = 10;    // configuration line 11
 constexpr const char* kClosingLine = "\x1B[0m ";
 
-// The style bytes the runs try: all of 0 to 9, and two that read as
-// negative.
-const int kStyleBytes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 128, 255};
+// The style bytes the runs try: 0, every style, the two bytes after the
+// last style, and two that read as negative.
+std::vector<int> StyleBytes(int style_count) {
+  std::vector<int> bytes;
+  for (int byte = 0; byte <= style_count + 2; ++byte) bytes.push_back(byte);
+  bytes.push_back(128);
+  bytes.push_back(255);
+  return bytes;
+}
 
-// The style a byte selects; 0 for none.
-int StyleOf(int style_byte) {
-  if (style_byte >= 1 && style_byte <= 6) return style_byte;
-  if (style_byte >= 7 && style_byte <= 127) return 7;
+// The style a byte selects in a family of style_count styles; 0 for none.
+int StyleOf(int style_byte, int style_count) {
+  if (style_byte >= 1 && style_byte < style_count) return style_byte;
+  if (style_byte >= style_count && style_byte <= 127) return style_count;
   return 0;
 }
 
@@ -48,16 +58,6 @@ bool ListTakes(int list, int level, bool exact, bool all_levels) {
   if (all_levels && list <= 999) return true;
   if (exact) return list == level || (list == kLevelZero && level == 0);
   return level <= list && list <= 999;
-}
-
-BoardDescription SampleBoard() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
-      &error))
-      << error;
-  return board;
 }
 
 // The levels every sample run asks for: the sample's own, the list "0"
@@ -132,20 +132,6 @@ std::set<std::string> NamesStartingWith(const std::string& dir,
   return names;
 }
 
-// The lines of a text whose every line ends with CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    EXPECT_NE(std::string::npos, end) << "a line without CR LF at the end";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // A number written with or without "," between groups, blanks around it;
 // -1 when the text is anything else.
 int64_t NumberIn(std::string text) {
@@ -188,6 +174,8 @@ const StyleWidths kMessageWidths[] = {
     {{78, 78, 4}, {79, 79, 4}},
     {{78, 78, 4}, {78, 78, 4}},
 };
+static_assert(std::size(kMessageWidths) == kMessageListStyleCount + 1,
+              "a width for every message-area style");
 
 const StyleWidths kFileWidths[] = {
     {},
@@ -199,6 +187,8 @@ const StyleWidths kFileWidths[] = {
     {{78, 78, 4}, {79, 79, 4}},
     {{78, 78, 4}, {78, 78, 4}},
 };
+static_assert(std::size(kFileWidths) == kFileListStyleCount + 1,
+              "a width for every file-area style");
 
 // Header lines, the form-feed line included: seven, five in the colour
 // file of style 4.
@@ -213,7 +203,7 @@ size_t HeaderLines(int style, bool colour) {
 // here stay below five digits, so only the area number widens a row.)
 void ExpectListShape(const std::string& text, int style, bool colour,
                      const Widths& widths, const std::vector<int>& row_areas) {
-  std::vector<std::string> lines = Lines(text);
+  std::vector<std::string> lines = EndedCrlfLines(text);
   if (!colour) {
     EXPECT_EQ(std::string::npos, text.find('\x1B')) << "colour in a plain file";
   } else {
@@ -280,7 +270,7 @@ struct ParsedMessageList {
 // with D6 and gives the total in its second line.
 ParsedMessageList ParseStyle1MessageList(const std::string& plain) {
   ParsedMessageList list;
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = EndedCrlfLines(plain);
   for (size_t i = 7; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line[0] == '\xD6') {
@@ -306,7 +296,7 @@ ParsedMessageList ParseStyle1MessageList(const std::string& plain) {
 // and the equalities between the styles.
 TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
   std::map<int, std::map<int, ListPair>> by_style;
-  for (int style_byte : kStyleBytes) {
+  for (int style_byte : StyleBytes(kMessageListStyleCount)) {
     SCOPED_TRACE("style byte " + std::to_string(style_byte));
     BoardDescription board =
         SampleBoardWithLines("Y " + std::to_string(style_byte), "Y 7");
@@ -319,8 +309,8 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
   const BoardDescription board = SampleBoard();
   std::map<int, std::vector<MessageRow>> expected =
       ExpectedMessageRows(board, kSampleLevels);
-  for (int style_byte : kStyleBytes) {
-    const int style = StyleOf(style_byte);
+  for (int style_byte : StyleBytes(kMessageListStyleCount)) {
+    const int style = StyleOf(style_byte, kMessageListStyleCount);
     for (int level : kSampleLevels) {
       SCOPED_TRACE("style byte " + std::to_string(style_byte) + ", list " +
                    LevelName(level));
@@ -349,9 +339,12 @@ TEST(MessageBulletinsTest, EveryStyleOnTheSampleBoard) {
 
     EXPECT_EQ(by_style[1][level].plain, by_style[4][level].plain);
     EXPECT_NE(by_style[1][level].colour, by_style[4][level].colour);
-    for (int same_as_7 : {8, 9}) {
-      EXPECT_EQ(by_style[7][level].plain, by_style[same_as_7][level].plain);
-      EXPECT_EQ(by_style[7][level].colour, by_style[same_as_7][level].colour);
+    const int last = kMessageListStyleCount;
+    for (int same_as_last : {last + 1, last + 2}) {
+      EXPECT_EQ(by_style[last][level].plain,
+                by_style[same_as_last][level].plain);
+      EXPECT_EQ(by_style[last][level].colour,
+                by_style[same_as_last][level].colour);
     }
   }
 }
@@ -420,7 +413,7 @@ TEST(MessageBulletinsTest, MissingPointerFileLeavesListsWithoutFooter) {
     ParsedMessageList parsed = ParseStyle1MessageList(lists[level].plain);
     EXPECT_EQ(expected[level], parsed.rows);
     EXPECT_FALSE(parsed.has_footer);
-    std::vector<std::string> colour = Lines(lists[level].colour);
+    std::vector<std::string> colour = EndedCrlfLines(lists[level].colour);
     EXPECT_EQ(7 + expected[level].size(), colour.size());
   }
 }
@@ -596,7 +589,7 @@ struct ParsedFileList {
 // 77.
 ParsedFileList ParseStyle1FileList(const std::string& plain) {
   ParsedFileList list;
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = EndedCrlfLines(plain);
   size_t i = 7;
   for (; i < lines.size() && lines[i][0] != '\xD6'; ++i) {
     const std::string& line = lines[i];
@@ -635,7 +628,7 @@ class FileBulletinsTest : public testing::TestWithParam<const char*> {
 // counts in them, the totals, and the equalities between the styles.
 TEST_P(FileBulletinsTest, EveryStyle) {
   std::map<int, std::map<int, ListPair>> by_style;
-  for (int style_byte : kStyleBytes) {
+  for (int style_byte : StyleBytes(kFileListStyleCount)) {
     SCOPED_TRACE("style byte " + std::to_string(style_byte));
     FileBoard fb = Board(style_byte);
     ScratchDirectory root;
@@ -646,8 +639,8 @@ TEST_P(FileBulletinsTest, EveryStyle) {
 
   const FileBoard fb = Board(1);
   std::map<int, std::vector<int>> expected = ExpectedFileAreas(fb);
-  for (int style_byte : kStyleBytes) {
-    const int style = StyleOf(style_byte);
+  for (int style_byte : StyleBytes(kFileListStyleCount)) {
+    const int style = StyleOf(style_byte, kFileListStyleCount);
     for (int level : fb.levels) {
       SCOPED_TRACE("style byte " + std::to_string(style_byte) + ", list " +
                    LevelName(level));
@@ -676,16 +669,21 @@ TEST_P(FileBulletinsTest, EveryStyle) {
       EXPECT_EQ(known->second, counts) << "area " << area;
     }
 
-    const std::vector<std::string> one = Lines(by_style[1][level].plain);
-    const std::vector<std::string> four = Lines(by_style[4][level].plain);
+    const std::vector<std::string> one =
+        EndedCrlfLines(by_style[1][level].plain);
+    const std::vector<std::string> four =
+        EndedCrlfLines(by_style[4][level].plain);
     ASSERT_EQ(one.size(), four.size());
     for (size_t i = 0; i < one.size(); ++i) {
       bool row = i >= 7 && i < 7 + expected[level].size();
       EXPECT_EQ(row, one[i] != four[i]) << "line " << i + 1;
     }
-    for (int same_as_7 : {8, 9}) {
-      EXPECT_EQ(by_style[7][level].plain, by_style[same_as_7][level].plain);
-      EXPECT_EQ(by_style[7][level].colour, by_style[same_as_7][level].colour);
+    const int last = kFileListStyleCount;
+    for (int same_as_last : {last + 1, last + 2}) {
+      EXPECT_EQ(by_style[last][level].plain,
+                by_style[same_as_last][level].plain);
+      EXPECT_EQ(by_style[last][level].colour,
+                by_style[same_as_last][level].colour);
     }
   }
 }

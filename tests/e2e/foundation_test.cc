@@ -11,6 +11,7 @@
 
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -126,16 +127,6 @@ TEST(FatalErrorTest, EndsWithItsMessageAndLeavesTheBoardAlone) {
         << run.err;
     EXPECT_EQ(before, TreeListing(root.path()));
   }
-}
-
-BoardDescription SampleBoard() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadBoardDescription(
-      std::string(VANTREL_SOURCE_DIR) + "/examples/sample-board.txt", &board,
-      &error))
-      << error;
-  return board;
 }
 
 void ExpectCompleteRun(const ProgramOutput& run) {

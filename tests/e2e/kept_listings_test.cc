@@ -86,17 +86,6 @@ size_t HeaderLines(const std::vector<std::string>& lines) {
   return count;
 }
 
-std::vector<std::string> CrlfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
 // Area 1's block in the master list: the totals line and the lines that
 // follow the block up to the next block.
 struct MasterBlock {

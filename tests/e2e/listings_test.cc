@@ -74,13 +74,6 @@ size_t HeaderLineCount(const std::string& listing) {
 
 // --- A second run ----------------------------------------------------------
 
-BoardDescription SampleBoard() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  return board;
-}
-
 // The master list's area is the one listing a second run must change: its
 // entries for the master list and the archive carry their new sizes (the
 // list holds its own area's totals, which count the previous run's

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/board_builder.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
@@ -66,18 +67,6 @@ BoardDescription MasterBoard(const std::string& archiver_line,
   master.files = {{"NEWFILES.TXT", 4096}};
   board.areas = {uploads, master};
   return board;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
 }
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
@@ -282,7 +271,7 @@ TEST(MasterListRunTest, HostArchiverPacksTheListAndBothAreEntered) {
       const int64_t archive_size = static_cast<int64_t>(fs::file_size(archive));
       const std::string listing_text =
           ReadWholeFile(board.master_file("SFFILES.BBS"));
-      std::vector<std::string> listing = SplitLines(listing_text);
+      std::vector<std::string> listing = CrlfLines(listing_text);
       // A run across midnight may have taken either date.
       const std::string date =
           HasLine(listing, EntryLine("ALLFILES.TXT", list_size, before))
@@ -344,7 +333,7 @@ TEST(MasterListRunTest, FailingHostArchiverLeavesTheOldArchiveUnentered) {
 
   const std::string listing_text =
       ReadWholeFile(board.master_file("SFFILES.BBS"));
-  std::vector<std::string> listing = SplitLines(listing_text);
+  std::vector<std::string> listing = CrlfLines(listing_text);
   ASSERT_GE(listing.size(), 2u);
   EXPECT_EQ("NEWFILES.TXT    4,096  03-04-96  Files new this week",
             listing[listing.size() - 2]);
@@ -401,7 +390,7 @@ TEST(MasterListRunTest, DosArchiverOnPathGetsTheTailSplitAtBlanks) {
               run.err);
 
     std::vector<std::string> listing =
-        SplitLines(ReadWholeFile(board.master_file("SFFILES.BBS")));
+        CrlfLines(ReadWholeFile(board.master_file("SFFILES.BBS")));
     ASSERT_FALSE(listing.empty());
     EXPECT_EQ(0u, listing.back().rfind("ALLFILES.TXT ", 0)) << listing.back();
   }
@@ -418,7 +407,7 @@ TEST(MasterListRunTest, ArchiveWrittenInAnotherCaseIsEntered) {
   ProgramOutput run = board.Run();
   ASSERT_EQ(0, run.exit_code) << run.err;
   std::vector<std::string> listing =
-      SplitLines(ReadWholeFile(board.master_file("SFFILES.BBS")));
+      CrlfLines(ReadWholeFile(board.master_file("SFFILES.BBS")));
   ASSERT_GE(listing.size(), 2u);
   EXPECT_EQ(0u, listing[listing.size() - 2].rfind("ALLFILES.TXT ", 0));
   EXPECT_EQ(0u, listing.back().rfind("ALLFILES.ZIP    0,010  ", 0))
@@ -437,7 +426,7 @@ TEST(MasterListRunTest, WithoutHeadersTheListHasNoAreaBlocks) {
   ASSERT_EQ(0, run.exit_code) << run.err;
 
   const std::string list = ReadWholeFile(board.master_file("ALLFILES.TXT"));
-  std::vector<std::string> lines = SplitLines(list);
+  std::vector<std::string> lines = CrlfLines(list);
   ASSERT_EQ(12u, lines.size()) << list;
   auto centred = [](const std::string& line) {
     size_t first = line.find_first_not_of('-'),

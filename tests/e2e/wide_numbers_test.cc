@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "fileareas/file_list_styles.h"
+#include "fileareas/listing_header_styles.h"
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/number_checks.h"
+#include "msglists/message_list_styles.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -78,7 +82,11 @@ std::vector<std::string> OutputPaths() {
 }
 
 TEST(WideNumbersTest, BulletinsAndHeadersShowWholeNumbersApart) {
-  for (int style = 1; style <= 7; ++style) {
+  // One number for all three families; a family with fewer styles takes
+  // its last for the numbers above its count.
+  const int styles = std::max(
+      {kMessageListStyleCount, kFileListStyleCount, kListingHeaderStyleCount});
+  for (int style = 1; style <= styles; ++style) {
     SCOPED_TRACE("style " + std::to_string(style));
     BuiltBoard board(WideNumbersBoard(style));
     ASSERT_TRUE(board.built()) << board.error();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/status_screen.h"
 #include "fixtures/number_checks.h"
 
 namespace vantrel {
@@ -48,6 +49,7 @@ std::vector<std::string> Render(const TemplateLines& lines,
 TemplateValues OrdinaryValues() {
   TemplateValues v;
   v.Set("name", "Board").SetNumber("level", "10");
+  v.Set("version", kVersionTitle);
   v.SetNumber("area", "1").Set("desc", "Files").SetNumber("files", "3");
   v.SetNumber("bytes", "1,234")
       .SetNumber("totalFiles", "3")
@@ -57,7 +59,7 @@ TemplateValues OrdinaryValues() {
 
 TEST(FileListStylesTest, OnlyStylesOneToSevenExist) {
   EXPECT_EQ(nullptr, FindFileListStyle(0));
-  EXPECT_EQ(nullptr, FindFileListStyle(8));
+  EXPECT_EQ(nullptr, FindFileListStyle(kFileListStyleCount + 1));
   for (int style = 1; style <= kFileListStyleCount; ++style)
     EXPECT_NE(nullptr, FindFileListStyle(style)) << style;
 }
@@ -244,6 +246,7 @@ TEST(FileListStylesTest, HeaderAndFooterFieldsStandInTheirColumns) {
     TemplateValues v;
     v.Set("name", std::string(static_cast<size_t>(c.name.width), 'N'));
     v.Set("level", "@@@@");
+    v.Set("version", kVersionTitle);
     v.Set("totalFiles",
           std::string(static_cast<size_t>(c.total_files.width) - 8, '&'));
     v.Set("totalBytes",

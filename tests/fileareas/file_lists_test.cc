@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/byte_checks.h"
 #include "fixtures/test_context.h"
 #include "support/line_template.h"
 
@@ -20,17 +21,6 @@ std::string Plain(const TestContext& t, const char* level_text) {
 
 std::string Colour(const TestContext& t, const char* level_text) {
   return t.disk.Contents(std::string(kTextDir) + "Filst" + level_text + ".CLR");
-}
-
-// The file's lines without their CR LF ends.
-std::vector<std::string> Lines(const std::string& content) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = content.find("\r\n", start)) != std::string::npos;
-       start = end + 2)
-    lines.push_back(content.substr(start, end - start));
-  EXPECT_EQ(content.size(), start) << "text after the last line end";
-  return lines;
 }
 
 int Occurrences(const std::string& text, const std::string& what) {
@@ -153,7 +143,7 @@ TEST(FileListsTest, TotalsAreTheSumsOfTheRows) {
   for (const Expected& e :
        {Expected{"10", 10, 3, 8, 2001000}, Expected{"20", 20, 3, 7, 251000}}) {
     SCOPED_TRACE(e.level_text);
-    std::vector<std::string> lines = Lines(Plain(t, e.level_text));
+    std::vector<std::string> lines = EndedCrlfLines(Plain(t, e.level_text));
     ASSERT_EQ(7 + e.rows + 3, lines.size());
     int64_t files = 0, bytes = 0;
     for (size_t i = 7; i < 7 + e.rows; ++i) {
@@ -176,7 +166,7 @@ TEST(FileListsTest, StyleOneGoldenLines) {
   PrepareBoard(t, 1, {10});
   FileListTotals totals;
   WriteLists(t, totals, {{Area(3, "Games", 5), Counts(12, 1234567)}});
-  std::vector<std::string> lines = Lines(Plain(t, "10"));
+  std::vector<std::string> lines = EndedCrlfLines(Plain(t, "10"));
   ASSERT_EQ(11u, lines.size());
   EXPECT_EQ("\x0C", lines[0]);
   EXPECT_EQ("\xBA Area  \xBA File Area Description - Security Level 10  "
@@ -189,7 +179,7 @@ TEST(FileListsTest, StyleOneGoldenLines) {
                 "1,234,567 \xBA",
             lines[9]);
 
-  std::vector<std::string> colour = Lines(Colour(t, "10"));
+  std::vector<std::string> colour = EndedCrlfLines(Colour(t, "10"));
   ASSERT_EQ(12u, colour.size());
   EXPECT_EQ("  \x1B[1;37m  3     \x1B[1;33mGames" + std::string(41, ' ') +
                 "\x1B[1;37m  12        1,234,567",
@@ -202,13 +192,13 @@ TEST(FileListsTest, LevelWithoutAreasGetsHeaderAndZeroTotals) {
   PrepareBoard(t, 1, {kLevelZeroList});
   FileListTotals totals;
   WriteLists(t, totals, {{Area(1, "Ordinary", 0), Counts(9, 900)}});
-  std::vector<std::string> lines = Lines(Plain(t, "0"));
+  std::vector<std::string> lines = EndedCrlfLines(Plain(t, "0"));
   ASSERT_EQ(10u, lines.size());
   EXPECT_EQ("\xBA" + std::string(50, ' ') + "Totals: 0" + std::string(16, ' ') +
                 "0 \xBA",
             lines[8]);
   EXPECT_EQ(lines[5].substr(49, 4), "0   ");
-  std::vector<std::string> colour = Lines(Colour(t, "0"));
+  std::vector<std::string> colour = EndedCrlfLines(Colour(t, "0"));
   ASSERT_EQ(11u, colour.size());
   EXPECT_EQ("\x1B[0m ", colour.back());
 }
@@ -306,7 +296,7 @@ TEST(FileListsTest, RowFieldsWithLongValues) {
                                    Counts(1, c.bytes))
                     .ok());
     ASSERT_TRUE(rows.appends.Flush().ok());
-    std::vector<std::string> lines = Lines(Plain(t, "10"));
+    std::vector<std::string> lines = EndedCrlfLines(Plain(t, "10"));
     ASSERT_FALSE(lines.empty());
     const std::string& row = lines.back();
     EXPECT_EQ(c.plain_width, ScreenColumns(row));

@@ -4,6 +4,7 @@
 
 #include "core/settings.h"
 #include "fileareas/listing_header_styles.h"
+#include "fixtures/byte_checks.h"
 
 namespace vantrel {
 namespace {
@@ -207,16 +208,7 @@ TEST(LineFateTest, OnlyTheFileCheckAsksTheDisk) {
 // and whatever its fields hold, are the old header; other runs of lines
 // before the first entry are not.
 TEST(LineFateTest, OwnOldHeaderOfEveryStyle) {
-  auto lines_of = [](const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0, end;
-    while ((end = text.find("\r\n", start)) != std::string::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
-  };
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style) {
     for (bool text : {false, true}) {
       for (const char* board : {"A", "The Very Long Name Of A Board Here"}) {
         SCOPED_TRACE(std::to_string(style) + (text ? " with text " : " ") +
@@ -233,7 +225,7 @@ TEST(LineFateTest, OwnOldHeaderOfEveryStyle) {
         counts.fileCount = 99999;
         counts.byteTotal = 1234567890123;
         std::vector<std::string> header =
-            lines_of(AreaHeaderText(settings, area, counts));
+            EndedCrlfLines(AreaHeaderText(settings, area, counts));
         ASSERT_FALSE(header.empty());
         EXPECT_LE(header.size(), LongestOwnHeader());
         EXPECT_TRUE(OwnOldHeader(header));

@@ -6,24 +6,12 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/number_checks.h"
 #include "support/format.h"
 
 namespace vantrel {
 namespace {
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    EXPECT_NE(std::string::npos, end) << "every line ends with CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
 
 struct HeaderTest : public ::testing::Test {
   HeaderTest() {
@@ -37,7 +25,7 @@ struct HeaderTest : public ::testing::Test {
   std::vector<std::string> Lines(uint8_t style, bool text) {
     settings.HeaderStyle = style;
     settings.ShowHeaderText = text;
-    return SplitLines(AreaHeaderText(settings, area, counts));
+    return EndedCrlfLines(AreaHeaderText(settings, area, counts));
   }
   Settings settings;
   CurrentArea area;
@@ -45,8 +33,8 @@ struct HeaderTest : public ::testing::Test {
 };
 
 TEST_F(HeaderTest, EveryTableLineIsWellFormed) {
-  for (int style = 1; style <= 7; ++style)
-    for (std::string_view line : ListingHeaderLines(style))
+  for (int style = 1; style <= kListingHeaderStyleCount; ++style)
+    for (std::string_view line : FindListingHeaderStyle(style)->lines)
       EXPECT_EQ("", CheckTemplateLine(line)) << style << ": " << line;
 }
 
@@ -152,7 +140,7 @@ TEST_F(HeaderTest, StyleThreeSmallBoxFollowsTheName) {
 // would end the listing inside the header or split a line there.
 TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
   settings.ShowHeaderText = true;
-  for (uint8_t style = 1; style <= 7; ++style) {
+  for (uint8_t style = 1; style <= kListingHeaderStyleCount; ++style) {
     settings.HeaderStyle = style;
     area.record.areaName = "Gam\res\x1A\nX";
     std::string odd = AreaHeaderText(settings, area, counts);
@@ -160,10 +148,10 @@ TEST_F(HeaderTest, LineEndsInTheAreaNameAreShownAsBlanks) {
     EXPECT_EQ(AreaHeaderText(settings, area, counts), odd) << int(style);
     // Every CR is a line end, with its LF; no LF alone, and no 1Ah.
     EXPECT_EQ(static_cast<size_t>(std::count(odd.begin(), odd.end(), '\r')),
-              SplitLines(odd).size())
+              EndedCrlfLines(odd).size())
         << int(style);
     EXPECT_EQ(static_cast<size_t>(std::count(odd.begin(), odd.end(), '\n')),
-              SplitLines(odd).size())
+              EndedCrlfLines(odd).size())
         << int(style);
     EXPECT_EQ(std::string::npos, odd.find('\x1A')) << int(style);
   }
@@ -178,7 +166,7 @@ TEST_F(HeaderTest, NumbersShowWholeAndApartAtEveryLength) {
         std::stoll(RepeatedDigits(std::min(digits, 9), '1', false)));
     counts.fileCount = std::stoll(RepeatedDigits(digits, '2', false));
     counts.byteTotal = std::stoll(RepeatedDigits(digits, '4', false));
-    for (uint8_t style = 1; style <= 7; ++style) {
+    for (uint8_t style = 1; style <= kListingHeaderStyleCount; ++style) {
       SCOPED_TRACE(testing::Message()
                    << "style " << int(style) << ", " << digits << " digits");
       settings.HeaderStyle = style;

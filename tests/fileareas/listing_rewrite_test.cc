@@ -146,7 +146,7 @@ TEST_F(RewriteTest, RerunGivesOneHeaderAndTheSameListing) {
   t.ctx.mutable_settings().VerifyFiles = true;
   t.ctx.mutable_settings().ShowHeaderText = true;
   t.ctx.mutable_settings().HeaderText = "Welcome";
-  for (uint8_t style = 1; style <= 7; ++style) {
+  for (uint8_t style = 1; style <= kListingHeaderStyleCount; ++style) {
     t.ctx.mutable_settings().HeaderStyle = style;
     t.disk.AddFile(kListing, listing);
     ASSERT_TRUE(Run().ok());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileareas/file_area_pass.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/test_context.h"
 #include "support/format.h"
 
@@ -11,19 +12,6 @@ namespace {
 
 const std::string kDir = "C:\\MASTER\\";
 const std::string kIndent(33, ' ');
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find("\r\n", pos);
-    EXPECT_NE(std::string::npos, end) << "line without CR LF";
-    if (end == std::string::npos) break;
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + 2;
-  }
-  return lines;
-}
 
 struct MasterListTest : public ::testing::Test {
   MasterListTest() {
@@ -46,7 +34,7 @@ struct MasterListTest : public ::testing::Test {
   // The master list's bytes after its top lines.
   std::string Body() {
     std::string all = t.disk.Contents(kDir + "ALLFILES.TXT");
-    std::vector<std::string> lines = SplitLines(all);
+    std::vector<std::string> lines = EndedCrlfLines(all);
     EXPECT_GE(lines.size(), 5u);
     size_t top = 0;
     for (int i = 0; i < 5; ++i) top = all.find("\r\n", top) + 2;
@@ -70,7 +58,7 @@ TEST_F(MasterListTest, TopLinesAndAreaBlock) {
   ASSERT_TRUE(CloseMasterList(master).ok());
 
   std::vector<std::string> lines =
-      SplitLines(t.disk.Contents(kDir + "ALLFILES.TXT"));
+      EndedCrlfLines(t.disk.Contents(kDir + "ALLFILES.TXT"));
   ASSERT_EQ(12u, lines.size());
   EXPECT_EQ("", lines[0]);
   EXPECT_EQ(std::string(31, '-') + "The Test Board" + std::string(32, '-'),
@@ -107,7 +95,7 @@ TEST_F(MasterListTest, AreaBlockCutsTheNameButNotTheNumbers) {
   area.record.areaName = std::string(57, 'n') + "CUT";
   ASSERT_TRUE(BeginMasterListArea(master, area, ListingCounts{123456, 0}).ok());
   ASSERT_TRUE(CloseMasterList(master).ok());
-  std::vector<std::string> lines = SplitLines(Body());
+  std::vector<std::string> lines = EndedCrlfLines(Body());
   ASSERT_EQ(7u, lines.size());
   EXPECT_EQ("\xB3 " + std::string(57, 'n') + "File Area: 12345   \xB3",
             lines[2]);
@@ -241,7 +229,7 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
   AddMasterListEntries(t.ctx, pass.master, &go_on);
   EXPECT_TRUE(go_on);
   std::vector<std::string> lines =
-      SplitLines(t.disk.Contents(kDir + "SFFILES.BBS"));
+      EndedCrlfLines(t.disk.Contents(kDir + "SFFILES.BBS"));
   ASSERT_EQ(1u, lines.size());
   EXPECT_EQ(0u, lines[0].rfind("ALLFILES.TXT ", 0)) << lines[0];
   EXPECT_EQ("an old archive", t.disk.Contents(kDir + "ALLFILES.ZIP"));

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/status_screen.h"
 #include "fixtures/number_checks.h"
 #include "support/line_template.h"
 
@@ -24,8 +25,8 @@ const TemplateLines& PartLines(const MessageListLines& set, Part part) {
 }
 
 const MessageListLines& FileLines(int style, bool colour) {
-  const MessageListStyle* s = MessageListStyleLines(style);
-  return colour ? *s->colour : *s->plain;
+  const MessageListStyle* s = FindMessageListStyle(style);
+  return colour ? s->colour : s->plain;
 }
 
 // Values as wide as real lists use: a four-digit area, a full
@@ -33,6 +34,7 @@ const MessageListLines& FileLines(int style, bool colour) {
 TemplateValues SampleValues() {
   TemplateValues v;
   v.Set("name", "The Spitfire Test Board").SetNumber("level", "10");
+  v.Set("version", kVersionTitle);
   v.SetNumber("area", "1234").Set("desc", std::string(40, 'd'));
   v.Set("type", "EchoMail").SetNumber("count", "12,345");
   v.SetNumber("total", "1,234,567");
@@ -46,14 +48,14 @@ bool IsResetLine(const std::string& rendered) {
 }
 
 TEST(MessageListStylesTest, OnlyStylesOneToSevenHaveLines) {
-  EXPECT_EQ(nullptr, MessageListStyleLines(0));
-  EXPECT_EQ(nullptr, MessageListStyleLines(8));
-  for (int style = 1; style <= 7; ++style)
-    EXPECT_NE(nullptr, MessageListStyleLines(style)) << style;
+  EXPECT_EQ(nullptr, FindMessageListStyle(0));
+  EXPECT_EQ(nullptr, FindMessageListStyle(kMessageListStyleCount + 1));
+  for (int style = 1; style <= kMessageListStyleCount; ++style)
+    EXPECT_NE(nullptr, FindMessageListStyle(style)) << style;
 }
 
 TEST(MessageListStylesTest, EveryLineIsWellFormed) {
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       for (Part part : {Part::kHeader, Part::kRow, Part::kFooter}) {
         for (std::string_view line : PartLines(FileLines(style, colour), part))
@@ -69,7 +71,7 @@ TEST(MessageListStylesTest, EveryLineIsWellFormed) {
 // holds only while no row names the level or the board.
 TEST(MessageListStylesTest, RowsNameOnlyTheConference) {
   const std::vector<std::string> allowed = {"area", "count", "desc", "type"};
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       TemplateLines row = PartLines(FileLines(style, colour), Part::kRow);
       for (const std::string& name : TemplateVariableNames(row))
@@ -136,7 +138,7 @@ TEST(MessageListStylesTest, LinesTakeTheirStylesScreenWidth) {
 // nor the total's label runs into the text before it (a full description
 // and "EchoMail" stand right before some of them).
 TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
-  for (int style = 1; style <= 7; ++style) {
+  for (int style = 1; style <= kMessageListStyleCount; ++style) {
     for (bool colour : {false, true}) {
       const MessageListLines& lines = FileLines(style, colour);
       for (int digits = 1; digits <= 16; ++digits) {
@@ -162,14 +164,19 @@ TEST(MessageListStylesTest, NumbersShowWholeAndApartAtEveryLength) {
 }
 
 TEST(MessageListStylesTest, StyleFourPlainIsStyleOnePlain) {
-  EXPECT_EQ(MessageListStyleLines(1)->plain, MessageListStyleLines(4)->plain);
-  EXPECT_NE(MessageListStyleLines(1)->colour, MessageListStyleLines(4)->colour);
+  const MessageListStyle* one = FindMessageListStyle(1);
+  const MessageListStyle* four = FindMessageListStyle(4);
+  EXPECT_EQ(one->plain.header, four->plain.header);
+  EXPECT_EQ(one->plain.row, four->plain.row);
+  EXPECT_EQ(one->plain.footer, four->plain.footer);
+  EXPECT_NE(one->colour.header, four->colour.header);
 }
 
 // Whole lines with the bytes worked out by hand from the layouts.
 TEST(MessageListStylesTest, RenderedLinesMatchTheirLayouts) {
   TemplateValues v;
   v.Set("name", "Board").SetNumber("level", "10");
+  v.Set("version", kVersionTitle);
   v.SetNumber("area", "3").Set("desc", "General Chat");
   v.Set("type", "EchoMail")
       .SetNumber("count", "1,234")

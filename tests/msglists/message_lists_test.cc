@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/test_context.h"
 #include "msglists/message_list_styles.h"
 #include "support/line_template.h"
@@ -46,16 +47,6 @@ struct MessageListsTest : testing::Test {
   TestContext t;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  EXPECT_EQ(text.size(), start) << "text does not end with CR LF";
-  return lines;
-}
-
 TEST_F(MessageListsTest, FileNamesCarryTheLevelText) {
   WriteList(1, 7, {{1, 3}});
   WriteList(1, kLevelZeroList, {{1, 3}});
@@ -70,7 +61,8 @@ TEST_F(MessageListsTest, FileNamesCarryTheLevelText) {
   };
   for (const auto& f : files) {
     EXPECT_EQ(f.name, t.disk.StoredName(f.name));
-    EXPECT_EQ(f.lines, Lines(t.disk.Contents(f.name)).size()) << f.name;
+    EXPECT_EQ(f.lines, EndedCrlfLines(t.disk.Contents(f.name)).size())
+        << f.name;
   }
   // Level 1000's header shows its level as "0" in four.
   EXPECT_NE(std::string::npos,
@@ -81,7 +73,7 @@ TEST_F(MessageListsTest, FileNamesCarryTheLevelText) {
 
 TEST_F(MessageListsTest, ListIsHeaderRowsFooterWithGroupedNumbers) {
   WriteList(1, 10, {{1, 1234}, {2, 1233333}});
-  std::vector<std::string> plain = Lines(Plain(10));
+  std::vector<std::string> plain = EndedCrlfLines(Plain(10));
   ASSERT_EQ(7u + 2u + 3u, plain.size());
   EXPECT_EQ("    1     Area 1" + std::string(38, ' ') + "Local   " +
                 std::string(9, ' ') + "1,234",
@@ -95,10 +87,10 @@ TEST_F(MessageListsTest, ListIsHeaderRowsFooterWithGroupedNumbers) {
 
 TEST_F(MessageListsTest, EmptyListIsHeaderThenFooterWithZero) {
   WriteList(2, 10, {});
-  std::vector<std::string> plain = Lines(Plain(10));
+  std::vector<std::string> plain = EndedCrlfLines(Plain(10));
   ASSERT_EQ(7u + 5u, plain.size());
   EXPECT_NE(std::string::npos, plain[10].find("Total Messages: 0 "));
-  EXPECT_EQ(7u + 5u + 1u, Lines(Colour(10)).size());
+  EXPECT_EQ(7u + 5u + 1u, EndedCrlfLines(Colour(10)).size());
 }
 
 TEST_F(MessageListsTest, FiveDigitAreaWidensItsRow) {
@@ -109,27 +101,27 @@ TEST_F(MessageListsTest, FiveDigitAreaWidensItsRow) {
   ASSERT_TRUE(AppendMessageRow(t.ctx, appends, 10, 9999, r, 1).ok());
   ASSERT_TRUE(AppendMessageRow(t.ctx, appends, 10, 12345, r, 1).ok());
   ASSERT_TRUE(appends.appends.Flush().ok());
-  std::vector<std::string> plain = Lines(Plain(10));
+  std::vector<std::string> plain = EndedCrlfLines(Plain(10));
   ASSERT_EQ(9u, plain.size());
   EXPECT_EQ(78, ScreenColumns(plain[7]));
   EXPECT_EQ(79, ScreenColumns(plain[8]));
   EXPECT_EQ("\xF0\xF0\xF0\xF0\xB3"
             "12345 ",
             plain[8].substr(0, 11));
-  std::vector<std::string> colour = Lines(Colour(10));
+  std::vector<std::string> colour = EndedCrlfLines(Colour(10));
   EXPECT_EQ(ScreenColumns(colour[7]) + 1, ScreenColumns(colour[8]));
 }
 
 TEST_F(MessageListsTest, ColourFileEndsWithTheClosingLine) {
   // Style 1's footer ends with the same reset line.
   WriteList(1, 10, {{1, 1}});
-  std::vector<std::string> colour = Lines(Colour(10));
+  std::vector<std::string> colour = EndedCrlfLines(Colour(10));
   ASSERT_GE(colour.size(), 2u);
   EXPECT_EQ("\x1B[0m ", colour[colour.size() - 1]);
   EXPECT_EQ("\x1B[0m ", colour[colour.size() - 2]);
 
   WriteList(4, 11, {{1, 1}});
-  colour = Lines(Colour(11));
+  colour = EndedCrlfLines(Colour(11));
   EXPECT_EQ("\x1B[0m\x1B[255D", colour[colour.size() - 2]);
   EXPECT_EQ("\x1B[0m ", colour[colour.size() - 1]);
 }

@@ -7,8 +7,10 @@
 
 #include "board/conferences.h"
 #include "core/settings.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/conference_records.h"
 #include "fixtures/test_context.h"
+#include "msglists/message_list_styles.h"
 #include "msglists/message_lists.h"
 #include "support/format.h"
 
@@ -92,26 +94,17 @@ struct MessagePassTest : testing::Test {
   TestContext t;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos;
-       start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
 // The area numbers of a style 1 plain list's rows (between the 7 header
 // and the 3 footer lines), and its footer's total text.
 std::vector<int> RowAreas(const std::string& plain) {
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = CrlfLines(plain);
   std::vector<int> areas;
   for (size_t i = 7; i + 3 < lines.size(); ++i)
     areas.push_back(std::stoi(lines[i].substr(1, 4)));
   return areas;
 }
 std::string FooterTotal(const std::string& plain) {
-  std::vector<std::string> lines = Lines(plain);
+  std::vector<std::string> lines = CrlfLines(plain);
   if (lines.size() < 2) return "";
   return StripChar('B', ' ', lines[lines.size() - 2].substr(1, 75));
 }
@@ -140,7 +133,7 @@ TEST_F(MessagePassTest, EachListTakesItsConferencesInFileOrder) {
   EXPECT_EQ((std::vector<int>{5}), RowAreas(Plain(kLevelZeroList)));
   EXPECT_EQ("Total Messages: 2", FooterTotal(Plain(kLevelZeroList)));
   // The colour files end with their footer and the closing line.
-  EXPECT_EQ("\x1B[0m ", Lines(Colour(20)).back());
+  EXPECT_EQ("\x1B[0m ", CrlfLines(Colour(20)).back());
 
   // A pointer file is opened once for all the lists that take its
   // conference (and its length asked for each of them), and never for a
@@ -166,7 +159,7 @@ TEST_F(MessagePassTest, OnlyStylesSixAndSevenHideTheLevel) {
   Conferences({{1, "Main Board"}});
   Pointers(1, 42);
   Request({10, 20});
-  for (uint8_t style = 1; style <= 7; ++style) {
+  for (uint8_t style = 1; style <= kMessageListStyleCount; ++style) {
     t.ctx.mutable_settings().MessageListStyle = style;
     ASSERT_TRUE(RunMessageAreaPass(t.ctx).ok());
     // Same rows and totals: the files differ only where a header shows
@@ -200,8 +193,8 @@ TEST_F(MessagePassTest, MissingPointerFileStopsAtTheFirstListTakingIt) {
   EXPECT_EQ("Error reading SFMSGxx File", s.failure().message);
   // Both lists keep their header and the first row, without a footer.
   for (int level : {10, 20}) {
-    EXPECT_EQ(7u + 1u, Lines(Plain(level)).size()) << level;
-    EXPECT_EQ(7u + 1u, Lines(Colour(level)).size()) << level;
+    EXPECT_EQ(7u + 1u, CrlfLines(Plain(level)).size()) << level;
+    EXPECT_EQ(7u + 1u, CrlfLines(Colour(level)).size()) << level;
   }
   EXPECT_EQ(0, PointerOpens(3));
 }
@@ -213,8 +206,8 @@ TEST_F(MessagePassTest, ShortConferenceFileFailsAfterTheHeaders) {
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(Failure::Type::kIoError, s.failure().type);
   EXPECT_EQ(100, s.failure().dos_error);
-  EXPECT_EQ(7u, Lines(Plain(10)).size());
-  EXPECT_EQ(7u, Lines(Colour(10)).size());
+  EXPECT_EQ(7u, CrlfLines(Plain(10)).size());
+  EXPECT_EQ(7u, CrlfLines(Colour(10)).size());
 }
 
 }  // namespace
