@@ -163,7 +163,7 @@ Status EndFileAreaPass(RunContext& ctx, FileAreaPass* pass, WebLists* web,
     web->Finish(ctx);
   }
   if (!go_on) return Status();
-  ShowStatus(ctx.screen, "Thank You for using Vantrel Ver 1.14a");
+  ShowStatus(ctx.screen, "Thank You for using " + std::string(kVersionTitle));
   return Status();
 }
 

@@ -402,7 +402,8 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
       if (!read.ok() || !read.value) break;
       board_dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
     }
-    CloseFileAreas(areas);
+    // Only read, for the directories: a failed close loses nothing.
+    (void)CloseFileAreas(areas);
   }
   std::sort(board_dirs.begin(), board_dirs.end());
   board_dirs.erase(std::unique(board_dirs.begin(), board_dirs.end()),
@@ -526,14 +527,12 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
     if (listing->Seek(0) != 0) listing.reset();
   }
   areas_.push_back(summary);
-  WriteAreaPage(ctx, area, summary, listing.get(), dropped);
+  WriteAreaPage(ctx, summary, listing.get(), dropped);
   if (listing) listing->Close();
 }
 
-void WebLists::WriteAreaPage(RunContext& ctx, const CurrentArea& area,
-                             const AreaSummary& summary, InputFile* listing,
-                             const DroppedEntry& dropped) {
-  (void)area;
+void WebLists::WriteAreaPage(RunContext& ctx, const AreaSummary& summary,
+                             InputFile* listing, const DroppedEntry& dropped) {
   HostReplacement page;
   const std::string page_path =
       options_.html_dir + "/" + PageName(summary.number);

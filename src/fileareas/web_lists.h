@@ -82,8 +82,8 @@ class WebLists {
     int64_t files = 0, bytes = 0;
   };
 
-  void WriteAreaPage(RunContext& ctx, const CurrentArea& area,
-                     const AreaSummary& summary, InputFile* listing,
+  void WriteAreaPage(RunContext& ctx, const AreaSummary& summary,
+                     InputFile* listing,
                      const std::function<bool(const std::string&)>& dropped);
   void JsonFailed(RunContext& ctx, int error);
   void HtmlFailed(RunContext& ctx, const std::string& path, int error);
