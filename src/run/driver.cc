@@ -65,7 +65,7 @@ Options (before CONFIG):
 
 Environment:
   VANTREL_DRIVE_X  the host directory of DOS drive X: (VANTREL_DRIVE_C=/srv/c)
-  VANTREL_HELPER_THREADS=0  no look-ahead thread (the same output)
+  VANTREL_HELPER_THREADS=0  no helper thread (the same output)
   TERM, NO_COLOR   the status screen (a terminal of 80x25 or more), its colour
   LC_ALL, LC_CTYPE, LANG  its characters, and those of board names in
                    error lines: UTF-8, CP437 or ASCII
