@@ -73,7 +73,7 @@ Result<BoardReport> MakeBoardReport(RunContext& ctx);
 
 // The report as lines of UTF-8 text, or as one JSON document.  Host names
 // are shown as they are when they are UTF-8, otherwise with the bytes from
-// 80h up escaped (HostNameText).
+// 80h up escaped (HostNameText, support/shown_text.h).
 void WriteBoardReport(const BoardReport& report, std::ostream& out);
 void WriteBoardReportJson(const BoardReport& report, std::ostream& out);
 

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "board/file_areas.h"
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "fileareas/file_lists.h"
@@ -387,36 +386,8 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
     return fault;
   }
 
-  // The board's own directories.
-  std::vector<std::string> board_dirs = {
-      ctx.disk.HostPath(ctx.settings().SpitfireDir),
-      ctx.disk.HostPath(ctx.node.TextDir)};
-  FileAreasFile areas;
-  if (OpenFileAreas(ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile,
-                    &areas)
-          .ok()) {
-    Result<int64_t> count = FileAreaCount(areas);
-    for (int64_t k = 0; count.ok() && k < count.value; ++k) {
-      FileAreaRecord record;
-      Result<bool> read = ReadFileArea(areas, k, &record);
-      if (!read.ok() || !read.value) break;
-      board_dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
-    }
-    // Only read, for the directories: a failed close loses nothing.
-    (void)CloseFileAreas(areas);
-  }
-  std::sort(board_dirs.begin(), board_dirs.end());
-  board_dirs.erase(std::unique(board_dirs.begin(), board_dirs.end()),
-                   board_dirs.end());
-  for (const std::string* out : {&options_.html_dir, &options_.json_path}) {
-    if (out->empty() || *out == "-") continue;
-    for (const std::string& dir : board_dirs) {
-      if (dir.empty() || !HostPathIsWithin(*out, dir)) continue;
-      fault.kind = WebOutputFault::Kind::kUsage;
-      fault.message = *out + " lies in the board directory " + dir;
-      return fault;
-    }
-  }
+  // That the site and the document lie outside the board the driver has
+  // checked already, with the log (core/board_places.h).
 
   CalendarDate today = ctx.clock.Today();
   run_date_ = IsoDate(today.year, today.month, today.day);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/terminal.h"
+#include "support/utf8.h"
 
 namespace vantrel {
 
@@ -48,31 +49,14 @@ struct Cp437Char {
   unsigned char byte;
 };
 
-// Decodes one UTF-8 character at s[*at]; 0 for an invalid sequence.
+// Decodes one UTF-8 character of two or three bytes at s[*at]; 0 for any
+// other (ASCII is not asked for, and four-byte forms hold no CP437
+// character).
 uint32_t DecodeUtf8(std::string_view s, size_t* at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(*at);
-  size_t extra = 0;
   uint32_t code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    code = lead & 0x0F;
-  } else {
-    return 0;  // ASCII is not asked for; 4-byte forms hold no CP437 character
-  }
-  if (*at + extra >= s.size()) return 0;
-  for (size_t i = 1; i <= extra; ++i) {
-    const unsigned char next = byte(*at + i);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  // Overlong three-byte forms and surrogates are not UTF-8.
-  if (extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF)))
-    return 0;
-  *at += extra + 1;
+  const size_t n = Utf8SequenceAt(s, *at, &code);
+  if (n < 2 || n > 3) return 0;
+  *at += n;
   return code;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "support/terminal.h"
+#include "support/utf8.h"
 
 namespace vantrel {
 
@@ -20,32 +21,19 @@ bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 // The length of the well-formed UTF-8 sequence at `i` that is not a C1
 // control, 0 when there is none.
 size_t PrintableSequenceAt(std::string_view s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = 0;
   uint32_t cp = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
+  const size_t n = Utf8SequenceAt(s, i, &cp);
+  return n > 1 && !(cp >= 0x80 && cp <= 0x9F) ? n : 0;
+}
+
+bool IsUtf8(std::string_view s) {
+  uint32_t cp = 0;
+  for (size_t at = 0; at < s.size();) {
+    const size_t n = Utf8SequenceAt(s, at, &cp);
+    if (n == 0) return false;
+    at += n;
   }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char d = static_cast<unsigned char>(s[i + k]);
-    if ((d & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (d & 0x3F);
-  }
-  const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-  const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-  if (overlong || surrogate || cp > 0x10FFFF || (cp >= 0x80 && cp <= 0x9F))
-    return 0;
-  return n;
+  return true;
 }
 
 }  // namespace
@@ -82,6 +70,20 @@ std::string BoardTextForErrorLine(std::string_view cp437, bool utf8) {
       out += ch;
   }
   return out;
+}
+
+std::string HostNameText(std::string_view name) {
+  const bool utf8 = IsUtf8(name);
+  std::string text;
+  text.reserve(name.size());
+  for (char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (IsControl(c) || (c >= 0x80 && !utf8))
+      AppendEscaped(c, &text);
+    else
+      text.push_back(ch);
+  }
+  return text;
 }
 
 }  // namespace vantrel

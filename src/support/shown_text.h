@@ -19,6 +19,12 @@ std::string EscapedUtf8Text(std::string_view bytes);
 // as \xNN; control bytes as \xNN either way.
 std::string BoardTextForErrorLine(std::string_view cp437, bool utf8);
 
+// A name the host gives a file, shown to a sysop or a script: as it is
+// when it is valid UTF-8, otherwise with every byte from 80h up written
+// \xNN, so that a script can tell which file is meant; control bytes are
+// always written \xNN.
+std::string HostNameText(std::string_view name);
+
 }  // namespace vantrel
 
 #endif  // VANTREL_SUPPORT_SHOWN_TEXT_H_
