@@ -144,6 +144,25 @@ void KeepOnlyStandardDescriptors() {
   }
 }
 
+// Runs `argv` in the child just forked, as every host tool is started:
+// the signals as a program expects them, not as this program keeps them
+// for itself, and no descriptor of this program's but the standard
+// streams.  A failed exec writes its errno to `exec_errno_fd` and ends the
+// child with 127.  Only calls that are safe after fork.
+[[noreturn]] void ExecInChild(std::vector<char*>& argv, int exec_errno_fd) {
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
+  ::signal(SIGXFSZ, SIG_DFL);
+  KeepOnlyStandardDescriptors();
+  ::execv(argv[0], argv.data());
+  int err = errno;
+  ssize_t ignored = ::write(exec_errno_fd, &err, sizeof(err));
+  (void)ignored;
+  ::_exit(127);
+}
+
 }  // namespace
 
 RealProcessRunner::RealProcessRunner(std::string path)
@@ -212,19 +231,7 @@ int RealProcessRunner::Run(const std::string& program,
   }
   if (pid == 0) {
     ::close(pipe_fds[0]);
-    // The archiver starts with the signals as a program expects them, not
-    // with what this program ignores for itself.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    KeepOnlyStandardDescriptors();
-    ::execv(argv[0], argv.data());
-    int err = errno;
-    ssize_t ignored = ::write(pipe_fds[1], &err, sizeof(err));
-    (void)ignored;
-    ::_exit(127);
+    ExecInChild(argv, pipe_fds[1]);
   }
 
   ::close(pipe_fds[1]);
@@ -271,21 +278,12 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
     return captured;
   }
   if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
     // Its own process group, so that whatever it starts is killed with it.
     ::setpgid(0, 0);
     if (::dup2(null_fd, 0) < 0 || ::dup2(out_fds[1], 1) < 0 ||
         ::dup2(null_fd, 2) < 0)
       ::_exit(127);
-    ::execv(argv[0], argv.data());
-    int err = errno;
-    ssize_t ignored = ::write(exec_fds[1], &err, sizeof(err));
-    (void)ignored;
-    ::_exit(127);
+    ExecInChild(argv, exec_fds[1]);
   }
   ::close(out_fds[1]);
   ::close(exec_fds[1]);
