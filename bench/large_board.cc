@@ -1,4 +1,5 @@
 #include "large_board.h"
+#include "support/format.h"
 
 #include <cstdio>
 
@@ -11,12 +12,6 @@ std::string BaseName(int area, int entry) {
   char name[32];
   std::snprintf(name, sizeof(name), "A%04d%03d", area % 10000, entry % 1000);
   return name;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // An entry in the board's own layout: the name in columns 1 to 12, the
@@ -100,7 +95,8 @@ BoardDescription MakeLargeBoard(const LargeBoardShape& shape) {
               (static_cast<long long>(from) * shape.entries_per_area + e) * 11;
         }
         area.files.push_back(
-            {Lower(base.substr(0, 1)) + base.substr(1) + ".Zip", size});
+            {AsciiLowerCaseText(base.substr(0, 1)) + base.substr(1) + ".Zip",
+             size});
       }
     }
     board.areas.push_back(std::move(area));

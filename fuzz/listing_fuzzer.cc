@@ -54,7 +54,7 @@ class FuzzDisk : public MemoryDisk {
  public:
   int64_t FileSizeOf(const std::string& path) override {
     // Matched without regard to letter case, as the disk matches names.
-    const std::string name = UpperCaseText(path);
+    const std::string name = AsciiUpperCaseText(path);
     if (name == std::string(kFilesDir) + "DISC.ISO") return 4000000000;
     if (name == std::string(kFilesDir) + "HUGE.ISO") return 12345678901234;
     return MemoryDisk::FileSizeOf(path);
@@ -109,7 +109,7 @@ bool BeginsWith(std::string_view line, std::string_view name) {
 // the master list or its archive, letter case aside.
 bool NamesMasterFile(std::string_view line, const Settings& s) {
   const std::string name =
-      UpperCaseText(line.substr(0, std::min(line.find(' '), size_t{12})));
+      AsciiUpperCaseText(line.substr(0, std::min(line.find(' '), size_t{12})));
   return name == s.MasterListName || name == s.MasterArchiveName;
 }
 
@@ -334,7 +334,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     master_named = master_named || NamesMasterFile(line, s);
   if (master_named && b.pass.leaveOutMasterEntries) return 0;
   for (const std::string& line : lines) {
-    const std::string name = UpperCaseText(ListedFileName(line));
+    const std::string name = AsciiUpperCaseText(ListedFileName(line));
     if (name == area.listingName || name == "SFFILES.BAK") return 0;
   }
   const bool header_checked =

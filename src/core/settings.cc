@@ -271,7 +271,7 @@ Status ReadSettings(RunContext& ctx, const std::string& config_path) {
     s.HeaderText = header_text.substr(blank + 1, 70);
   }
 
-  std::string list_name = UpperCaseText(WithoutBlanks(line(7)));
+  std::string list_name = AsciiUpperCaseText(WithoutBlanks(line(7)));
 
   std::string archiver = Trimmed(line(8));
   size_t archiver_blank = archiver.find(' ');

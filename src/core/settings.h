@@ -35,6 +35,9 @@ class AreaFlagList {
 
 enum class ArchiverKind { Zip, Arj };
 
+// The configuration: its fields keep the names the board's documentation
+// gives its lines, so the naming check of .clang-tidy leaves them alone.
+// NOLINTBEGIN(readability-identifier-naming)
 struct Settings {
   std::string BoardName;                      // line 1, at most 40
   std::string SysopName;                      // line 2, at most 40
@@ -63,6 +66,7 @@ struct Settings {
   std::string HeaderText;             // line 16, at most 70
   bool UpdateFromCdRom = false;       // command line
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The style a style byte selects in a family of style_count styles: 1 to
 // style_count - 1 themselves, style_count to 127 the family's last style, and

@@ -1,7 +1,8 @@
 // The working records that pass between the steps of the file-area pass.
 // The fields of CurrentArea, ListingCounts, MasterList and FileAreaPass
 // have the lowerCamelCase names the board's documentation of those steps
-// gives them, and a field added to them is named so too (HACKING.md).
+// gives them, and a field added to them is named so too (HACKING.md); the
+// naming check of .clang-tidy leaves them alone.
 #ifndef VANTREL_FILEAREAS_FILE_AREA_TYPES_H_
 #define VANTREL_FILEAREAS_FILE_AREA_TYPES_H_
 
@@ -19,6 +20,7 @@
 namespace vantrel {
 
 // The area being processed, as the pass found it.
+// NOLINTBEGIN(readability-identifier-naming)
 struct CurrentArea {
   int number = 0;          // record position + 1
   std::string numberText;  // number in decimal
@@ -27,9 +29,11 @@ struct CurrentArea {
   std::string listingName;  // SFFILES.BBS, or SFFILES.<n> for a CD-ROM area
   std::string cdSourceDir;  // a CD-ROM area's own directory
 };
+// NOLINTEND(readability-identifier-naming)
 
 // What the listing scan counted.  Held wider than the board's own 16 and 32
 // bits so that very large areas are shown right instead of wrapping.
+// NOLINTBEGIN(readability-identifier-naming)
 struct ListingCounts {
   int64_t fileCount = 0;
   int64_t byteTotal = 0;
@@ -47,6 +51,7 @@ struct ListingCounts {
   bool backupHeld = false;
   std::string backupBytes{};
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The largest backup kept in memory for the rewrite: a listing of a few
 // thousand entries.  A larger one is read back from the disk, so memory
@@ -125,6 +130,7 @@ struct FileListTotals {
 };
 
 // The master list while the pass writes it.
+// NOLINTBEGIN(readability-identifier-naming)
 struct MasterList {
   std::string masterDir;       // the master-list area's fileDirectory
   std::string masterAreaName;  // its areaName
@@ -139,6 +145,7 @@ struct MasterList {
   // tonight's (fileareas/kept_master_files.h).
   bool keptLastNight = false;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The files an area's listing does not name, which the run enters at its
 // end with --add-new (fileareas/new_files.h).
@@ -178,6 +185,7 @@ struct HeldListing {
 };
 
 // Everything one file-area pass keeps between its steps.
+// NOLINTBEGIN(readability-identifier-naming)
 struct FileAreaPass {
   FileAreasFile areas;
   CurrentArea area;
@@ -199,6 +207,7 @@ struct FileAreaPass {
   bool inFileLists = false;
   HeldListing heldMasterListing;
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace vantrel
 

@@ -32,16 +32,41 @@ std::string CentreText(std::string_view text, int width, char fill) {
   return out;
 }
 
-std::string UpperCaseText(std::string_view text) {
+char AsciiUpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+
+char AsciiLowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+}
+
+std::string AsciiUpperCaseText(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
+  for (char& c : out) c = AsciiUpperCase(c);
   return out;
 }
 
+std::string AsciiLowerCaseText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiLowerCase(c);
+  return out;
+}
+
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpperCase(a[i]) != AsciiUpperCase(b[i])) return false;
+  return true;
+}
+
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view word) {
+  for (size_t at = 0; at + word.size() <= text.size(); ++at)
+    if (SameIgnoringAsciiCase(text.substr(at, word.size()), word)) return true;
+  return false;
+}
+
 std::string StripChar(char mode, char ch, std::string_view text) {
-  if (mode >= 'a' && mode <= 'z') mode = static_cast<char>(mode - 0x20);
+  mode = AsciiUpperCase(mode);
   size_t begin = 0;
   size_t end = text.size();
   switch (mode) {

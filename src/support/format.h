@@ -20,8 +20,16 @@ std::string RightJustify(std::string_view text, int width, char fill = ' ');
 // longer text keeps its middle, an odd surplus byte dropped at the end.
 std::string CentreText(std::string_view text, int width, char fill = ' ');
 
-// a to z become A to Z; every other byte stays.
-std::string UpperCaseText(std::string_view text);
+// The ASCII rule of letter case, for the program's own words and the host's
+// names: a to z and A to Z fold, every other byte stays.  A DOS name is
+// compared by the CP437 rule instead (DosUpperCase, support/name_index.h).
+char AsciiUpperCase(char c);
+char AsciiLowerCase(char c);
+std::string AsciiUpperCaseText(std::string_view text);
+std::string AsciiLowerCaseText(std::string_view text);
+bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Whether `word` stands anywhere in `text`, ASCII letter case ignored.
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view word);
 
 // Removes `ch` from the text: mode L leading, R trailing, B both ends,
 // A everywhere (the mode letter in either case); other modes change nothing.

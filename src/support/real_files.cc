@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "support/board_paths.h"
+#include "support/format.h"
 #include "support/status.h"
 
 namespace vantrel {
@@ -45,11 +46,8 @@ std::string TempPrefix(const std::string& target) {
 bool IsLeftoverOf(std::string_view entry, const std::string& target) {
   const size_t prefix = 1 + target.size() + kTempMark.size();
   if (entry.size() <= prefix || entry[0] != '.') return false;
-  auto lower = [](char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-  };
-  for (size_t i = 0; i < target.size(); ++i)
-    if (lower(entry[1 + i]) != lower(target[i])) return false;
+  if (!SameIgnoringAsciiCase(entry.substr(1, target.size()), target))
+    return false;
   return entry.substr(1 + target.size(), kTempMark.size()) == kTempMark;
 }
 

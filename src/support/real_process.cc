@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "support/format.h"
 #include "support/stop_signals.h"
 
 namespace vantrel {
@@ -31,18 +32,6 @@ bool IsExecutableFile(const std::string& path) {
          ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
-bool SameNameIgnoringCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0'; ++i) {
-    if (i >= b.size()) return false;
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 0x20);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 0x20);
-    if (x != y) return false;
-  }
-  return i == b.size();
-}
-
 // The first regular file called `name` (any letter case) in `dir`: the
 // exact name when it is there, else the smallest of the case variants.
 std::string FindInDirectory(const std::string& dir, const std::string& name) {
@@ -52,7 +41,7 @@ std::string FindInDirectory(const std::string& dir, const std::string& name) {
   if (!d) return "";
   std::vector<std::string> matches;
   while (struct dirent* e = ::readdir(d)) {
-    if (SameNameIgnoringCase(e->d_name, name)) matches.push_back(e->d_name);
+    if (SameIgnoringAsciiCase(e->d_name, name)) matches.push_back(e->d_name);
   }
   ::closedir(d);
   std::sort(matches.begin(), matches.end(),

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "support/format.h"
+
 namespace vantrel {
 
 namespace {
@@ -36,18 +38,6 @@ const char* const kCp437[256] = {
 // Text-mode colour numbers run blue, green, cyan, red...; the terminal's
 // run red, green, yellow, blue...
 constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// Whether the text holds the word, in any letter case.
-bool NamesCaseBlind(std::string_view text, std::string_view word) {
-  for (size_t at = 0; at + word.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < word.size() &&
-           std::tolower(static_cast<unsigned char>(text[at + i])) == word[i])
-      ++i;
-    if (i == word.size()) return true;
-  }
-  return false;
-}
 
 bool IsSet(const char* value) { return value && *value; }
 
@@ -96,9 +86,11 @@ ScreenCharset ChooseCharset(const char* lc_all, const char* lc_ctype,
                       : IsSet(lc_ctype) ? lc_ctype
                       : IsSet(lang)     ? lang
                                         : nullptr;
-  if (!value || NamesCaseBlind(value, "utf-8") || NamesCaseBlind(value, "utf8"))
+  if (!value || ContainsIgnoringAsciiCase(value, "utf-8") ||
+      ContainsIgnoringAsciiCase(value, "utf8"))
     return ScreenCharset::kUtf8;
-  if (NamesCaseBlind(value, "cp437") || NamesCaseBlind(value, "ibm437"))
+  if (ContainsIgnoringAsciiCase(value, "cp437") ||
+      ContainsIgnoringAsciiCase(value, "ibm437"))
     return ScreenCharset::kCp437;
   return ScreenCharset::kAscii;
 }

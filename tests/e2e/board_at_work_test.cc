@@ -24,6 +24,7 @@
 #include "fixtures/program_run.h"
 #include "run/driver.h"
 #include "support/clock.h"
+#include "support/format.h"
 #include "support/real_disk_interface.h"
 #include "support/real_process.h"
 #include "support/screen.h"
@@ -145,11 +146,7 @@ class BoardAtWorkDisk : public DiskInterface {
     ProgramOutput run;
   };
   static bool SameDosPath(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-             return std::toupper(static_cast<unsigned char>(x)) ==
-                    std::toupper(static_cast<unsigned char>(y));
-           });
+    return SameIgnoringAsciiCase(a, b);
   }
 
   RealDiskInterface real_;

@@ -19,6 +19,7 @@
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 #include "msglists/message_list_styles.h"
+#include "support/format.h"
 #include "support/line_template.h"
 
 namespace vantrel {
@@ -118,16 +119,11 @@ std::map<int, ListPair> ReadLists(const std::string& text_dir,
 std::set<std::string> NamesStartingWith(const std::string& dir,
                                         std::string prefix) {
   std::set<std::string> names;
-  auto lower = [](std::string s) {
-    for (char& c : s)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-  };
-  prefix = lower(prefix);
+  prefix = AsciiLowerCaseText(prefix);
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::string name = entry.path().filename().string();
-    if (lower(name).rfind(prefix, 0) == 0) names.insert(name);
+    if (AsciiLowerCaseText(name).rfind(prefix, 0) == 0) names.insert(name);
   }
   return names;
 }

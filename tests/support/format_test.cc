@@ -29,7 +29,7 @@ TEST(JustifyTest, FieldsOfExactWidth) {
 }
 
 TEST(TextTest, UpperCaseLeavesHighBytes) {
-  EXPECT_EQ("ABC-Z\x82\xE1", UpperCaseText("abc-z\x82\xE1"));
+  EXPECT_EQ("ABC-Z\x82\xE1", AsciiUpperCaseText("abc-z\x82\xE1"));
 }
 
 TEST(TextTest, StripCharModes) {
