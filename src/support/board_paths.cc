@@ -129,6 +129,17 @@ bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
   return true;
 }
 
+bool MapBoardDirectory(const std::string& board_dir, const DriveMap& drives,
+                       std::string* host_dir) {
+  // The directory of a name in it, so that a board directory written
+  // without its separator maps as the name's directory would.
+  if (!MapBoardPath(board_dir + "X", drives, host_dir)) return false;
+  const size_t slash = host_dir->rfind('/');
+  if (slash == std::string::npos) return false;
+  host_dir->resize(slash + 1);
+  return true;
+}
+
 int DosErrorFromErrno(int errno_value) {
   switch (errno_value) {
     case ENOENT: return dos::kFileNotFound;

@@ -34,6 +34,11 @@ struct DriveMap {
 bool MapBoardPath(const std::string& board_path, const DriveMap& drives,
                   std::string* host_path);
 
+// MapBoardPath for the directory a board directory path (an area's, ending
+// in its separator) names: the host directory as written, ending in '/'.
+bool MapBoardDirectory(const std::string& board_dir, const DriveMap& drives,
+                       std::string* host_dir);
+
 // Whether `c` can be the letter of a drive in "X:".
 inline bool IsDriveLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');

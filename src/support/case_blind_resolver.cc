@@ -247,6 +247,14 @@ bool CaseBlindResolver::Locate(const std::string& board_path, std::string* dir,
   return true;
 }
 
+bool CaseBlindResolver::LocateDirectory(const std::string& board_dir,
+                                        std::string* dir, int* dos_error) {
+  // As the directory of a name in it, so that the directory is the one
+  // located last for the names that follow.
+  std::string name;
+  return Locate(board_dir + "X", dir, &name, dos_error);
+}
+
 // Most lookups name a file in the directory of the one before (an area's
 // files one after another): the board directory that was resolved last is
 // taken again without mapping it anew.

@@ -87,6 +87,10 @@ class CaseBlindResolver {
   // Fails with DOS error 3 for an unmapped drive or a missing directory.
   bool Locate(const std::string& board_path, std::string* dir,
               std::string* name, int* dos_error);
+  // Locate for a board directory path (an area's, ending in its
+  // separator): the resolved host directory it names.
+  bool LocateDirectory(const std::string& board_dir, std::string* dir,
+                       int* dos_error);
   // Locate for a path in the directory located last: gives that
   // directory without copying it.  False when the path lies elsewhere.
   bool LocateInLastDir(const std::string& board_path, const std::string** dir,

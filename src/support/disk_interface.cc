@@ -22,18 +22,27 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
   return file;
 }
 
+int ReadWholeFile(InputFile& file, std::string* content) {
+  content->clear();
+  char chunk[65536];
+  for (;;) {
+    size_t got = 0;
+    if (const int err = file.Read(chunk, sizeof(chunk), &got)) return err;
+    content->append(chunk, got);
+    // A short read is the end (InputFile::Read), so no read is spent on
+    // asking again.
+    if (got < sizeof(chunk)) return 0;
+  }
+}
+
 bool ReadWholeFile(DiskInterface& disk, const std::string& path,
                    std::string* content) {
   int err = 0;
   std::unique_ptr<InputFile> file = OpenForSharedReading(disk, path, &err);
   if (!file) return false;
-  content->clear();
-  char chunk[4096];
-  for (;;) {
-    size_t got = 0;
-    if (file->Read(chunk, sizeof(chunk), &got) != 0) return false;
-    if (got == 0) break;
-    content->append(chunk, got);
+  if (ReadWholeFile(*file, content) != 0) {
+    file->Close();
+    return false;
   }
   return file->Close() == 0;
 }

@@ -358,8 +358,12 @@ std::unique_ptr<InputFile> OpenForSharedReading(DiskInterface& disk,
                                                 const std::string& path,
                                                 int* dos_error);
 
+// Reads an open file from where it stands to its end into `content`: 0, or
+// the DOS error of the read that failed (never taken for the end).
+int ReadWholeFile(InputFile& file, std::string* content);
+
 // Reads a whole file, opened as OpenForSharedReading opens it; false when
-// it cannot be opened or read.
+// it cannot be opened, read or closed.
 bool ReadWholeFile(DiskInterface& disk, const std::string& path,
                    std::string* content);
 

@@ -106,10 +106,8 @@ void LookAhead::Prepare(const std::string& board_dir,
   // will be answered from.
   Finish();
   std::string mapped, dir;
-  if (!MapBoardPath(board_dir + "X", resolver_.drives(), &mapped)) return;
-  const size_t slash = mapped.rfind('/');
-  if (slash == std::string::npos) return;
-  if (!resolver_.ResolveDir(mapped.substr(0, slash + 1), &dir) || dir.empty() ||
+  if (!MapBoardDirectory(board_dir, resolver_.drives(), &mapped)) return;
+  if (!resolver_.ResolveDir(mapped, &dir) || dir.empty() ||
       resolver_.KeptIndexOf(dir) || (ready_ && ready_->watch.dir == dir))
     return;
   // The files of a directory of a few hundred names are measured by the

@@ -414,10 +414,9 @@ int64_t RealDiskInterface::FileModifiedAt(const std::string& path) {
 std::vector<DiskInterface::HostFile> RealDiskInterface::FilesIn(
     const std::string& board_dir) {
   std::vector<HostFile> files;
-  std::string dir, unused;
+  std::string dir;
   int dos_error = 0;
-  if (!resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
-    return files;
+  if (!resolver_.LocateDirectory(board_dir, &dir, &dos_error)) return files;
   DIR* d = ::opendir(DirForOpen(dir));
   if (!d) return files;
   // A link to a file counts as the file, as it does for the board.
@@ -443,12 +442,12 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
   // joined to its last part) is probed the ordinary way, and so is a name
   // holding a separator (no listing gives one).  The directory is located
   // as the directory of a name in it.
-  std::string dir, unused;
+  std::string dir;
   int dos_error = 0;
   const bool slash = !board_dir.empty() &&
                      (board_dir.back() == '\\' || board_dir.back() == '/');
   if (names.empty() || !slash ||
-      !resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error)) {
+      !resolver_.LocateDirectory(board_dir, &dir, &dos_error)) {
     ProbeEachFile(board_dir, names, results);
     return;
   }

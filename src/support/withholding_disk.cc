@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/format.h"
+
 namespace vantrel {
 
 namespace {
@@ -80,12 +82,6 @@ class HeldBeside : public OutputFile {
   std::function<int(std::string, int64_t)> done_;
 };
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  return text;
-}
-
 std::string DirOfKey(const std::string& key) {
   size_t slash = key.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : key.substr(0, slash);
@@ -101,11 +97,13 @@ std::string WithholdingDisk::KeyOf(const std::string& path) {
   auto it = dir_keys_.find(dir);
   if (it == dir_keys_.end()) {
     std::string host = dir.empty() ? "" : inner().HostPath(dir);
-    it = dir_keys_.emplace(dir, Upper(host.empty() ? dir : host)).first;
+    it = dir_keys_.emplace(dir, AsciiUpperCaseText(host.empty() ? dir : host))
+             .first;
   }
   std::string key = it->second;
   if (!key.empty() && key.back() != '/') key += '/';
-  return key + Upper(path.substr(cut == std::string::npos ? 0 : cut + 1));
+  return key + AsciiUpperCaseText(
+                   path.substr(cut == std::string::npos ? 0 : cut + 1));
 }
 
 // Writes straight into a held file (the map's nodes stay where they are).
@@ -141,17 +139,9 @@ int WithholdingDisk::ReadInner(const std::string& path, std::string* bytes) {
   int err = 0;
   std::unique_ptr<InputFile> file = inner().OpenForReading(path, &err);
   if (!file) return -1;
-  char buffer[65536];
-  size_t got = 0;
-  do {
-    if ((err = file->Read(buffer, sizeof buffer, &got)) != 0) {
-      file->Close();
-      return err;
-    }
-    bytes->append(buffer, got);
-  } while (got == sizeof buffer);
+  err = ReadWholeFile(*file, bytes);
   file->Close();
-  return 0;
+  return err;
 }
 
 WithholdingDisk::HeldFile* WithholdingDisk::Hold(const std::string& path,

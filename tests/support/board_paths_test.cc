@@ -59,6 +59,34 @@ TEST(MapBoardPathTest, DrivesRootsAndHostPaths) {
   }
 }
 
+// A board directory maps onto the host directory a name in it would lie
+// in: with its separator or without, padded, on a drive or relative.
+TEST(MapBoardPathTest, DirectoriesMapAsTheDirectoryOfANameInThem) {
+  DriveMap drives;
+  drives.drives['C'] = "/srv/c";
+  struct Case {
+    const char* board;
+    bool ok;
+    const char* host;
+  } cases[] = {
+      {"C:\\FILES\\", true, "/srv/c/FILES/"},
+      {"c:\\files\\picks \\", true, "/srv/c/files/picks/"},
+      {"C:\\", true, "/srv/c/"},
+      {"C:\\FILES", true, "/srv/c/"},
+      {"FILES\\", true, "FILES/"},
+      {"", false, ""},
+      {"D:\\FILES\\", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.board);
+    std::string host;
+    EXPECT_EQ(c.ok, MapBoardDirectory(c.board, drives, &host));
+    if (c.ok) {
+      EXPECT_EQ(c.host, host);
+    }
+  }
+}
+
 TEST(MapBoardPathTest, DriveMapFromEnvironment) {
   char c[] = "VANTREL_DRIVE_C=/srv/c";
   char e[] = "VANTREL_DRIVE_E=/mnt/cd";
