@@ -22,8 +22,6 @@ constexpr int kConfigLineCount = 16;
 // Of each line only this many characters are read; the rest of the physical
 // line is skipped.
 constexpr size_t kLineLimit = 255;
-// The highest number an area list can name; 9999 and above name nothing.
-constexpr int kHighestListNumber = 9998;
 
 using ConfigLines = std::array<std::string, kConfigLineCount>;
 

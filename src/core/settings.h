@@ -15,22 +15,25 @@ class DiskInterface;
 class Screen;
 struct RunContext;
 
-// For each number from 1 to 9998: was it named in the list's line?  A
-// line never names 9999 or above (ParseAreaList).
+// The highest number an area list can name; 9999 and above name nothing.
+constexpr int kHighestListNumber = 9998;
+
+// For each number from 1 to kHighestListNumber: was it named in the list's
+// line (ParseAreaList)?  Any other number is never named.
 class AreaFlagList {
  public:
-  // Numbers outside the table (1 to 9999) are never named.
   bool IsNamed(int number) const {
-    return number >= 1 && number <= 9999 && flags_[static_cast<size_t>(number)];
+    return number >= 1 && number <= kHighestListNumber &&
+           flags_[static_cast<size_t>(number)];
   }
   void Name(int number) {
-    if (number >= 1 && number <= 9999)
+    if (number >= 1 && number <= kHighestListNumber)
       flags_[static_cast<size_t>(number)] = true;
   }
   void Clear() { flags_.reset(); }
 
  private:
-  std::bitset<10000> flags_;
+  std::bitset<kHighestListNumber + 1> flags_;
 };
 
 enum class ArchiverKind { Zip, Arj };
