@@ -1,7 +1,7 @@
 #include "core/change_record.h"
 
+#include "support/cp437.h"
 #include "support/format.h"
-#include "support/terminal.h"
 
 namespace vantrel {
 

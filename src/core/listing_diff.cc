@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "support/terminal.h"
+#include "support/cp437.h"
 
 namespace vantrel {
 

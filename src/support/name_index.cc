@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "support/terminal.h"
+#include "support/cp437.h"
 #include "support/utf8.h"
 
 namespace vantrel {

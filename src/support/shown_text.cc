@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "support/terminal.h"
+#include "support/cp437.h"
 #include "support/utf8.h"
 
 namespace vantrel {

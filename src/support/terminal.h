@@ -11,19 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "support/cp437.h"
 #include "support/screen.h"
 #include "support/window_change.h"
 
 namespace vantrel {
-
-// The UTF-8 form of a CP437 byte as the PC screen shows it.
-const char* Cp437ToUtf8(unsigned char c);
-// CP437 text in UTF-8: printable ASCII as it is, every other byte as the
-// PC screen shows it (so a control byte cannot break a line of a report).
-std::string Cp437TextToUtf8(std::string_view bytes);
-// The ASCII stand-in of a CP437 byte: frames as + - |, shades and blocks
-// as #, any other byte from 80h up as ?.
-char Cp437ToAscii(unsigned char c);
 
 // How the terminal shows the screen, if at all.
 enum class ScreenDrawing {

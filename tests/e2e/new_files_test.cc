@@ -16,8 +16,8 @@
 #include "fixtures/archive_maker.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "support/cp437.h"
 #include "support/format.h"
-#include "support/terminal.h"
 
 namespace vantrel {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
-#include "support/terminal.h"
+#include "support/cp437.h"
 
 namespace vantrel {
 namespace {
