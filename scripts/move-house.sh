@@ -158,15 +158,18 @@ edit scripts/test.sh 'if \(used in rank && used != own && rank\[used\] >= rank\[
 edit scripts/test.sh '^# header of a folder above its own, and that src/ and tests/ pass the$' \
   's/^# header of a folder above its own, and that src\/ and tests\/ pass the$/# header of a folder above its own (src\/files\/ and src\/host\/ stand side by\n# side, and src\/board\/ sees src\/files\/ only), and that src\/ and tests\/ pass the/'
 
-echo "== HACKING.md: the map of the house"
-hacking_edit() {
-  local pattern=$1 program=$2
-  if grep -qE "$pattern" HACKING.md; then
-    sed -E -i "$program" HACKING.md
+echo "== HACKING.md and README.md: the map of the house"
+# A document's line that another change may have reworded: a miss is told,
+# to be mended by hand, and the move goes on.
+doc_edit() {
+  local file=$1 pattern=$2 program=$3
+  if grep -qE "$pattern" "$file"; then
+    sed -E -i "$program" "$file"
   else
-    echo "move-house: note: HACKING.md has no line matching: $pattern; mend it by hand" >&2
+    echo "move-house: note: $file has no line matching: $pattern; mend it by hand" >&2
   fi
 }
+hacking_edit() { doc_edit HACKING.md "$@"; }
 hacking_edit '^\| `src/support/` \| ' \
   's#^\| `src/support/` \| .*$#| `src/files/` | the file layer: `DiskInterface` and its layers (forwarding, withholding), the host file layer (`RealDiskInterface` and its rooms), board paths, work directories, the lock, text files, bulletin rows, hashing, the archive descriptions, the site'"'"'s and the log'"'"'s host files |\n| `src/host/` | the host'"'"'s devices: the screen, the terminal and the window, held lines, child processes, the account switch, signals |\n| `src/support/` | what every floor uses: `Status`, formatting and case folding, the line templates and the renderer, `UniqueFd`, the clock, CP437 and UTF-8, the shown text |#'
 hacking_edit 'The two passes sit side by side and never include each other\. `src/board/` uses nothing but$' \
@@ -180,6 +183,12 @@ hacking_edit '^Above `src/support/` nothing opens a host file\.' \
 hacking_edit 'one allowed kind is the flag a signal handler sets, and it lives in support/ \(stop_signals\.cc,$' \
   's#one allowed kind is the flag a signal handler sets, and it lives in support/ \(stop_signals\.cc,$#one allowed kind is the flag a signal handler sets, and it lives in host/ (stop_signals.cc,#'
 hacking_edit 'own tests in tests/support/:$' 's#own tests in tests/support/:$#own tests in tests/files/:#'
+
+hacking_edit '`UniqueFd`, unique_fd\.h\)' 's#`UniqueFd`, unique_fd\.h\)#`UniqueFd`, support/unique_fd.h)#'
+doc_edit README.md '^\| `src/board/` \| .*uses only `src/support/` \|$' \
+  's#uses only `src/support/` \|$#uses only `src/files/` and `src/support/` |#'
+doc_edit README.md '^\| `src/support/` \| ' \
+  's#^\| `src/support/` \| .*$#| `src/files/` | the DOS file layer on the host and its layers, text files, bulletin rows, the host files of the site and the log |\n| `src/host/` | the screen and the terminal, child processes, signals, a root run'"'"'s switch to the board'"'"'s account |\n| `src/support/` | status, formatting, the line templates, the clock, CP437 and UTF-8 |#'
 
 echo "== Format (include order after the rename)"
 if command -v clang-format-14 >/dev/null; then
