@@ -6,19 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "support/unique_fd.h"
 
 namespace vantrel {
-
-namespace {
-
-// Closes the locked descriptor, which lets go of the lock.
-struct LockedDescriptor {
-  explicit LockedDescriptor(int f) : fd(f) {}
-  ~LockedDescriptor() { ::close(fd); }
-  int fd;
-};
-
-}  // namespace
 
 DirectoryLock LockHostDirectory(const std::string& host_dir) {
   DirectoryLock lock;
@@ -26,8 +18,8 @@ DirectoryLock LockHostDirectory(const std::string& host_dir) {
   while (lock.host_dir.size() > 1 && lock.host_dir.back() == '/')
     lock.host_dir.pop_back();
   const char* name = lock.host_dir.empty() ? "." : lock.host_dir.c_str();
-  int fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) {
     const int err = errno;
     lock.state = err == ENOENT || err == ENOTDIR
                      ? DirectoryLock::State::kNoDirectory
@@ -37,18 +29,18 @@ DirectoryLock LockHostDirectory(const std::string& host_dir) {
   }
   int locked;
   do {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0) {
     const int err = errno;
-    ::close(fd);
     lock.state = err == EWOULDBLOCK ? DirectoryLock::State::kBusy
                                     : DirectoryLock::State::kNotLockable;
     lock.reason = std::strerror(err);
     return lock;
   }
   lock.state = DirectoryLock::State::kHeld;
-  lock.hold = std::make_shared<LockedDescriptor>(fd);
+  // Closing the descriptor, when the last holder goes, lets go of the lock.
+  lock.hold = std::make_shared<UniqueFd>(std::move(fd));
   return lock;
 }
 

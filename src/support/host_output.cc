@@ -57,15 +57,15 @@ int HostReplacement::Open(const std::string& path, bool keep_unchanged) {
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return error_ = kNotRegularFile;
   if (keep_unchanged) {
-    old_fd_ =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (old_fd_ < 0 && errno == ELOOP) return error_ = kNotRegularFile;
-    if (old_fd_ >= 0 && (::fstat(old_fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(old_fd_);
-      old_fd_ = -1;
+    old_fd_.reset(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!old_fd_.valid() && errno == ELOOP) return error_ = kNotRegularFile;
+    if (old_fd_.valid() &&
+        (::fstat(old_fd_.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+      old_fd_.reset();
       return error_ = kNotRegularFile;
     }
-    if (old_fd_ >= 0) return 0;
+    if (old_fd_.valid()) return 0;
   }
   return StartTemporary();
 }
@@ -75,8 +75,8 @@ int HostReplacement::OpenStandardOutput() {
   path_ = "standard output";
   error_ = 0;
   to_standard_output_ = true;
-  fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (fd_ < 0) error_ = errno;
+  fd_.reset(::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3));
+  if (!fd_.valid()) error_ = errno;
   return error_;
 }
 
@@ -85,44 +85,44 @@ int HostReplacement::StartTemporary() {
   // put beside the file is ever opened or written into.
   for (int tries = 0; tries < 100; ++tries) {
     temp_path_ = path_ + std::string(kTemporaryMark) + UnforeseeableName();
-    fd_ = ::open(
+    fd_.reset(::open(
         temp_path_.c_str(),
         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-        0644);
-    if (fd_ >= 0 || errno != EEXIST) break;
+        0644));
+    if (fd_.valid() || errno != EEXIST) break;
   }
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     error_ = errno;
     temp_path_.clear();
   }
-  if (old_fd_ >= 0) {
+  if (old_fd_.valid()) {
     // The shared beginning, from the old file.
     std::string block;
     for (int64_t done = 0; error_ == 0 && done < same_;) {
       block.resize(static_cast<size_t>(
           std::min<int64_t>(same_ - done, static_cast<int64_t>(kBufferSize))));
-      ssize_t n = ::pread(old_fd_, block.data(), block.size(), done);
+      ssize_t n = ::pread(old_fd_.get(), block.data(), block.size(), done);
       if (n <= 0) {
         error_ = n < 0 ? errno : EIO;
         break;
       }
-      error_ =
-          WriteAll(fd_, std::string_view(block.data(), static_cast<size_t>(n)));
+      error_ = WriteAll(fd_.get(),
+                        std::string_view(block.data(), static_cast<size_t>(n)));
       done += n;
     }
-    ::close(old_fd_);
-    old_fd_ = -1;
+    old_fd_.reset();
   }
   return error_;
 }
 
 int HostReplacement::FlushBuffer() {
-  if (error_ == 0 && old_fd_ >= 0) {
+  if (error_ == 0 && old_fd_.valid()) {
     compare_.resize(buffer_.size());
     size_t got = 0;
     while (got < compare_.size()) {
-      ssize_t n = ::pread(old_fd_, compare_.data() + got, compare_.size() - got,
-                          same_ + static_cast<int64_t>(got));
+      ssize_t n =
+          ::pread(old_fd_.get(), compare_.data() + got, compare_.size() - got,
+                  same_ + static_cast<int64_t>(got));
       if (n <= 0) break;
       got += static_cast<size_t>(n);
     }
@@ -134,7 +134,7 @@ int HostReplacement::FlushBuffer() {
     }
     StartTemporary();
   }
-  if (error_ == 0 && fd_ >= 0) error_ = WriteAll(fd_, buffer_);
+  if (error_ == 0 && fd_.valid()) error_ = WriteAll(fd_.get(), buffer_);
   buffer_.clear();
   return error_;
 }
@@ -149,22 +149,20 @@ int HostReplacement::Write(std::string_view bytes) {
 int HostReplacement::Commit() {
   if (!is_open()) return error_ != 0 ? error_ : EBADF;
   FlushBuffer();
-  if (error_ == 0 && old_fd_ >= 0) {
+  if (error_ == 0 && old_fd_.valid()) {
     // Every byte matched: unchanged unless the old file is longer.
     struct stat st;
-    if (::fstat(old_fd_, &st) == 0 && st.st_size == same_) {
-      ::close(old_fd_);
-      old_fd_ = -1;
+    if (::fstat(old_fd_.get(), &st) == 0 && st.st_size == same_) {
+      old_fd_.reset();
       return 0;
     }
     StartTemporary();
   }
-  if (fd_ < 0) return error_ != 0 ? error_ : EBADF;
+  if (!fd_.valid()) return error_ != 0 ? error_ : EBADF;
   // On the disk before it takes the name, and the name after it: a power
   // cut leaves the old file or the whole new one.
-  if (error_ == 0 && ::fdatasync(fd_) != 0) error_ = errno;
-  if (::close(fd_) != 0 && error_ == 0) error_ = errno;
-  fd_ = -1;
+  if (error_ == 0 && ::fdatasync(fd_.get()) != 0) error_ = errno;
+  if (const int err = fd_.Close(); err != 0 && error_ == 0) error_ = err;
   if (to_standard_output_) return error_;
   if (error_ == 0 && ::rename(temp_path_.c_str(), path_.c_str()) != 0)
     error_ = errno;
@@ -175,14 +173,8 @@ int HostReplacement::Commit() {
 }
 
 void HostReplacement::Abandon() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (old_fd_ >= 0) {
-    ::close(old_fd_);
-    old_fd_ = -1;
-  }
+  fd_.reset();
+  old_fd_.reset();
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   temp_path_.clear();
   buffer_.clear();

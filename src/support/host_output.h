@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/unique_fd.h"
+
 namespace vantrel {
 
 // The text of an errno value ("No space left on device"), or of an error
@@ -49,7 +51,7 @@ class HostReplacement {
   int Commit();
   // Gives the file up: the temporary one is removed.
   void Abandon();
-  bool is_open() const { return fd_ >= 0 || old_fd_ >= 0; }
+  bool is_open() const { return fd_.valid() || old_fd_.valid(); }
   const std::string& path() const { return path_; }
 
  private:
@@ -58,8 +60,8 @@ class HostReplacement {
   // `same_` bytes, which the new content shares.
   int StartTemporary();
 
-  int fd_ = -1;
-  int old_fd_ = -1;   // the file there, while the new bytes still match it
+  UniqueFd fd_;
+  UniqueFd old_fd_;   // the file there, while the new bytes still match it
   int64_t same_ = 0;  // bytes of it matched so far
   int error_ = 0;
   bool to_standard_output_ = false;

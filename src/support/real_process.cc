@@ -19,6 +19,7 @@
 
 #include "support/format.h"
 #include "support/stop_signals.h"
+#include "support/unique_fd.h"
 
 namespace vantrel {
 
@@ -77,6 +78,15 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// A pipe whose ends close on exec.
+bool OpenPipe(UniqueFd* read_end, UniqueFd* write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end->reset(fds[0]);
+  write_end->reset(fds[1]);
+  return true;
+}
+
 // How long a child that was passed a stop signal has to end before it is
 // killed.
 constexpr int64_t kStopGraceMilliseconds = 5000;
@@ -89,9 +99,9 @@ constexpr int64_t kStopGraceMilliseconds = 5000;
 // limited to a tenth of a second, since a signal may be taken by another
 // thread.  Returns waitpid's result.
 pid_t WaitForChild(pid_t pid, int* status) {
-  int pidfd = -1;
+  UniqueFd pidfd;
 #ifdef SYS_pidfd_open
-  pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
   int passed_on = 0;
   bool killed = false;
@@ -110,10 +120,9 @@ pid_t WaitForChild(pid_t pid, int* status) {
       ::kill(pid, SIGKILL);
       killed = true;
     }
-    struct pollfd ended = {pidfd, POLLIN, 0};
-    ::poll(&ended, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 100 : 20);
+    struct pollfd ended = {pidfd.get(), POLLIN, 0};
+    ::poll(&ended, pidfd.valid() ? 1 : 0, pidfd.valid() ? 100 : 20);
   }
-  if (pidfd >= 0) ::close(pidfd);
   return waited;
 }
 
@@ -208,28 +217,24 @@ int RealProcessRunner::Run(const std::string& program,
 
   // The pipe closes on a successful exec; a failed one writes its errno
   // into it, which tells "could not be started" from an exit status.
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return -1;
+  UniqueFd exec_read, exec_write;
+  if (!OpenPipe(&exec_read, &exec_write)) return -1;
   std::fflush(nullptr);  // no buffered output is written twice or late
 
   pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(pipe_fds[0]);
-    ::close(pipe_fds[1]);
-    return -1;
-  }
+  if (pid < 0) return -1;
   if (pid == 0) {
-    ::close(pipe_fds[0]);
-    ExecInChild(argv, pipe_fds[1]);
+    exec_read.reset();
+    ExecInChild(argv, exec_write.get());
   }
 
-  ::close(pipe_fds[1]);
+  exec_write.reset();
   int exec_errno = 0;
   ssize_t got;
   do {
-    got = ::read(pipe_fds[0], &exec_errno, sizeof(exec_errno));
+    got = ::read(exec_read.get(), &exec_errno, sizeof(exec_errno));
   } while (got < 0 && errno == EINTR);
-  ::close(pipe_fds[0]);
+  exec_read.reset();
 
   int status = 0;
   pid_t waited = WaitForChild(pid, &status);
@@ -250,41 +255,33 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  // As for Run, a failed exec writes its errno into exec_fds.
-  int out_fds[2], exec_fds[2];
-  if (::pipe2(out_fds, O_CLOEXEC) != 0) return captured;
-  if (::pipe2(exec_fds, O_CLOEXEC) != 0) {
-    ::close(out_fds[0]);
-    ::close(out_fds[1]);
+  // As for Run, a failed exec writes its errno into exec_write.
+  UniqueFd out_read, out_write, exec_read, exec_write;
+  if (!OpenPipe(&out_read, &out_write) || !OpenPipe(&exec_read, &exec_write))
     return captured;
-  }
-  int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  UniqueFd null_fd(::open("/dev/null", O_RDWR | O_CLOEXEC));
   std::fflush(nullptr);
-  pid_t pid = null_fd < 0 ? -1 : ::fork();
-  if (pid < 0) {
-    for (int fd : {out_fds[0], out_fds[1], exec_fds[0], exec_fds[1], null_fd})
-      if (fd >= 0) ::close(fd);
-    return captured;
-  }
+  pid_t pid = null_fd.valid() ? ::fork() : -1;
+  if (pid < 0) return captured;
   if (pid == 0) {
     // Its own process group, so that whatever it starts is killed with it.
     ::setpgid(0, 0);
-    if (::dup2(null_fd, 0) < 0 || ::dup2(out_fds[1], 1) < 0 ||
-        ::dup2(null_fd, 2) < 0)
+    if (::dup2(null_fd.get(), 0) < 0 || ::dup2(out_write.get(), 1) < 0 ||
+        ::dup2(null_fd.get(), 2) < 0)
       ::_exit(127);
-    ExecInChild(argv, exec_fds[1]);
+    ExecInChild(argv, exec_write.get());
   }
-  ::close(out_fds[1]);
-  ::close(exec_fds[1]);
-  ::close(null_fd);
+  out_write.reset();
+  exec_write.reset();
+  null_fd.reset();
   int exec_errno = 0;
   ssize_t exec_failed;
   do {
-    exec_failed = ::read(exec_fds[0], &exec_errno, sizeof(exec_errno));
+    exec_failed = ::read(exec_read.get(), &exec_errno, sizeof(exec_errno));
   } while (exec_failed < 0 && errno == EINTR);
-  ::close(exec_fds[0]);
+  exec_read.reset();
   if (exec_failed > 0) {
-    ::close(out_fds[0]);
+    out_read.reset();
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -300,7 +297,7 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
       killed = true;
       break;
     }
-    struct pollfd readable = {out_fds[0], POLLIN, 0};
+    struct pollfd readable = {out_read.get(), POLLIN, 0};
     int ready =
         ::poll(&readable, 1, static_cast<int>(std::min<int64_t>(left, 100)));
     if (ready < 0 && errno != EINTR) {
@@ -308,7 +305,7 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
       break;
     }
     if (ready <= 0) continue;
-    ssize_t got = ::read(out_fds[0], chunk, sizeof(chunk));
+    ssize_t got = ::read(out_read.get(), chunk, sizeof(chunk));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;  // the program closed its output
     if (captured.output.size() + static_cast<size_t>(got) > max_output) {
@@ -318,7 +315,7 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
     }
     captured.output.append(chunk, static_cast<size_t>(got));
   }
-  ::close(out_fds[0]);
+  out_read.reset();
   if (killed) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
@@ -353,16 +350,16 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
 // does when it may not read itself (installed execute-only, mode 0711):
 // only a file that is read and found wrong counts as damaged.
 bool ExecutableIsReadable() {
-  int fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  UniqueFd fd(::open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+  if (!fd.valid())
     return errno == EACCES ||
            (errno == ENOENT && ::access("/proc/self", F_OK) != 0);
   char byte;
   ssize_t got;
   do {
-    got = ::read(fd, &byte, 1);
+    got = ::read(fd.get(), &byte, 1);
   } while (got < 0 && errno == EINTR);
-  ::close(fd);
+  fd.reset();
   return got == 1;
 }
 

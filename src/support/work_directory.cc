@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/board_paths.h"
 #include "support/name_index.h"
+#include "support/unique_fd.h"
 
 namespace vantrel {
 
@@ -21,13 +23,11 @@ constexpr std::string_view kRandomPart = "XXXXXX";
 
 // The names in the directory open as `fd`, "." and ".." left out.  The
 // descriptor is closed.
-std::vector<std::string> NamesAndClose(int fd) {
+std::vector<std::string> NamesAndClose(UniqueFd fd) {
   std::vector<std::string> names;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    ::close(fd);
-    return names;
-  }
+  DIR* d = ::fdopendir(fd.get());
+  if (!d) return names;
+  fd.release();  // closedir closes it
   while (struct dirent* e = ::readdir(d)) {
     std::string_view name = e->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
@@ -39,41 +39,38 @@ std::vector<std::string> NamesAndClose(int fd) {
 // Removes the directory `name` in the directory open as `parent` with all
 // it holds.  Symbolic links are removed, never followed.
 void RemoveTreeAt(int parent, const std::string& name) {
-  int fd = ::openat(parent, name.c_str(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd >= 0) {
-    int keep = ::dup(fd);  // NamesAndClose closes fd
-    for (const std::string& entry : NamesAndClose(fd)) {
-      if (keep < 0) break;
-      if (::unlinkat(keep, entry.c_str(), 0) != 0 && errno == EISDIR)
-        RemoveTreeAt(keep, entry);
+  UniqueFd fd(::openat(parent, name.c_str(),
+                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.valid()) {
+    UniqueFd keep(::dup(fd.get()));  // NamesAndClose closes fd
+    for (const std::string& entry : NamesAndClose(std::move(fd))) {
+      if (!keep.valid()) break;
+      if (::unlinkat(keep.get(), entry.c_str(), 0) != 0 && errno == EISDIR)
+        RemoveTreeAt(keep.get(), entry);
     }
-    if (keep >= 0) ::close(keep);
   }
   ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
 
 // Copies the file whole into a new file, readable by its owner only.
 int CopyFile(const std::string& from, const std::string& to) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return DosErrorFromErrno(errno);
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    int err = errno;
-    ::close(in);
-    return DosErrorFromErrno(err);
-  }
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return DosErrorFromErrno(errno);
+  UniqueFd out(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (!out.valid()) return DosErrorFromErrno(errno);
   int err = 0;
   char buffer[65536];
   for (;;) {
-    ssize_t got = ::read(in, buffer, sizeof(buffer));
+    ssize_t got = ::read(in.get(), buffer, sizeof(buffer));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       if (got < 0) err = errno;
       break;
     }
     for (ssize_t done = 0; done < got && err == 0;) {
-      ssize_t n = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      ssize_t n =
+          ::write(out.get(), buffer + done, static_cast<size_t>(got - done));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0)
         err = n < 0 ? errno : EIO;
@@ -82,8 +79,8 @@ int CopyFile(const std::string& from, const std::string& to) {
     }
     if (err != 0) break;
   }
-  ::close(in);
-  if (::close(out) != 0 && err == 0) err = errno;
+  in.reset();
+  if (const int closed = out.Close(); closed != 0 && err == 0) err = closed;
   if (err != 0) {
     ::unlink(to.c_str());
     return DosErrorFromErrno(err);
@@ -98,11 +95,9 @@ class HostWorkDirectory : public WorkDirectory {
         name_(std::move(name)),
         path_(JoinPath(parent_, name_)) {}
   ~HostWorkDirectory() override {
-    int parent = ::open(parent_.empty() ? "." : parent_.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return;
-    RemoveTreeAt(parent, name_);
-    ::close(parent);
+    const UniqueFd parent(::open(parent_.empty() ? "." : parent_.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.valid()) RemoveTreeAt(parent.get(), name_);
   }
 
   std::string PathOf(const std::string& name) const override {
@@ -121,10 +116,10 @@ class HostWorkDirectory : public WorkDirectory {
     const std::string source = PathOf(name);
     // The tool's writes reach the disk before the archive takes the old
     // one's name; its directory is synced by the caller.
-    int data = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (data < 0) return DosErrorFromErrno(errno);
-    const int synced = ::fdatasync(data) == 0 ? 0 : errno;
-    ::close(data);
+    UniqueFd data(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!data.valid()) return DosErrorFromErrno(errno);
+    const int synced = ::fdatasync(data.get()) == 0 ? 0 : errno;
+    data.reset();
     if (synced != 0) return DosErrorFromErrno(synced);
     struct stat old;
     if (::stat(host_file.c_str(), &old) == 0 && S_ISREG(old.st_mode))
@@ -144,23 +139,22 @@ class HostWorkDirectory : public WorkDirectory {
 // `dir`: directories of this user, named the prefix (in any letter case)
 // and the six characters mkdtemp adds.
 void RemoveLeftovers(const std::string& dir, const std::string& prefix) {
-  int fd = ::open(dir.empty() ? "." : dir.c_str(),
-                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  int keep = ::dup(fd);
+  UniqueFd fd(::open(dir.empty() ? "." : dir.c_str(),
+                     O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return;
+  const UniqueFd keep(::dup(fd.get()));
   const size_t length = prefix.size() + kRandomPart.size();
-  for (const std::string& name : NamesAndClose(fd)) {
-    if (keep < 0) break;
+  for (const std::string& name : NamesAndClose(std::move(fd))) {
+    if (!keep.valid()) break;
     if (name.size() != length ||
         !SameNameIgnoringCase(std::string_view(name).substr(0, prefix.size()),
                               prefix))
       continue;
     struct stat st;
-    if (::fstatat(keep, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (::fstatat(keep.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
-      RemoveTreeAt(keep, name);
+      RemoveTreeAt(keep.get(), name);
   }
-  if (keep >= 0) ::close(keep);
 }
 
 }  // namespace
