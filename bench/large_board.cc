@@ -1,7 +1,8 @@
 #include "large_board.h"
-#include "support/format.h"
 
 #include <cstdio>
+
+#include "support/format.h"
 
 namespace vantrel {
 

@@ -32,54 +32,6 @@
 
 namespace vantrel {
 
-std::string UsageText() {
-  return R"(Usage: vantrel [--log FILE] [--add-new] [--join-continuations] [WEB]
-                      CONFIG [UPDATEFROMCDROM]
-       vantrel --dry-run [--diff] [--add-new] [--join-continuations] CONFIG
-                      [UPDATEFROMCDROM]
-       vantrel --report[=json] [--add-new] [--join-continuations] CONFIG
-       vantrel --help | --version
-WEB is --html DIR, --json FILE or both, each time with an optional --level N.
-
-Writes a Spitfire board's bulletins, listing headers and master list as the
-16-line configuration file CONFIG asks; UPDATEFROMCDROM also refreshes the
-local listings of CD-ROM areas from the CD-ROM.
-
-Options (before CONFIG):
-  --log FILE       append the run's change record to FILE (a file, not "-")
-  --html DIR       write the file areas as a static site into DIR
-  --json FILE      write the file areas as one JSON document ("-": standard
-                   output, and no screen is drawn)
-  --level N        the level whose areas they show, 1 to 1000 (default: the
-                   smallest level from 1 to 999 in configuration line 13)
-  --dry-run        do the whole run, write nothing; the change record on
-                   standard output, the real run's exit status
-  --diff           with --dry-run: a unified diff of each listing rewritten
-  --report[=json]  look at the board, write nothing: orphans, missing
-                   entries, case clashes, names listed twice, equal files
-  --add-new        enter the files no listing line names, described from
-                   the FILE_ID.DIZ or DESC.SDI in their archive
-  --join-continuations  join the indented description lines of other
-                   boards' listings onto their entry line with 02h
-  --help, --version  this text; the program's version
-
-Environment:
-  VANTREL_DRIVE_X  the host directory of DOS drive X: (VANTREL_DRIVE_C=/srv/c)
-  VANTREL_HELPER_THREADS=0  no helper thread (the same output)
-  TERM, NO_COLOR   the status screen (a terminal of 80x25 or more), its colour
-  LC_ALL, LC_CTYPE, LANG  its characters, and those of board names in
-                   error lines: UTF-8, CP437 or ASCII
-  PATH             where the host's zip and arj are found
-
-Exit status: 0 done; 1 fatal error; 64 usage error; 75 the board or the log
-is busy with another run; 77 root could not take the board owner's account;
-101 a complete run that kept a file for a failed write; 2, 3, 4, 5, 100 a
-failed file operation (its DOS error); 129, 130, 143 stopped by a signal.
-
-See vantrel(1) for the listing rules, root runs and signals.
-)";
-}
-
 void ReportIoError(std::ostream& err, int dos_error,
                    const std::string& operation, const std::string& path) {
   err << "vantrel: runtime error " << dos_error << " " << operation << " "

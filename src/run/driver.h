@@ -11,9 +11,6 @@ namespace vantrel {
 struct Options;
 struct RunContext;
 
-// The text `vantrel --help` prints.
-std::string UsageText();
-
 // Runs the whole job for the parsed command line and returns the exit code:
 // 0 after a complete run, 101 after a complete run that kept an old listing
 // or archive for a failed write, 75 when another run holds the board, 1

@@ -63,6 +63,10 @@ constexpr int kExitUsageError = 64;
 // usage error: the run reports it as it always has.
 ParsedOptions ParseOptions(const std::vector<std::string>& words);
 
+// The text `vantrel --help` prints: the forms above, each option and
+// variable, the exit codes.
+std::string UsageText();
+
 // The usage line for standard error: the program, what is wrong, and the
 // forms of the command line.
 std::string UsageErrorLine(const std::string& usage_error);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/built_board.h"
 #include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
 #include "support/screen.h"
@@ -43,12 +44,6 @@ std::vector<std::string> WithLine(int number, const std::string& text) {
   return lines;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
 struct ReadOutcome {
   Status status;
   Settings settings;
@@ -62,7 +57,7 @@ ReadOutcome ReadFile(const std::string& content) {
 }
 
 ReadOutcome Read(const std::vector<std::string>& lines) {
-  return ReadFile(Joined(lines));
+  return ReadFile(Crlf(lines));
 }
 
 void ExpectFatal(const Status& status, ErrorKind kind,
@@ -409,11 +404,11 @@ TEST(ReadSettingsTest, LinesOfTheFile) {
   EXPECT_FALSE(out.settings.ShowHeaderText);
 
   std::string fifteen =
-      Joined(std::vector<std::string>(lines.begin(), lines.begin() + 15));
+      Crlf(std::vector<std::string>(lines.begin(), lines.begin() + 15));
   ExpectFatal(ReadFile(fifteen + "\x1AY text\r\n").status,
               ErrorKind::ConfigError, "Error in Line 16");
   // The last line needs no line end.
-  std::string joined = Joined(lines);
+  std::string joined = Crlf(lines);
   ReadOutcome no_end = ReadFile(joined.substr(0, joined.size() - 3) + "Y T");
   ASSERT_TRUE(no_end.status.ok());
   EXPECT_EQ("T", no_end.settings.HeaderText);
@@ -481,7 +476,7 @@ TEST(ReadSettingsTest, FileThatCannotBeReadOrClosed) {
               "Config File Not Found...");
 
   FaultyTestContext unreadable;
-  unreadable.disk.AddFile(kConfigPath, Joined(GoodLines()));
+  unreadable.disk.AddFile(kConfigPath, Crlf(GoodLines()));
   unreadable.disk.FailReads(kConfigPath, dos::kAccessDenied);
   Status status = ReadSettings(unreadable.ctx, kConfigPath);
   ASSERT_FALSE(status.ok());
@@ -491,7 +486,7 @@ TEST(ReadSettingsTest, FileThatCannotBeReadOrClosed) {
 
   // The close is checked before any value, so a bad line does not hide it.
   FaultyTestContext unclosable;
-  unclosable.disk.AddFile(kConfigPath, Joined(WithLine(6, "")));
+  unclosable.disk.AddFile(kConfigPath, Crlf(WithLine(6, "")));
   unclosable.disk.FailCloses(kConfigPath, dos::kAccessDenied);
   ExpectFatal(ReadSettings(unclosable.ctx, kConfigPath), ErrorKind::ConfigError,
               "Error Closing Config File");
@@ -512,7 +507,7 @@ TEST(ReadSettingsTest, StatusScreenBeforeAndAfter) {
 
   TestContext good;
   good.ctx.mutable_settings().UpdateFromCdRom = true;
-  good.disk.AddFile(kConfigPath, Joined(GoodLines()));
+  good.disk.AddFile(kConfigPath, Crlf(GoodLines()));
   ASSERT_TRUE(ReadSettings(good.ctx, kConfigPath).ok());
   EXPECT_EQ("The Board ", good.screen.TextAt(11, 16, 10));
   EXPECT_EQ("Sysop: Jo Sysop ", good.screen.TextAt(11, 17, 16));

@@ -47,14 +47,6 @@ std::string WithoutClosingSlash(std::string dir) {
   return dir;
 }
 
-// Every name in a directory, whatever it is.
-std::set<std::string> NamesIn(const std::string& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
-
 size_t LinesBeginningWith(const std::string& text, const std::string& start) {
   size_t count = 0;
   for (const std::string& line : TextLines(text))
@@ -97,7 +89,8 @@ TEST(BoardLockTest, RunsStartedTogetherTakeTurnsOrStepAside) {
   ASSERT_TRUE(alone.built()) << alone.error();
   const ProgramOutput single = alone.Run();
   ASSERT_EQ(0, single.exit_code) << single.err;
-  const std::set<std::string> expected_names = NamesIn(alone.Host(kMasterDir));
+  const std::vector<std::string> expected_names =
+      NamesIn(alone.Host(kMasterDir));
 
   BuiltBoard board(description);
   ASSERT_TRUE(board.built()) << board.error();

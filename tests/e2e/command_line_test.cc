@@ -12,13 +12,6 @@
 namespace vantrel {
 namespace {
 
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words)
-    text += (text.empty() ? "" : " ") + word;
-  return text;
-}
-
 TEST(UsageErrorTest, EndWithOneLineAndCode64LeavingTheBoardAlone) {
   BoardDescription description;
   std::string error;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/board_builder.h"
+#include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
 
@@ -180,15 +181,6 @@ ProgramOutput Tool(const std::string& tool,
                    const std::vector<std::string>& args,
                    const std::string& dir = "") {
   return RunProgram(HostTool(tool), args, {}, dir);
-}
-
-// Every name in a directory, whatever it is.
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // What an old archive the run finds is like.

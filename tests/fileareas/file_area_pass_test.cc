@@ -197,9 +197,9 @@ class GrowingDisk : public MemoryDisk {
 };
 
 TEST(FileAreaPassGrowthTest, AreasAppendedDuringThePassAreVisited) {
-  GrowingDisk disk;
-  TestContext t;
-  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+  TestContextOver<GrowingDisk> t;
+  GrowingDisk& disk = t.disk;
+  RunContext& ctx = t.ctx;
   ctx.mutable_settings().SpitfireDir = "C:\\SF\\";
   ctx.mutable_settings().WriteHeaders = true;
   ctx.mutable_settings().HeaderStyle = 1;

@@ -335,9 +335,9 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   for (const Case& from : cases) {
     for (const Case& to : cases) {
       SCOPED_TRACE(from.line + " -> " + std::to_string(to.size));
-      LargeFileDisk disk;
-      TestContext t;
-      RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+      TestContextOver<LargeFileDisk> t;
+      LargeFileDisk& disk = t.disk;
+      RunContext& ctx = t.ctx;
       FileAreaPass pass;
       pass.area.number = 1;
       pass.area.listingDir = kDir;
@@ -360,9 +360,9 @@ TEST(RewriteLargeFileTest, SizeWiderThanItsColumnIsWrittenWholeAndStays) {
   }
   // A size pushed into a line whose date stood further right: the blanks
   // before the date are taken back, as they always were.
-  LargeFileDisk disk;
-  TestContext t;
-  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+  TestContextOver<LargeFileDisk> t;
+  LargeFileDisk& disk = t.disk;
+  RunContext& ctx = t.ctx;
   ctx.mutable_settings().VerifyFiles = true;
   FileAreaPass pass;
   pass.area.number = 1;

@@ -67,13 +67,10 @@ TEST(ListedNamesTest, AreThoseTheScanAsksFor) {
     listing += "F" + std::to_string(i) + ".ZIP    1,000  03-05-96  x\r\n";
   listing += "LAST.ZIP\x1A"
              "AFTER.ZIP\r\n\x1A\r\n";
-  AskedNamesDisk disk;
+  TestContextOver<AskedNamesDisk> t;
+  AskedNamesDisk& disk = t.disk;
+  RunContext& ctx = t.ctx;
   disk.AddFile(kListing, listing);
-  Screen screen;
-  RecordingProcessRunner processes;
-  FixedClock clock;
-  std::ostringstream err;
-  RunContext ctx{screen, disk, processes, clock, err};
   ctx.mutable_settings().VerifyFiles = true;
   CurrentArea area;
   area.listingDir = kDir;

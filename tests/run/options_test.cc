@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/built_board.h"
+
 namespace vantrel {
 namespace {
-
-std::string Joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words)
-    text += (text.empty() ? "" : " ") + word;
-  return text;
-}
 
 TEST(OptionsTest, CommandLinesThatParse) {
   struct Case {
@@ -289,6 +284,20 @@ TEST(OptionsTest, UsageErrorLineNamesTheFaultAndTheForms) {
       "--report[=json] [--add-new] [--join-continuations] CONFIG | vantrel "
       "--help | vantrel --version\n",
       UsageErrorLine(ParseOptions({"--x", "CFG"}).usage_error));
+}
+
+// Every option is in the forms a usage error shows and in --help's list,
+// so that the two texts beside the parser keep up with each other.
+TEST(OptionsTest, TheUsageTextsNameEveryOption) {
+  const std::string help = UsageText();
+  const std::string options = help.substr(help.find("\nOptions"));
+  for (const char* option : {"--log", "--html", "--json", "--level",
+                             "--dry-run", "--diff", "--report", "--add-new",
+                             "--join-continuations", "--help", "--version"}) {
+    SCOPED_TRACE(option);
+    EXPECT_NE(std::string::npos, std::string(kUsageForms).find(option));
+    EXPECT_NE(std::string::npos, options.find(option)) << options;
+  }
 }
 
 }  // namespace

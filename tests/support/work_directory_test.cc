@@ -11,20 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/built_board.h"
 #include "fixtures/program_run.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> NamesIn(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir))
-    names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Made beside the file, for this user alone; the file brought in is the
 // same file (a link), the new one moved out takes the old one's place and
