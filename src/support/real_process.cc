@@ -78,6 +78,22 @@ int64_t MonotonicMilliseconds() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+// The program's name and its arguments as execv takes them, made before
+// the fork.
+struct CommandWords {
+  CommandWords(const std::string& program,
+               const std::vector<std::string>& arguments) {
+    words.push_back(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+  }
+  CommandWords(const CommandWords&) = delete;  // argv points into words
+  CommandWords& operator=(const CommandWords&) = delete;
+  std::vector<std::string> words;
+  std::vector<char*> argv;
+};
+
 // A pipe whose ends close on exec.
 bool OpenPipe(UniqueFd* read_end, UniqueFd* write_end) {
   int fds[2];
@@ -208,12 +224,7 @@ int RealProcessRunner::Run(const std::string& program,
   if (ReceivedStopSignal() != 0) return -1;
   // Everything the child needs is built before the fork: between fork and
   // exec it only calls functions that are safe there.
-  std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  CommandWords command(program, arguments);
 
   // The pipe closes on a successful exec; a failed one writes its errno
   // into it, which tells "could not be started" from an exit status.
@@ -225,7 +236,7 @@ int RealProcessRunner::Run(const std::string& program,
   if (pid < 0) return -1;
   if (pid == 0) {
     exec_read.reset();
-    ExecInChild(argv, exec_write.get());
+    ExecInChild(command.argv, exec_write.get());
   }
 
   exec_write.reset();
@@ -248,12 +259,7 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
     size_t max_output, int64_t milliseconds) {
   Captured captured;
   if (ReceivedStopSignal() != 0) return captured;
-  std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  CommandWords command(program, arguments);
 
   // As for Run, a failed exec writes its errno into exec_write.
   UniqueFd out_read, out_write, exec_read, exec_write;
@@ -269,7 +275,7 @@ RealProcessRunner::Captured RealProcessRunner::RunCapturing(
     if (::dup2(null_fd.get(), 0) < 0 || ::dup2(out_write.get(), 1) < 0 ||
         ::dup2(null_fd.get(), 2) < 0)
       ::_exit(127);
-    ExecInChild(argv, exec_write.get());
+    ExecInChild(command.argv, exec_write.get());
   }
   out_write.reset();
   exec_write.reset();
