@@ -1,6 +1,7 @@
 #include "core/recording_disk.h"
 
 #include "core/change_record.h"
+#include "support/format.h"
 
 namespace vantrel {
 
@@ -19,9 +20,8 @@ bool IsBackup(const std::string& path) {
   const std::string name = "SFFILES.BAK";
   if (path.size() < name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i) {
-    char c = path[path.size() - name.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    if (c != name[i]) return false;
+    if (AsciiUpperCase(path[path.size() - name.size() + i]) != name[i])
+      return false;
   }
   return path.size() == name.size() ||
          path[path.size() - name.size() - 1] == '\\' ||

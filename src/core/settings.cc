@@ -97,18 +97,14 @@ std::string WithoutBlanks(const std::string& line) {
   return StripChar('A', ' ', LineValue(line));
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
-}
-
 // The letter test: the first character is the letter, in either case.
 bool StartsWithLetter(std::string_view value, char letter) {
-  return !value.empty() && Upper(value[0]) == letter;
+  return !value.empty() && AsciiUpperCase(value[0]) == letter;
 }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
-  c = Upper(c);
+  c = AsciiUpperCase(c);
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }

@@ -188,8 +188,7 @@ std::string RebuiltEntryLine(std::string_view line, int64_t size,
   const std::string_view head =
       *relaid_out ? name : line.substr(0, kNameColumns);
   std::string out(head);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+  for (char& c : out) c = AsciiUpperCase(c);
   out.append(kNameColumns - head.size(), ' ');
   char size_text[kSizeTextMax];
   const size_t size_length = SizeTextInto(size, size_text);

@@ -18,13 +18,6 @@ namespace vantrel {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  return upper;
-}
-
 std::string LastName(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
@@ -184,15 +177,15 @@ std::optional<std::string> DosNameOf(std::string_view host_name) {
   for (std::string_view part : {base, ext})
     for (char c : part)
       if (!IsDosNameByte(static_cast<unsigned char>(c))) return std::nullopt;
-  return Upper(name);
+  return AsciiUpperCaseText(name);
 }
 
 bool IsBoardFile(const Settings& settings, std::string_view name) {
-  const std::string upper = Upper(name);
+  const std::string upper = AsciiUpperCaseText(name);
   const std::string_view n = upper;
   if (n.substr(0, 8) == "SFFILES.") return true;
-  if (n == Upper(settings.MasterListName) ||
-      n == Upper(settings.MasterArchiveName))
+  if (n == AsciiUpperCaseText(settings.MasterListName) ||
+      n == AsciiUpperCaseText(settings.MasterArchiveName))
     return true;
   if (n == "SFNODE.DAT" || n == "SFMCONF.DAT" || n == "SFFAREA.DAT")
     return true;

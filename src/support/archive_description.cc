@@ -7,20 +7,11 @@
 #include <chrono>
 #include <memory>
 
+#include "support/format.h"
+
 namespace vantrel {
 
 namespace {
-
-bool SameAsciiIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 0x20);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // What libarchive's callbacks share: the file, and the limits it is read
 // within.  A limit that is reached fails the read, which libarchive then
@@ -107,8 +98,8 @@ void RightTrim(std::string* line) {
 int DescriptionRank(std::string_view member_path) {
   while (member_path.substr(0, 2) == "./") member_path.remove_prefix(2);
   if (member_path.find_first_of("/\\") != std::string_view::npos) return -1;
-  if (SameAsciiIgnoringCase(member_path, "FILE_ID.DIZ")) return 0;
-  if (SameAsciiIgnoringCase(member_path, "DESC.SDI")) return 1;
+  if (SameIgnoringAsciiCase(member_path, "FILE_ID.DIZ")) return 0;
+  if (SameIgnoringAsciiCase(member_path, "DESC.SDI")) return 1;
   return -1;
 }
 

@@ -32,14 +32,6 @@ std::string CentreText(std::string_view text, int width, char fill) {
   return out;
 }
 
-char AsciiUpperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
-
-char AsciiLowerCase(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
-}
-
 std::string AsciiUpperCaseText(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = AsciiUpperCase(c);

@@ -23,8 +23,12 @@ std::string CentreText(std::string_view text, int width, char fill = ' ');
 // The ASCII rule of letter case, for the program's own words and the host's
 // names: a to z and A to Z fold, every other byte stays.  A DOS name is
 // compared by the CP437 rule instead (DosUpperCase, support/name_index.h).
-char AsciiUpperCase(char c);
-char AsciiLowerCase(char c);
+inline char AsciiUpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+}
+inline char AsciiLowerCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c;
+}
 std::string AsciiUpperCaseText(std::string_view text);
 std::string AsciiLowerCaseText(std::string_view text);
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -19,6 +19,7 @@
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "support/cp437.h"
+#include "support/format.h"
 
 namespace vantrel {
 namespace {
@@ -64,12 +65,6 @@ bool IsEntryStart(char c) {
          (b >= 0x5E && b <= 0x7B) || b == 0x7D || b == 0x7E;
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  return text;
-}
-
 // The files of an area: of every entry line the file its first word
 // names, for two entries in three, the whole word or, on every other one
 // of them, its first 12 bytes; the third entry's file is missing.
@@ -84,7 +79,7 @@ std::vector<AreaFile> FilesFor(const std::vector<std::string>& lines) {
     std::string word = line.substr(0, line.find_first_of(" \t"));
     if (word.find_first_of("\\/:*?\x1A") != std::string::npos) continue;
     if (word.size() > 12 && entry % 2 == 0) word.resize(12);
-    if (!seen.insert(Upper(word)).second) continue;
+    if (!seen.insert(AsciiUpperCaseText(word)).second) continue;
     files.push_back({word, static_cast<int64_t>(entry * 37)});
   }
   return files;
@@ -93,7 +88,7 @@ std::vector<AreaFile> FilesFor(const std::vector<std::string>& lines) {
 // An entry line with its size columns taken out and its name in
 // capitals: what a rebuild in the board's layout leaves of it.
 std::string WithoutSize(const std::string& line) {
-  std::string head = Upper(line.substr(0, 12));
+  std::string head = AsciiUpperCaseText(line.substr(0, 12));
   std::string rest = line.size() > 21 ? line.substr(21) : "";
   std::string text = head + rest;
   text.erase(text.find_last_not_of(' ') + 1);
