@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vantrel {
 namespace {
 
@@ -30,6 +32,31 @@ TEST(JustifyTest, FieldsOfExactWidth) {
 
 TEST(TextTest, UpperCaseLeavesHighBytes) {
   EXPECT_EQ("ABC-Z\x82\xE1", AsciiUpperCaseText("abc-z\x82\xE1"));
+}
+
+// The ASCII rule folds a to z and nothing else: not the CP437 letters with
+// a capital (82h and 90h, é and É), nor the bytes next to the letters.
+TEST(TextTest, TheAsciiRuleFoldsOnlyAsciiLetters) {
+  EXPECT_EQ("abc-z\x82\xE1@[`{", AsciiLowerCaseText("ABC-Z\x82\xE1@[`{"));
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"SFFILES.BBS", "sffiles.bbs", true},
+      {"Zip", "zIP", true},
+      {"\x82.ZIP", "\x90.ZIP", false},
+      {"@", "`", false},
+      {"[", "{", false},
+      {"ab", "abc", false},
+      {"", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(c.same, SameIgnoringAsciiCase(c.a, c.b));
+  }
+  EXPECT_TRUE(ContainsIgnoringAsciiCase("en_US.UTF-8", "utf-8"));
+  EXPECT_FALSE(ContainsIgnoringAsciiCase("utf", "utf-8"));
 }
 
 TEST(TextTest, StripCharModes) {
