@@ -58,31 +58,61 @@ std::vector<UniqueFd> DirectoryFds(const std::string& dir, unsigned count) {
 }  // namespace
 
 void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
-  result->index = ReadIndexFrom(job.dir_fd, &result->temporaries);
-  if (job.listing_fd >= 0 && job.names_of) {
-    // The main thread opened the listing for this and closes it; only this
-    // thread reads it.
-    RealInputFile listing(job.listing_fd, /*owns_fd=*/false);
+  for (int fd : job.to_close) ::close(fd);
+  result->dir_fd.reset(
+      ::open(job.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!result->dir_fd.valid()) return;
+  const int dir_fd = result->dir_fd.get();
+  result->index = ReadIndexFrom(dir_fd, &result->temporaries);
+  if (job.listing_name.empty() || !job.names_of) return;
+  // Opened as the scan opens it, without a word: the scan tells of a
+  // listing that is not read.
+  PinnedName pinned;
+  PinName(dir_fd, job.listing_name, /*follow_as_kernel=*/true, &pinned);
+  if (!pinned.pin.valid() || !S_ISREG(pinned.st.st_mode)) return;
+  result->listing_fd.reset(OpenPinned(pinned, O_RDONLY));
+  if (!result->listing_fd.valid()) return;
+  result->listing_size = static_cast<int64_t>(pinned.st.st_size);
+  pinned = PinnedName();
+  {
+    // The descriptor is the scan's next: only this thread reads it now.
+    RealInputFile listing(result->listing_fd.get(), /*owns_fd=*/false,
+                          result->listing_size);
     job.names_of(listing, kMostNamesAhead, &result->names);
-    const size_t count = result->names.size();
-    std::vector<Candidates> candidates(count);
-    for (size_t i = 0; i < count; ++i)
-      candidates[i] = CandidatesFor(result->index, result->names[i]);
-    result->answers.assign(count, DiskInterface::FileProbe());
-    result->answered.assign(count, 0);
-    auto measure = [&](size_t i, int dir_fd) {
-      if (!candidates[i].first) return;
-      result->answers[i] = Measure(dir_fd, job.dir, candidates[i]);
-      result->answered[i] = 1;
-    };
-    if (job.probe_fds.empty()) {
-      for (size_t i = 0; i < count; ++i) measure(i, job.dir_fd);
-    } else {
-      job.pool->ForEach(count, [&](size_t i, unsigned worker) {
-        measure(i, job.probe_fds[worker]);
-      });
-    }
   }
+  const size_t count = result->names.size();
+  std::vector<Candidates> candidates(count);
+  for (size_t i = 0; i < count; ++i)
+    candidates[i] = CandidatesFor(result->index, result->names[i]);
+  result->answers.assign(count, DiskInterface::FileProbe());
+  result->answered.assign(count, 0);
+  auto measure = [&](size_t i, int at) {
+    if (!candidates[i].first) return;
+    result->answers[i] = Measure(at, job.dir, candidates[i]);
+    result->answered[i] = 1;
+  };
+  // The files of a directory of a few hundred names are measured here
+  // alone, through the directory's own descriptor; a larger one's by the
+  // pool, each thread through a descriptor of its own.
+  constexpr off_t kWorthThreads = 16384;
+  struct stat st;
+  WorkerPool* pool = job.pool;
+  const bool large =
+      ::fstat(dir_fd, &st) == 0 && st.st_size >= kWorthThreads && count > 0;
+  if (large && !pool && job.may_make_pool) {
+    result->pool =
+        std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+    pool = result->pool.get();
+  }
+  if (!large || !pool) {
+    for (size_t i = 0; i < count; ++i) measure(i, dir_fd);
+    return;
+  }
+  const std::vector<UniqueFd> probe_fds =
+      DirectoryFds(job.dir, pool->Workers());
+  pool->ForEach(count, [&](size_t i, unsigned worker) {
+    measure(i, probe_fds[worker].get());
+  });
 }
 
 bool LookAheadWatch::Written(const std::string& name) const {
@@ -112,40 +142,23 @@ void LookAhead::Prepare(const std::string& board_dir,
   if (!resolver_.ResolveDir(mapped.substr(0, slash + 1), &dir) || dir.empty() ||
       resolver_.KeptIndexOf(dir) || (ready_ && ready_->watch.dir == dir))
     return;
-  // The files of a directory of a few hundred names are measured by the
-  // helper alone, through the directory's own descriptor; a larger one's
-  // by the pool, each thread through a descriptor of its own.
-  constexpr off_t kWorthThreads = 16384;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return;
   auto ahead = std::make_unique<Ahead>();
   LookAheadWatch& watch = ahead->watch;
   watch.dir = dir;
-  watch.dir_fd.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!watch.dir_fd.valid()) return;
   LookAheadJob job;
+  job.dir = dir;
   // The listing is taken by its name as written; one in another case gets
   // its directory read ahead only.
   if (names_of && !listing_name.empty() &&
       listing_name.find_first_of("\\/") == std::string::npos) {
-    // Opened as the scan opens it, without a word: the scan tells of a
-    // listing that is not read.
-    PinnedName listing;
-    PinName(watch.dir_fd.get(), listing_name, /*follow_as_kernel=*/true,
-            &listing);
-    if (listing.pin.valid() && S_ISREG(listing.st.st_mode))
-      watch.listing_fd.reset(OpenPinned(listing, O_RDONLY));
+    job.listing_name = listing_name;
+    job.names_of = names_of;
     watch.listing_name = listing_name;
-    if (watch.listing_fd.valid()) job.names_of = names_of;
-    if (watch.listing_fd.valid() && st.st_size >= kWorthThreads)
-      watch.probe_fds = DirectoryFds(dir, Pool().Workers());
   }
-  if (!background_) background_ = std::make_unique<BackgroundThread>();
-  job.dir = dir;
-  job.dir_fd = watch.dir_fd.get();
-  job.listing_fd = watch.listing_fd.get();
-  for (const UniqueFd& fd : watch.probe_fds) job.probe_fds.push_back(fd.get());
   job.pool = pool_.get();
+  for (UniqueFd& fd : to_close_) job.to_close.push_back(fd.release());
+  to_close_.clear();
+  if (!background_) background_ = std::make_unique<BackgroundThread>();
   running_ = std::move(ahead);
   // The hand-over: the job goes to the helper by value (and its few bytes
   // are freed there with it; nothing else is), and running_->result is the
@@ -162,15 +175,21 @@ void LookAhead::Finish() {
   // is the one place it is taken back.
   std::unique_ptr<Ahead> done = std::move(running_);
   LookAheadWatch& watch = done->watch;
-  // The directory's descriptor serves its lookups from now on.
-  if (!watch.stale) resolver_.KeepDirFd(watch.dir, &watch.dir_fd);
-  watch.dir_fd.reset();
-  watch.probe_fds.clear();
+  LookAheadResult& result = done->result;
+  if (result.pool && !pool_) pool_ = std::move(result.pool);
+  const bool opened = result.dir_fd.valid();
+  // The directory's descriptor serves its lookups from now on; the one it
+  // takes the place of is closed by the next job.
+  if (!watch.stale && opened)
+    resolver_.KeepDirFd(watch.dir, &result.dir_fd, &to_close_);
+  if (result.dir_fd.valid()) to_close_.push_back(std::move(result.dir_fd));
+  watch.listing_fd = std::move(result.listing_fd);
+  watch.listing_size = result.listing_size;
   ready_.reset();
-  if (watch.stale) return;
+  if (watch.stale || !opened) return;
   if (!resolver_.KeptIndexOf(watch.dir)) {
-    for (const std::string& name : watch.created) done->result.index.Add(name);
-    resolver_.KeepIndex(watch.dir, std::move(done->result.index));
+    for (const std::string& name : watch.created) result.index.Add(name);
+    resolver_.KeepIndex(watch.dir, std::move(result.index));
   }
   watch.created.clear();
   ready_ = std::move(done);
@@ -217,16 +236,15 @@ const std::vector<std::string>* LookAhead::TemporariesIn(
   return nullptr;
 }
 
-UniqueFd LookAhead::TakeListing(const std::string& dir,
-                                const std::string& name) {
+UniqueFd LookAhead::TakeListing(const std::string& dir, const std::string& name,
+                                int64_t* size) {
   FinishReading(dir);
   if (!ready_ || ready_->watch.dir != dir ||
       ready_->watch.listing_name != name || ready_->watch.wrote_since ||
       !ready_->watch.listing_fd.valid())
     return UniqueFd();
-  UniqueFd fd = std::move(ready_->watch.listing_fd);
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return UniqueFd();
-  return fd;
+  *size = ready_->watch.listing_size;
+  return std::move(ready_->watch.listing_fd);
 }
 
 bool LookAhead::HandOutAnswers(const std::string& dir,

@@ -54,6 +54,13 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                                            int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  // A hard link, made through a temporary name renamed over the backup,
+  // once the listing's replacement is started and known to rename: the
+  // replacement is kept for the CreateReplacement of the listing that
+  // follows.  Where link() fails (protected hard links, another file
+  // system, too many links, none at all) the caller copies.
+  int KeepListingAsBackup(const std::string& listing,
+                          const std::string& backup) override;
   void RemoveLeftovers(const std::string& dir,
                        const std::string& name) override;
   bool RefusesLink(const std::string& path) override;
@@ -155,6 +162,18 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   // located anew.
   const std::string* LocateForLookup(const std::string& path,
                                      std::string* located, std::string* name);
+
+  // A listing's replacement started by KeepListingAsBackup, handed out by
+  // the CreateReplacement of its path; any other replacement drops it.
+  struct StartedReplacement {
+    std::string path;
+    std::unique_ptr<OutputFile> file;
+  };
+  std::unique_ptr<StartedReplacement> started_;
+  // Starts the replacement of `path`: CreateReplacement without the
+  // notice.
+  std::unique_ptr<OutputFile> StartListingReplacement(const std::string& path,
+                                                      int* dos_error);
 
   // Declared before the look-ahead, which hands it what it reads ahead.
   CaseBlindResolver resolver_;

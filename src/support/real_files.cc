@@ -366,24 +366,14 @@ int RealInputFile::Size(int64_t* size) {
 }
 
 int RealInputFile::Read(char* buffer, size_t n, size_t* got) {
-  *got = 0;
-  while (*got < n) {
-    ssize_t r = ::read(fd_, buffer + *got, n - *got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      // A failing disk is a read error, not the write failure that
-      // DosErrorFromErrno gives for EIO.
-      return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
-    }
-    if (r == 0) break;  // end of file
-    *got += static_cast<size_t>(r);
-  }
-  return 0;
+  const int err = ReadAt(offset_, buffer, n, got);
+  offset_ += static_cast<int64_t>(*got);
+  return err;
 }
 
 int RealInputFile::Seek(int64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-    return DosErrorFromErrno(errno);
+  if (offset < 0) return DosErrorFromErrno(EINVAL);
+  offset_ = offset;
   return 0;
 }
 
@@ -394,10 +384,17 @@ int RealInputFile::ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) {
                         static_cast<off_t>(offset) + static_cast<off_t>(*got));
     if (r < 0) {
       if (errno == EINTR) continue;
+      // A failing disk is a read error, not the write failure that
+      // DosErrorFromErrno gives for EIO.
       return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
     }
     if (r == 0) break;  // end of file
     *got += static_cast<size_t>(r);
+    // A regular file reads short only at its end: where that is where the
+    // size said, it is not asked again.
+    if (*got < n && known_size_ >= 0 &&
+        offset + static_cast<int64_t>(*got) >= known_size_)
+      break;
   }
   return 0;
 }
@@ -617,6 +614,15 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
       std::move(fd), std::move(target_dir_fd), on_disk, temp, has_old,
       has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker,
       /*own_dir=*/true);
+}
+
+int LinkBeside(int dir_fd, const std::string& name, std::string* temp) {
+  for (int tries = 0; tries < 100; ++tries) {
+    *temp = TempPrefix(name) + RandomPart();
+    if (::linkat(dir_fd, name.c_str(), dir_fd, temp->c_str(), 0) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 bool LooksLikeTemporary(std::string_view entry) {

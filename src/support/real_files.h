@@ -101,13 +101,16 @@ class WriteTracker {
 // as done.
 int SyncDirectory(int dir_fd, const std::string& dir, WriteTracker* tracker);
 
-// A file open for reading.  A file that does not own its descriptor leaves
+// A file open for reading, read from its start with pread whatever the
+// descriptor's own position, so that a descriptor another reader went
+// through needs no seek.  A file that does not own its descriptor leaves
 // it open: the look-ahead's helper reads a listing whose descriptor the
-// main thread opened and closes.
+// scan reads after it.  `known_size`, the size an fstat gave just before
+// (-1: none), spares the read that would only hear the end.
 class RealInputFile : public InputFile {
  public:
-  explicit RealInputFile(int fd, bool owns_fd = true)
-      : owned_(owns_fd ? fd : -1), fd_(fd) {}
+  explicit RealInputFile(int fd, bool owns_fd = true, int64_t known_size = -1)
+      : owned_(owns_fd ? fd : -1), fd_(fd), known_size_(known_size) {}
 
   int Size(int64_t* size) override;
   int Read(char* buffer, size_t n, size_t* got) override;
@@ -120,6 +123,8 @@ class RealInputFile : public InputFile {
  private:
   UniqueFd owned_;  // the descriptor, when the file owns it
   int fd_;          // the descriptor read, owned or not; -1 once closed
+  int64_t known_size_;
+  int64_t offset_ = 0;  // where Read goes on
 };
 
 // What a file that is not a regular one is, for the notices.
@@ -159,6 +164,12 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
                                             const std::string& on_disk,
                                             WriteTracker* tracker,
                                             int* dos_error);
+
+// Gives the file `name` of the directory open as `dir_fd` a second name
+// there that nobody can foresee, one of a replacement of `name`'s
+// temporary names (so that a killed run's is removed as a leftover).  0
+// with the name in *temp, or the errno of the failed link.
+int LinkBeside(int dir_fd, const std::string& name, std::string* temp);
 
 // Whether a directory entry may be a replacement's temporary file (of any
 // target).

@@ -442,15 +442,25 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
             return true;
         return false;
       };
-      // The data, since the file was made.
+      // The data, since the file was made; a second name of a file that is
+      // on the disk already (a backup that is the old listing itself) has
+      // none to wait for.
       size_t made = 0;
-      for (size_t j = i; j-- > 0;)
-        if (calls[j].name == "openat" && !calls[j].paths.empty() &&
-            calls[j].paths.back() == from) {
+      bool linked = false;
+      for (size_t j = i; j-- > 0;) {
+        if (calls[j].paths.empty() || calls[j].paths.back() != from) continue;
+        if (calls[j].name == "openat") {
           made = j;
           break;
         }
-      EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+        if (calls[j].name.rfind("link", 0) == 0) {
+          linked = true;
+          break;
+        }
+      }
+      if (!linked) {
+        EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+      }
       EXPECT_TRUE(synced(ParentOf(to), i + 1, calls.size()))
           << "directory not synced after";
       // A listing's backup: its last open for writing before the listing
@@ -459,13 +469,24 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
       if (name.rfind("SFFILES.", 0) != 0) continue;
       const std::string backup = ParentOf(to) + "/SFFILES.BAK";
       size_t opened = calls.size();
-      for (size_t j = i; j-- > 0;)
-        if (calls[j].name == "openat" && calls[j].for_writing &&
-            !calls[j].paths.empty() && calls[j].paths.back() == backup) {
+      bool renamed_in = false;
+      for (size_t j = i; j-- > 0;) {
+        if (calls[j].paths.empty() || calls[j].paths.back() != backup) continue;
+        renamed_in = calls[j].name.rfind("rename", 0) == 0;
+        if (renamed_in || (calls[j].name == "openat" && calls[j].for_writing)) {
           opened = j;
           break;
         }
+      }
       if (opened == calls.size()) continue;  // no backup this run
+      // A second name of the old listing, renamed in: its name is on the
+      // disk before the listing is replaced.
+      if (renamed_in) {
+        EXPECT_TRUE(synced(ParentOf(to), opened + 1, i))
+            << "backup's name not on the disk";
+        ++new_backups;
+        continue;
+      }
       EXPECT_TRUE(synced(backup, opened, i)) << "backup not on the disk";
       if (calls[opened].made_anew) {
         EXPECT_TRUE(synced(ParentOf(to), opened, i))
