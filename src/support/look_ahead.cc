@@ -73,7 +73,21 @@ void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
   result->listing_fd.reset(OpenPinned(pinned, O_RDONLY));
   if (!result->listing_fd.valid()) return;
   result->listing_size = static_cast<int64_t>(pinned.st.st_size);
-  pinned = PinnedName();
+  // The listing's replacement may take this pin where the name is the file
+  // itself (a link is followed one by one there, beside what it names).
+  struct stat at_name;
+  if (!pinned.owned_dir.valid() &&
+      ::fstatat(dir_fd, job.listing_name.c_str(), &at_name,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      at_name.st_dev == pinned.st.st_dev &&
+      at_name.st_ino == pinned.st.st_ino) {
+    pinned.write_access =
+        ::faccessat(dir_fd, job.listing_name.c_str(), W_OK, AT_EACCESS) == 0
+            ? 0
+            : errno;
+    pinned.dir_copy.reset(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+    result->listing_pin = std::move(pinned);
+  }
   {
     // The descriptor is the scan's next: only this thread reads it now.
     RealInputFile listing(result->listing_fd.get(), /*owns_fd=*/false,
@@ -185,6 +199,7 @@ void LookAhead::Finish() {
   if (result.dir_fd.valid()) to_close_.push_back(std::move(result.dir_fd));
   watch.listing_fd = std::move(result.listing_fd);
   watch.listing_size = result.listing_size;
+  watch.listing_pin = std::move(result.listing_pin);
   ready_.reset();
   if (watch.stale || !opened) return;
   if (!resolver_.KeptIndexOf(watch.dir)) {
@@ -245,6 +260,19 @@ UniqueFd LookAhead::TakeListing(const std::string& dir, const std::string& name,
     return UniqueFd();
   *size = ready_->watch.listing_size;
   return std::move(ready_->watch.listing_fd);
+}
+
+bool LookAhead::TakeListingPin(const std::string& dir, const std::string& name,
+                               int dir_fd, PinnedName* pinned) {
+  FinishReading(dir);
+  if (!ready_ || ready_->watch.dir != dir ||
+      ready_->watch.listing_name != name || ready_->watch.wrote_since ||
+      !ready_->watch.listing_pin.pin.valid())
+    return false;
+  *pinned = std::move(ready_->watch.listing_pin);
+  pinned->dir_fd = dir_fd;
+  pinned->name = name;
+  return true;
 }
 
 bool LookAhead::HandOutAnswers(const std::string& dir,

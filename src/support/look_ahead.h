@@ -41,6 +41,7 @@
 #include "support/case_blind_resolver.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
+#include "support/pinned_name.h"
 #include "support/unique_fd.h"
 #include "support/worker_pool.h"
 
@@ -57,6 +58,9 @@ struct LookAheadResult {
   // then; none when it is not a regular file that could be opened.
   UniqueFd listing_fd;
   int64_t listing_size = -1;
+  // Where the name is the listing itself, no link: its pin, with what
+  // its replacement asks of it (pinned_name.h).
+  PinnedName listing_pin;
   // When the listing could be read, the names it gives and their answers,
   // in its order; answered[i] is 0 for a name left to the lookup itself.
   std::vector<std::string> names;
@@ -85,6 +89,7 @@ struct LookAheadWatch {
   // The listing's descriptor, taken from the result, and its size then.
   UniqueFd listing_fd;
   int64_t listing_size = -1;
+  PinnedName listing_pin;    // taken from the result, when it has one
   std::string listing_name;  // the name listing_fd was opened by
   // The names of the files the program wrote in `dir` since the hint,
   // whose answers are not handed out, and the names it created there,
@@ -146,6 +151,14 @@ class LookAhead : public DirectoryReadAhead {
   // listing was read ahead.
   UniqueFd TakeListing(const std::string& dir, const std::string& name,
                        int64_t* size);
+
+  // The listing `name` in `dir` as pinned for the helper, for its
+  // replacement, pinned once per area: false once anything was written in
+  // `dir`, or when the name is a link.  *pinned then names it in `dir_fd`.
+  bool TakeListingPin(const std::string& dir, const std::string& name,
+                      int dir_fd, PinnedName* pinned);
+  // A descriptor the main thread is done with, closed by the next job.
+  void CloseLater(UniqueFd fd) { to_close_.push_back(std::move(fd)); }
 
   // Hands out the answers worked out ahead for the names of the resolved
   // directory `dir`, each into (*results)[i]; the positions of the names

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +144,22 @@ bool RealDiskInterface::LocateFile(const std::string& path, std::string* dir,
   return true;
 }
 
+bool RealDiskInterface::LocateIndexed(const std::string& path, std::string* dir,
+                                      std::string* on_disk, int* dos_error) {
+  std::string name;
+  if (!resolver_.Locate(path, dir, &name, dos_error)) return false;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;  // a directory
+    return false;
+  }
+  NameIndex* index = resolver_.KeptIndexOf(*dir);
+  if (!index) return LocateFile(path, dir, on_disk, dos_error);
+  bool ambiguous = false;
+  const std::string_view indexed = index->Find(name, &ambiguous);
+  on_disk->assign(indexed.empty() ? std::string_view(name) : indexed);
+  return true;
+}
+
 const std::string* RealDiskInterface::LocateForLookup(const std::string& path,
                                                       std::string* located,
                                                       std::string* name) {
@@ -216,14 +233,21 @@ int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
   started_.reset();
   std::string dir, on_disk, backup_dir, backup_name;
   int dos_error = 0;
-  if (!LocateFile(listing, &dir, &on_disk, &dos_error) ||
-      !LocateFile(backup, &backup_dir, &backup_name, &dos_error))
+  if (!LocateIndexed(listing, &dir, &on_disk, &dos_error) ||
+      !LocateIndexed(backup, &backup_dir, &backup_name, &dos_error))
     return dos_error;
   if (backup_dir != dir) return dos::kAccessDenied;
   const int dir_fd = resolver_.DirFd(dir);
   if (dir_fd == AT_FDCWD) return dos::kAccessDenied;
+  // The pin the look-ahead made, where nothing was written here since.
   PinnedName target;
-  PinName(dir_fd, on_disk, /*follow_as_kernel=*/false, &target);
+  if (!look_ahead_.TakeListingPin(dir, on_disk, dir_fd, &target))
+    PinName(dir_fd, on_disk, /*follow_as_kernel=*/false, &target);
+  struct ClosePinLater {
+    LookAhead& look_ahead;
+    PinnedName& target;
+    ~ClosePinLater() { look_ahead.CloseLater(std::move(target.pin)); }
+  } close_pin_later{look_ahead_, target};
   // Only a plain file of one name, in the backup's directory, is linked: a
   // listing a link leads to is replaced beside itself, elsewhere.
   if (!target.pin.valid() || target.owned_dir.valid() ||
@@ -239,7 +263,7 @@ int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
   started_ = std::move(started);
   if (in_place) return dos::kAccessDenied;
   std::string temp;
-  if (LinkBeside(dir_fd, on_disk, &temp) != 0) return dos::kAccessDenied;
+  if (LinkBeside(dir_fd, on_disk, &temp, this) != 0) return dos::kAccessDenied;
   // The backup's old content may be what the rename just made in this
   // directory relies on (the CD-ROM areas' shared backup): that rename
   // goes to the disk first.  The rename over the backup's name replaces
@@ -716,6 +740,18 @@ void RealDiskInterface::SyncUnsyncedDirs() {
 
 int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
   return SyncIfKept(dir_fd, dir);
+}
+
+std::string RealDiskInterface::UnforeseeableLetters() {
+  if (random_used_ + kUnforeseeableBytes > sizeof(random_bytes_)) {
+    if (::getrandom(random_bytes_, sizeof(random_bytes_), 0) !=
+        static_cast<ssize_t>(sizeof(random_bytes_)))
+      return WriteTracker::UnforeseeableLetters();
+    random_used_ = 0;
+  }
+  std::string letters = LettersFrom(random_bytes_ + random_used_);
+  random_used_ += kUnforeseeableBytes;
+  return letters;
 }
 
 void RealDiskInterface::SyncNewNames() {

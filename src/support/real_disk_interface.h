@@ -125,6 +125,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   int BeforeRename(int dir_fd, const std::string& dir) override;
   int AfterRename(int dir_fd, const std::string& dir, bool own_dir) override;
   int BeforeEmptying(int dir_fd, const std::string& dir) override;
+  // Drawn from random bytes asked of the system many names at a time.
+  std::string UnforeseeableLetters() override;
 
   // The outcome of the wait handed to the helper, once it is known; 0
   // when none is outstanding.
@@ -156,6 +158,11 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   // drive that is not there, 5 for a path naming no file.
   bool LocateFile(const std::string& path, std::string* dir,
                   std::string* on_disk, int* dos_error);
+  // LocateFile from the directory's kept index alone, where it has one:
+  // the name the index gives, else the name as written, without asking
+  // the disk (for a name about to be pinned or replaced).
+  bool LocateIndexed(const std::string& path, std::string* dir,
+                     std::string* on_disk, int* dos_error);
   // The directory a lookup of `path` is made in (the one located last,
   // when it is that) and the name as written, for the measuring lookups;
   // null when the path cannot be located.  `located` holds a directory
@@ -192,6 +199,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
     bool directory_unsupported = false;
   };
   bool helper_threads_;
+  unsigned char random_bytes_[kUnforeseeableBytes * 64] = {};
+  size_t random_used_ = sizeof(random_bytes_);
   std::unique_ptr<BackgroundThread> syncer_;
   std::unique_ptr<PendingSync> pending_;
   // Host directories with names put in place whose sync is kept for later.

@@ -82,6 +82,9 @@ class WriteTracker {
     (void)dir;
     return 0;
   }
+  // Letters for a temporary name that no other program can foresee; these
+  // defaults are drawn from the system's random source each time.
+  virtual std::string UnforeseeableLetters();
   // After a rename into `dir`: the name is to be on the disk before
   // anything relies on it and before the run ends.  `own_dir` is false
   // for a directory a link led to, which is not `dir`.  0 or the errno.
@@ -93,6 +96,10 @@ class WriteTracker {
     return 0;
   }
 };
+
+// The random bytes a temporary name is made of, and its letters from them.
+constexpr size_t kUnforeseeableBytes = 6;
+std::string LettersFrom(const unsigned char* bytes);
 
 // Waits until the names in a directory are on the disk: the directory open
 // as `dir_fd` (any descriptor of it, O_PATH too), or with AT_FDCWD the host
@@ -169,7 +176,8 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
 // there that nobody can foresee, one of a replacement of `name`'s
 // temporary names (so that a killed run's is removed as a leftover).  0
 // with the name in *temp, or the errno of the failed link.
-int LinkBeside(int dir_fd, const std::string& name, std::string* temp);
+int LinkBeside(int dir_fd, const std::string& name, std::string* temp,
+               WriteTracker* tracker);
 
 // Whether a directory entry may be a replacement's temporary file (of any
 // target).

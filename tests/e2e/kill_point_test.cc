@@ -340,11 +340,30 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::vector<PathCall> calls;
   std::istringstream lines(trace);
   std::string line;
+  // A call another thread's interrupts is printed in two parts, joined
+  // here by the thread's number.
+  std::map<std::string, std::string> unfinished;
+  const std::string kUnfinished = " <unfinished ...>";
   while (std::getline(lines, line)) {
     // With -f each line begins with the process's number.
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      thread = line.substr(0, line.find(' '));
       line = line.substr(
           std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+    }
+    if (line.size() > kUnfinished.size() &&
+        line.compare(line.size() - kUnfinished.size(), kUnfinished.size(),
+                     kUnfinished) == 0) {
+      unfinished[thread] = line.substr(0, line.size() - kUnfinished.size());
+      continue;
+    }
+    if (line.rfind("<... ", 0) == 0) {
+      const size_t resumed = line.find("resumed>");
+      if (resumed == std::string::npos) continue;
+      line = unfinished[thread] + line.substr(resumed + 8);
+      unfinished.erase(thread);
+    }
     const size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])) ||
