@@ -2,9 +2,11 @@
 // file operations: no listing is ever lost or left half-written, and the
 // next run puts everything right.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
+#include "support/unique_fd.h"
 
 namespace vantrel {
 namespace {
@@ -518,6 +521,55 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
     // The figure for the record: the waits a run makes.
     std::cout << c.what << ": " << syncs << " fsync/fdatasync calls, "
               << renames << " renames\n";
+  }
+}
+
+// Each SFFILES.BAK after a run holds its listing as it was, and the bytes
+// are the same whether the backup is the old listing itself (a second name
+// of it, the new listing renamed over it) or a copy: a run in which every
+// link fails (strace makes linkat fail as another file system or protected
+// hard links do) leaves the board byte for byte as one in which they work.
+TEST(BackupLinkTest, SameBackupsLinkedOrCopied) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  BoardTree linked_tree;
+  for (const char* fails : {"", "EXDEV", "EPERM"}) {
+    SCOPED_TRACE(*fails ? fails : "links");
+    BuiltBoard board(KillBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    // The old listings are held open, so that no file the run makes takes
+    // one's inode number.
+    std::set<ino_t> old_listings;
+    std::vector<UniqueFd> held;
+    for (const auto& [path, bytes] : Listings(board.root())) {
+      held.emplace_back(::open((board.root() + "/" + path).c_str(), O_RDONLY));
+      struct stat st;
+      ASSERT_EQ(0, ::fstat(held.back().get(), &st));
+      old_listings.insert(st.st_ino);
+    }
+    std::vector<std::string> options = {"-f", "-o", "/dev/null"};
+    if (*fails)
+      options.insert(options.end(),
+                     {"-e", "trace=linkat", "-e",
+                      std::string("inject=linkat:error=") + fails});
+    ProgramOutput run = RunTraced(board, options);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    size_t backups = 0, linked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+      if (entry.path().filename() != "SFFILES.BAK") continue;
+      ++backups;
+      struct stat st;
+      ASSERT_EQ(0, ::stat(entry.path().c_str(), &st));
+      if (old_listings.count(st.st_ino)) ++linked;
+    }
+    EXPECT_GT(backups, 3u);
+    if (*fails) {
+      EXPECT_EQ(0u, linked);
+      EXPECT_EQ("", TreeDifferences(linked_tree, ComparableTree(board.root())));
+    } else {
+      EXPECT_EQ(backups, linked);
+      linked_tree = ComparableTree(board.root());
+    }
   }
 }
 
