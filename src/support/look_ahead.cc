@@ -194,12 +194,22 @@ void LookAhead::Finish() {
   const bool opened = result.dir_fd.valid();
   // The directory's descriptor serves its lookups from now on; the one it
   // takes the place of is closed by the next job.
-  if (!watch.stale && opened)
-    resolver_.KeepDirFd(watch.dir, &result.dir_fd, &to_close_);
-  if (result.dir_fd.valid()) to_close_.push_back(std::move(result.dir_fd));
+  if (!watch.stale && opened) {
+    std::vector<UniqueFd> dropped;
+    resolver_.KeepDirFd(watch.dir, &result.dir_fd, &dropped);
+    for (UniqueFd& fd : dropped) CloseLater(std::move(fd));
+  }
+  CloseLater(std::move(result.dir_fd));
   watch.listing_fd = std::move(result.listing_fd);
   watch.listing_size = result.listing_size;
   watch.listing_pin = std::move(result.listing_pin);
+  // What the area before did not take is closed on the helper too.
+  if (ready_) {
+    LookAheadWatch& before = ready_->watch;
+    for (UniqueFd* fd : {&before.listing_fd, &before.listing_pin.pin,
+                         &before.listing_pin.dir_copy})
+      CloseLater(std::move(*fd));
+  }
   ready_.reset();
   if (watch.stale || !opened) return;
   if (!resolver_.KeptIndexOf(watch.dir)) {
@@ -262,11 +272,19 @@ UniqueFd LookAhead::TakeListing(const std::string& dir, const std::string& name,
   return std::move(ready_->watch.listing_fd);
 }
 
+void LookAhead::CloseLater(UniqueFd fd) {
+  constexpr size_t kMostToClose = 16;
+  if (!fd.valid() || !helper_threads_) return;
+  if (to_close_.size() >= kMostToClose) to_close_.clear();
+  to_close_.push_back(std::move(fd));
+}
+
 bool LookAhead::TakeListingPin(const std::string& dir, const std::string& name,
                                int dir_fd, PinnedName* pinned) {
   FinishReading(dir);
+  // Only what the program wrote at the listing's own name matters here.
   if (!ready_ || ready_->watch.dir != dir ||
-      ready_->watch.listing_name != name || ready_->watch.wrote_since ||
+      ready_->watch.listing_name != name || ready_->watch.Written(name) ||
       !ready_->watch.listing_pin.pin.valid())
     return false;
   *pinned = std::move(ready_->watch.listing_pin);

@@ -153,12 +153,14 @@ class LookAhead : public DirectoryReadAhead {
                        int64_t* size);
 
   // The listing `name` in `dir` as pinned for the helper, for its
-  // replacement, pinned once per area: false once anything was written in
-  // `dir`, or when the name is a link.  *pinned then names it in `dir_fd`.
+  // replacement, pinned once per area: false once the program wrote at
+  // that name, or when the name is a link.  *pinned then names it in
+  // `dir_fd`.
   bool TakeListingPin(const std::string& dir, const std::string& name,
                       int dir_fd, PinnedName* pinned);
-  // A descriptor the main thread is done with, closed by the next job.
-  void CloseLater(UniqueFd fd) { to_close_.push_back(std::move(fd)); }
+  // A descriptor the main thread is done with, closed by the next job (at
+  // once without helpers, and a few at a time where no job comes).
+  void CloseLater(UniqueFd fd);
 
   // Hands out the answers worked out ahead for the names of the resolved
   // directory `dir`, each into (*results)[i]; the positions of the names

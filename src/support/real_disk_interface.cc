@@ -200,14 +200,19 @@ std::unique_ptr<OutputFile> RealDiskInterface::StartListingReplacement(
   // replaced, beside itself.
   const int dir_fd = resolver_.DirFd(dir);
   PinnedName target;
-  PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
-          &target);
+  if (dir_fd == AT_FDCWD ||
+      !look_ahead_.TakeListingPin(dir, on_disk, dir_fd, &target))
+    PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
+            &target);
   if (target.foreign_link) {
     Notice(NotFollowed(path, target.link_owner));
     *dos_error = dos::kFileNotFound;
     return nullptr;
   }
-  return StartReplacement(&target, dir, on_disk, this, dos_error);
+  std::unique_ptr<OutputFile> out =
+      StartReplacement(&target, dir, on_disk, this, dos_error);
+  look_ahead_.CloseLater(std::move(target.pin));
+  return out;
 }
 
 std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
