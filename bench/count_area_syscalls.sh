@@ -56,11 +56,12 @@ awk '
     }
     printf "from one area to the next: median %d, least %d, most %d\n",
       gaps[int(n / 2)], gaps[0], gaps[n - 1]
-    print "per area, from the first record on:"
     for (name in count)
       if (count[name] / areas >= 0.05)
-        printf "  %6.2f %s\n", count[name] / areas, name
-  }' "$main" | { head -n 4; sort -rn; }
+        printf "  %6.2f %s\n", count[name] / areas, name > names
+  }' names="$out/names" "$main"
+echo "per area by name, from the first record on:"
+sort -rn "$out/names"
 
 echo "one area in the middle:"
 awk -v want="$(grep -cE '^pread64\(.*, 256, [0-9]+\) += 256$' "$main")" '
