@@ -52,7 +52,8 @@ Result<int64_t> FileAreaCount(FileAreasFile& areas) {
 }
 
 Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
-                          FileAreaRecord* record) {
+                          FileAreaRecord* record, bool* past_end) {
+  if (past_end) *past_end = false;
   if (!areas.file || k < 0) return false;
   char bytes[kFileAreaRecordSize];
   size_t got = 0;
@@ -64,7 +65,10 @@ Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
       return Status::IoError(err, "seeking", areas.path);
     return false;
   }
-  if (got < sizeof(bytes)) return false;
+  if (got < sizeof(bytes)) {
+    if (past_end) *past_end = true;
+    return false;
+  }
   *record = DecodeFileAreaRecord(bytes);
   return true;
 }

@@ -42,9 +42,11 @@ Status OpenFileAreas(DiskInterface& disk, const std::string& path,
 Result<int64_t> FileAreaCount(FileAreasFile& areas);
 // Reads record k.  The value is false when the record cannot be read in
 // full (the caller chooses the message); a positioning that fails has no
-// message of its own and is a run-time I/O error.
+// message of its own and is a run-time I/O error.  With `past_end`, it is
+// set when the record is not read in full because the file ends before
+// its end, not for a failed read.
 Result<bool> ReadFileArea(FileAreasFile& areas, int64_t k,
-                          FileAreaRecord* record);
+                          FileAreaRecord* record, bool* past_end = nullptr);
 Status CloseFileAreas(FileAreasFile& areas);
 
 }  // namespace vantrel

@@ -57,12 +57,12 @@ namespace {
 
 // Lets the file layer read the directory and the listing of the next area
 // and measure its files while this area is worked on, when that area's
-// files will be looked up.  `count` is the number of records as last asked.
-// The next record, read here, is kept in `next` for the loop's next turn,
-// so that each record is read once.
-void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k, int64_t count,
+// files will be looked up.  The next record, read here, is kept in `next`
+// for the loop's next turn, so that each record is read once; where there
+// is none yet, the loop's next turn asks again.
+void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k,
                   std::optional<FileAreaRecord>* next) {
-  if (!ctx.settings().VerifyFiles || k + 1 >= count) return;
+  if (!ctx.settings().VerifyFiles) return;
   FileAreaRecord record;
   Result<bool> read = ReadFileArea(pass.areas, k + 1, &record);
   if (!read.ok() || !read.value) return;
@@ -197,7 +197,6 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   std::map<std::string, int> listing_uses;
   if (ctx.dry_run) listing_uses = ListingUses(ctx, *pass);
   int64_t k = 0;
-  int64_t known_count = 0;
   std::optional<FileAreaRecord> peeked;
   for (;;) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
@@ -206,16 +205,17 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
       record = *peeked;
       peeked.reset();
     } else {
-      Result<bool> read = ReadFileArea(pass->areas, k, &record);
+      // The areas are the whole records in the file as it is when each is
+      // reached: the loop ends at the first record that is not there in
+      // full, after at least one.
+      bool past_end = false;
+      Result<bool> read = ReadFileArea(pass->areas, k, &record, &past_end);
       if (!read.ok()) return read.status;
+      if (!read.value && k > 0 && past_end) break;
       if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
-      if (k == 0) {
-        Result<int64_t> count = FileAreaCount(pass->areas);
-        if (count.ok()) known_count = count.value;
-      }
     }
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
-    HintNextArea(ctx, *pass, k, known_count, &peeked);
+    HintNextArea(ctx, *pass, k, &peeked);
     const bool selected = AreaIsSelected(ctx.settings(), pass->area);
     pass->inFileLists = false;
     if (selected) {
@@ -245,10 +245,6 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
         --listing_uses[ListingKey(ctx, pass->area)] <= 0)
       ctx.disk.DoneWithListing(pass->area.listingDir, pass->area.listingName);
     ++k;
-    Result<int64_t> count = FileAreaCount(pass->areas);
-    if (!count.ok()) return count.status;
-    if (k == count.value) break;
-    known_count = count.value;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
   Status ended =

@@ -43,33 +43,67 @@ std::optional<int64_t> EntrySize(DiskInterface& disk, const AreaPlan& plan,
   return int64_t{0};
 }
 
-// The backup as written, kept as well while it is small enough (see
-// ListingCounts::backupBytes).  Only what reached the file is kept.
-class KeptBackup : public OutputFile {
+// The backup, held in memory while it is small enough (see
+// ListingCounts::backupBytes) and made on the disk at the end of the scan:
+// where its bytes are then the listing's own, the listing itself is kept
+// as the backup (DiskInterface::KeepListingAsBackup) and nothing is
+// copied.  A backup that grows past the limit is made at once, and what
+// follows is written on as it comes.
+class HeldBackup : public OutputFile {
  public:
-  KeptBackup(std::unique_ptr<OutputFile> file, std::string* kept, bool* held)
-      : file_(std::move(file)), kept_(kept), held_(held) {
+  HeldBackup(DiskInterface& disk, std::string path, std::string* held_bytes,
+             bool* held)
+      : disk_(disk), path_(std::move(path)), kept_(held_bytes), held_(held) {
     *held_ = true;
   }
   int Write(std::string_view bytes) override {
-    const int err = file_->Write(bytes);
-    if (err != 0 || !*held_) return err;
-    if (kept_->size() + bytes.size() > kHeldBackupBytes) {
+    if (!file_ && kept_->size() + bytes.size() <= kHeldBackupBytes) {
+      kept_->append(bytes);
+      return 0;
+    }
+    if (!file_) {
+      if (int err = Make()) return err;
+      // What was held reaches the file before these bytes; the rewrite
+      // reads the backup back from the disk.
       *held_ = false;
       std::string().swap(*kept_);
-    } else {
-      kept_->append(bytes);
     }
-    return 0;
+    return file_->Write(bytes);
   }
-  int Sync() override { return file_->Sync(); }
-  int Close() override { return file_->Close(); }
-  bool WritesInPlace() const override { return file_->WritesInPlace(); }
+  // The backup as a file, the bytes held written into it.  0 or the DOS
+  // error of the create (create_failed() then) or of the write.
+  int Make() {
+    if (file_) return 0;
+    int err = 0;
+    file_ = disk_.Create(path_, &err);
+    if (!file_) {
+      create_failed_ = true;
+      return err == 0 ? dos::kAccessDenied : err;
+    }
+    return kept_->empty() ? 0 : file_->Write(*kept_);
+  }
+  // Ends the backup: a second name of the listing at `listing_path` when
+  // the bytes held are the listing's exactly (`as_written`), otherwise
+  // the file made.
+  int Finish(const std::string& listing_path, bool as_written) {
+    if (!file_ && as_written &&
+        disk_.KeepListingAsBackup(listing_path, path_) == 0)
+      return 0;
+    if (int err = Make()) return err;
+    // The listing is replaced next: the backup must hold the old lines on
+    // the disk first, whatever happens to the machine meanwhile.
+    return file_->Sync();
+  }
+  int Close() override { return file_ ? file_->Close() : 0; }
+  bool create_failed() const { return create_failed_; }
 
  private:
+  DiskInterface& disk_;
+  std::string path_;
   std::unique_ptr<OutputFile> file_;
   std::string* kept_;
   bool* held_;
+  bool create_failed_ = false;
 };
 
 }  // namespace
@@ -97,18 +131,20 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
   counts->listingOpened = true;
 
   std::string backup_path = area.listingDir + "SFFILES.BAK";
-  std::unique_ptr<OutputFile> backup;
-  if (backed_up) {
-    backup = ctx.disk.Create(backup_path, &err);
-    if (!backup) {
-      listing->Close();
-      return Status::Fatal(ErrorKind::FileError,
-                           backup_path + " Cannot Create");
-    }
-    backup = std::make_unique<KeptBackup>(
-        std::move(backup), &counts->backupBytes, &counts->backupHeld);
-  }
+  std::unique_ptr<HeldBackup> backup;
+  if (backed_up)
+    backup = std::make_unique<HeldBackup>(
+        ctx.disk, backup_path, &counts->backupBytes, &counts->backupHeld);
   ListingWriter backup_writer(backup.get());
+  const Status cannot_create =
+      Status::Fatal(ErrorKind::FileError, backup_path + " Cannot Create");
+  auto writing_failed = [&]() {
+    if (backup->create_failed()) {
+      listing->Close();
+      return cannot_create;
+    }
+    return Status::IoError(backup_writer.error(), "writing", backup_path);
+  };
 
   // The reader's buffer is large; keep it off the stack.
   auto reader = std::make_unique<LineReader>(listing.get());
@@ -141,7 +177,7 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
       counts->byteOrderMark = reader->began_with_byte_order_mark();
       if (backup && counts->byteOrderMark &&
           backup_writer.Write(kByteOrderMark) != 0)
-        return Status::IoError(backup_writer.error(), "writing", backup_path);
+        return writing_failed();
     }
     first_batch = false;
     if (looks_up) {
@@ -164,24 +200,28 @@ Status ScanListing(RunContext& ctx, const CurrentArea& area,
         }
       }
       // The backup keeps every line exactly as read, however long.
-      if (backup && backup_writer.WriteLine(line) != 0)
-        return Status::IoError(backup_writer.error(), "writing", backup_path);
+      if (backup && backup_writer.WriteLine(line) != 0) return writing_failed();
     }
   }
   if (err != 0) {
     // What was read so far still reaches the backup.
-    if (backup) backup_writer.Flush();
+    if (backup) {
+      backup_writer.Flush();
+      if (backup->Make() != 0 && backup->create_failed()) {
+        listing->Close();
+        return cannot_create;
+      }
+    }
     return Status::IoError(err, "reading", path);
   }
   if (int close_err = listing->Close())
     return Status::IoError(close_err, "closing", path);
   if (backup) {
-    if (backup_writer.Flush() != 0)
-      return Status::IoError(backup_writer.error(), "writing", backup_path);
-    // The listing is replaced next: the backup must hold the old lines on
-    // the disk first, whatever happens to the machine meanwhile.
-    if (int sync_err = backup->Sync())
-      return Status::IoError(sync_err, "writing", backup_path);
+    if (backup_writer.Flush() != 0) return writing_failed();
+    if (int end_err = backup->Finish(path, reader->read_as_written())) {
+      if (backup->create_failed()) return cannot_create;
+      return Status::IoError(end_err, "writing", backup_path);
+    }
     if (int close_err = backup->Close())
       return Status::IoError(close_err, "closing", backup_path);
   }

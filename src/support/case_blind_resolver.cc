@@ -62,10 +62,14 @@ int CaseBlindResolver::DirFd(const std::string& dir) {
   return kept;
 }
 
-void CaseBlindResolver::KeepDirFd(const std::string& dir, UniqueFd* fd) {
+void CaseBlindResolver::KeepDirFd(const std::string& dir, UniqueFd* fd,
+                                  std::vector<UniqueFd>* dropped) {
   for (const auto& entry : dir_fds_)
     if (entry.first == dir) return;
-  if (dir_fds_.size() >= kKeptIndexes) dir_fds_.pop_back();
+  if (dir_fds_.size() >= kKeptIndexes) {
+    if (dropped) dropped->push_back(std::move(dir_fds_.back().second));
+    dir_fds_.pop_back();
+  }
   dir_fds_.emplace_front(dir, std::move(*fd));
 }
 

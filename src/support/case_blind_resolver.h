@@ -120,8 +120,10 @@ class CaseBlindResolver {
   // that cannot be opened (the lookup then takes the whole path).
   int DirFd(const std::string& dir);
   // Takes *fd, a descriptor of `dir`, to serve DirFd; leaves it when one
-  // is kept for `dir` already.
-  void KeepDirFd(const std::string& dir, UniqueFd* fd);
+  // is kept for `dir` already.  With `dropped`, the descriptor it no
+  // longer keeps to make room goes there instead of being closed.
+  void KeepDirFd(const std::string& dir, UniqueFd* fd,
+                 std::vector<UniqueFd>* dropped = nullptr);
 
   // The program created `name` in `dir`: a kept index learns it (one not
   // read yet will see the file when it is).

@@ -149,6 +149,23 @@ class DiskInterface {
   virtual std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                         int* dos_error) = 0;
 
+  // Gives the listing `listing` the second name `backup`, in its own
+  // directory, in place of whatever that name holds: the listing's
+  // backup, with no byte copied, for a listing whose backup would hold its
+  // bytes exactly.  Done only where the replacement of the listing that
+  // follows (CreateReplacement) takes the listing's place by a rename, so
+  // that the old file stays under the second name; the second name is on
+  // the disk before the listing is replaced.  0 when done; otherwise
+  // nonzero (a layer or file system without links, a listing written in
+  // place, a backup name that is not a file's) and nothing is changed: the
+  // caller writes the backup as a copy.
+  virtual int KeepListingAsBackup(const std::string& listing,
+                                  const std::string& backup) {
+    (void)listing;
+    (void)backup;
+    return 5;
+  }
+
   // The kinds of writing CheckWrite asks about.
   enum class WriteKind { kCreate, kAppend, kReplace };
   // What Create, OpenForAppend or CreateReplacement of `path` would meet

@@ -55,6 +55,10 @@ class ForwardingDisk : public DiskInterface {
   int SyncToDisk(const std::string& path) override {
     return inner_.SyncToDisk(path);
   }
+  int KeepListingAsBackup(const std::string& listing,
+                          const std::string& backup) override {
+    return inner_.KeepListingAsBackup(listing, backup);
+  }
   int KeepAlsoAs(const std::string& path, const std::string& kept) override {
     return inner_.KeepAlsoAs(path, kept);
   }

@@ -58,31 +58,75 @@ std::vector<UniqueFd> DirectoryFds(const std::string& dir, unsigned count) {
 }  // namespace
 
 void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
-  result->index = ReadIndexFrom(job.dir_fd, &result->temporaries);
-  if (job.listing_fd >= 0 && job.names_of) {
-    // The main thread opened the listing for this and closes it; only this
-    // thread reads it.
-    RealInputFile listing(job.listing_fd, /*owns_fd=*/false);
-    job.names_of(listing, kMostNamesAhead, &result->names);
-    const size_t count = result->names.size();
-    std::vector<Candidates> candidates(count);
-    for (size_t i = 0; i < count; ++i)
-      candidates[i] = CandidatesFor(result->index, result->names[i]);
-    result->answers.assign(count, DiskInterface::FileProbe());
-    result->answered.assign(count, 0);
-    auto measure = [&](size_t i, int dir_fd) {
-      if (!candidates[i].first) return;
-      result->answers[i] = Measure(dir_fd, job.dir, candidates[i]);
-      result->answered[i] = 1;
-    };
-    if (job.probe_fds.empty()) {
-      for (size_t i = 0; i < count; ++i) measure(i, job.dir_fd);
-    } else {
-      job.pool->ForEach(count, [&](size_t i, unsigned worker) {
-        measure(i, job.probe_fds[worker]);
-      });
-    }
+  for (int fd : job.to_close) ::close(fd);
+  result->dir_fd.reset(
+      ::open(job.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!result->dir_fd.valid()) return;
+  const int dir_fd = result->dir_fd.get();
+  result->index = ReadIndexFrom(dir_fd, &result->temporaries);
+  if (job.listing_name.empty() || !job.names_of) return;
+  // Opened as the scan opens it, without a word: the scan tells of a
+  // listing that is not read.
+  PinnedName pinned;
+  PinName(dir_fd, job.listing_name, /*follow_as_kernel=*/true, &pinned);
+  if (!pinned.pin.valid() || !S_ISREG(pinned.st.st_mode)) return;
+  result->listing_fd.reset(OpenPinned(pinned, O_RDONLY));
+  if (!result->listing_fd.valid()) return;
+  result->listing_size = static_cast<int64_t>(pinned.st.st_size);
+  // The listing's replacement may take this pin where the name is the file
+  // itself (a link is followed one by one there, beside what it names).
+  struct stat at_name;
+  if (!pinned.owned_dir.valid() &&
+      ::fstatat(dir_fd, job.listing_name.c_str(), &at_name,
+                AT_SYMLINK_NOFOLLOW) == 0 &&
+      at_name.st_dev == pinned.st.st_dev &&
+      at_name.st_ino == pinned.st.st_ino) {
+    pinned.write_access =
+        ::faccessat(dir_fd, job.listing_name.c_str(), W_OK, AT_EACCESS) == 0
+            ? 0
+            : errno;
+    pinned.dir_copy.reset(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+    result->listing_pin = std::move(pinned);
   }
+  {
+    // The descriptor is the scan's next: only this thread reads it now.
+    RealInputFile listing(result->listing_fd.get(), /*owns_fd=*/false,
+                          result->listing_size);
+    job.names_of(listing, kMostNamesAhead, &result->names);
+  }
+  const size_t count = result->names.size();
+  std::vector<Candidates> candidates(count);
+  for (size_t i = 0; i < count; ++i)
+    candidates[i] = CandidatesFor(result->index, result->names[i]);
+  result->answers.assign(count, DiskInterface::FileProbe());
+  result->answered.assign(count, 0);
+  auto measure = [&](size_t i, int at) {
+    if (!candidates[i].first) return;
+    result->answers[i] = Measure(at, job.dir, candidates[i]);
+    result->answered[i] = 1;
+  };
+  // The files of a directory of a few hundred names are measured here
+  // alone, through the directory's own descriptor; a larger one's by the
+  // pool, each thread through a descriptor of its own.
+  constexpr off_t kWorthThreads = 16384;
+  struct stat st;
+  WorkerPool* pool = job.pool;
+  const bool large =
+      ::fstat(dir_fd, &st) == 0 && st.st_size >= kWorthThreads && count > 0;
+  if (large && !pool && job.may_make_pool) {
+    result->pool =
+        std::make_unique<WorkerPool>(WorkerPool::HelpersForThisMachine());
+    pool = result->pool.get();
+  }
+  if (!large || !pool) {
+    for (size_t i = 0; i < count; ++i) measure(i, dir_fd);
+    return;
+  }
+  const std::vector<UniqueFd> probe_fds =
+      DirectoryFds(job.dir, pool->Workers());
+  pool->ForEach(count, [&](size_t i, unsigned worker) {
+    measure(i, probe_fds[worker].get());
+  });
 }
 
 bool LookAheadWatch::Written(const std::string& name) const {
@@ -110,40 +154,23 @@ void LookAhead::Prepare(const std::string& board_dir,
   if (!resolver_.ResolveDir(mapped, &dir) || dir.empty() ||
       resolver_.KeptIndexOf(dir) || (ready_ && ready_->watch.dir == dir))
     return;
-  // The files of a directory of a few hundred names are measured by the
-  // helper alone, through the directory's own descriptor; a larger one's
-  // by the pool, each thread through a descriptor of its own.
-  constexpr off_t kWorthThreads = 16384;
-  struct stat st;
-  if (::stat(dir.c_str(), &st) != 0) return;
   auto ahead = std::make_unique<Ahead>();
   LookAheadWatch& watch = ahead->watch;
   watch.dir = dir;
-  watch.dir_fd.reset(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!watch.dir_fd.valid()) return;
   LookAheadJob job;
+  job.dir = dir;
   // The listing is taken by its name as written; one in another case gets
   // its directory read ahead only.
   if (names_of && !listing_name.empty() &&
       listing_name.find_first_of("\\/") == std::string::npos) {
-    // Opened as the scan opens it, without a word: the scan tells of a
-    // listing that is not read.
-    PinnedName listing;
-    PinName(watch.dir_fd.get(), listing_name, /*follow_as_kernel=*/true,
-            &listing);
-    if (listing.pin.valid() && S_ISREG(listing.st.st_mode))
-      watch.listing_fd.reset(OpenPinned(listing, O_RDONLY));
+    job.listing_name = listing_name;
+    job.names_of = names_of;
     watch.listing_name = listing_name;
-    if (watch.listing_fd.valid()) job.names_of = names_of;
-    if (watch.listing_fd.valid() && st.st_size >= kWorthThreads)
-      watch.probe_fds = DirectoryFds(dir, Pool().Workers());
   }
-  if (!background_) background_ = std::make_unique<BackgroundThread>();
-  job.dir = dir;
-  job.dir_fd = watch.dir_fd.get();
-  job.listing_fd = watch.listing_fd.get();
-  for (const UniqueFd& fd : watch.probe_fds) job.probe_fds.push_back(fd.get());
   job.pool = pool_.get();
+  for (UniqueFd& fd : to_close_) job.to_close.push_back(fd.release());
+  to_close_.clear();
+  if (!background_) background_ = std::make_unique<BackgroundThread>();
   running_ = std::move(ahead);
   // The hand-over: the job goes to the helper by value (and its few bytes
   // are freed there with it; nothing else is), and running_->result is the
@@ -160,15 +187,32 @@ void LookAhead::Finish() {
   // is the one place it is taken back.
   std::unique_ptr<Ahead> done = std::move(running_);
   LookAheadWatch& watch = done->watch;
-  // The directory's descriptor serves its lookups from now on.
-  if (!watch.stale) resolver_.KeepDirFd(watch.dir, &watch.dir_fd);
-  watch.dir_fd.reset();
-  watch.probe_fds.clear();
+  LookAheadResult& result = done->result;
+  if (result.pool && !pool_) pool_ = std::move(result.pool);
+  const bool opened = result.dir_fd.valid();
+  // The directory's descriptor serves its lookups from now on; the one it
+  // takes the place of is closed by the next job.
+  if (!watch.stale && opened) {
+    std::vector<UniqueFd> dropped;
+    resolver_.KeepDirFd(watch.dir, &result.dir_fd, &dropped);
+    for (UniqueFd& fd : dropped) CloseLater(std::move(fd));
+  }
+  CloseLater(std::move(result.dir_fd));
+  watch.listing_fd = std::move(result.listing_fd);
+  watch.listing_size = result.listing_size;
+  watch.listing_pin = std::move(result.listing_pin);
+  // What the area before did not take is closed on the helper too.
+  if (ready_) {
+    LookAheadWatch& before = ready_->watch;
+    for (UniqueFd* fd : {&before.listing_fd, &before.listing_pin.pin,
+                         &before.listing_pin.dir_copy})
+      CloseLater(std::move(*fd));
+  }
   ready_.reset();
-  if (watch.stale) return;
+  if (watch.stale || !opened) return;
   if (!resolver_.KeptIndexOf(watch.dir)) {
-    for (const std::string& name : watch.created) done->result.index.Add(name);
-    resolver_.KeepIndex(watch.dir, std::move(done->result.index));
+    for (const std::string& name : watch.created) result.index.Add(name);
+    resolver_.KeepIndex(watch.dir, std::move(result.index));
   }
   watch.created.clear();
   ready_ = std::move(done);
@@ -215,16 +259,36 @@ const std::vector<std::string>* LookAhead::TemporariesIn(
   return nullptr;
 }
 
-UniqueFd LookAhead::TakeListing(const std::string& dir,
-                                const std::string& name) {
+UniqueFd LookAhead::TakeListing(const std::string& dir, const std::string& name,
+                                int64_t* size) {
   FinishReading(dir);
   if (!ready_ || ready_->watch.dir != dir ||
       ready_->watch.listing_name != name || ready_->watch.wrote_since ||
       !ready_->watch.listing_fd.valid())
     return UniqueFd();
-  UniqueFd fd = std::move(ready_->watch.listing_fd);
-  if (::lseek(fd.get(), 0, SEEK_SET) != 0) return UniqueFd();
-  return fd;
+  *size = ready_->watch.listing_size;
+  return std::move(ready_->watch.listing_fd);
+}
+
+void LookAhead::CloseLater(UniqueFd fd) {
+  constexpr size_t kMostToClose = 16;
+  if (!fd.valid() || !helper_threads_) return;
+  if (to_close_.size() >= kMostToClose) to_close_.clear();
+  to_close_.push_back(std::move(fd));
+}
+
+bool LookAhead::TakeListingPin(const std::string& dir, const std::string& name,
+                               int dir_fd, PinnedName* pinned) {
+  FinishReading(dir);
+  // Only what the program wrote at the listing's own name matters here.
+  if (!ready_ || ready_->watch.dir != dir ||
+      ready_->watch.listing_name != name || ready_->watch.Written(name) ||
+      !ready_->watch.listing_pin.pin.valid())
+    return false;
+  *pinned = std::move(ready_->watch.listing_pin);
+  pinned->dir_fd = dir_fd;
+  pinned->name = name;
+  return true;
 }
 
 bool LookAhead::HandOutAnswers(const std::string& dir,

@@ -14,18 +14,21 @@
 //
 // The threads' shares are three types, handed over at two points only:
 //  - LookAheadJob, what the main thread hands the helper when it starts
-//    it: the directory, descriptors the main thread opened and will close,
-//    and the listing's callback, a plain function;
-//  - LookAheadResult, what the helper fills; the main thread takes it back
-//    after waiting for the helper (LookAhead::Finish), and not before;
-//  - LookAheadWatch, what the main thread keeps alone: the job's
-//    descriptors, and what the program wrote in the directory since the
-//    hint.
-// Directories and listings are opened and closed on the main thread, so
-// that the run's opens and closes keep their order; the helpers only read.
-// What the helper built is freed on the main thread once it is done with
-// it: even a directory of 300,000 names is given back in about 2 ms, far
-// less than its lookups take.
+//    it: the directory's path, the listing's name and its callback (a
+//    plain function), and descriptors the main thread is done with, for
+//    the helper to close;
+//  - LookAheadResult, what the helper fills, the descriptors it opened
+//    included; the main thread takes it back after waiting for the helper
+//    (LookAhead::Finish), and not before;
+//  - LookAheadWatch, what the main thread keeps alone: the descriptors
+//    taken from the result, and what the program wrote in the directory
+//    since the hint.
+// The directory and the listing are opened on the helper (the listing
+// pinned first, as every file the layer reads), and the descriptors the
+// main thread lets go of are closed there, so that the main thread's own
+// calls per area are the area's work.  What the helper built is freed on
+// the main thread once it is done with it: even a directory of 300,000
+// names is given back in about 2 ms, far less than its lookups take.
 #ifndef VANTREL_SUPPORT_LOOK_AHEAD_H_
 #define VANTREL_SUPPORT_LOOK_AHEAD_H_
 
@@ -38,6 +41,7 @@
 #include "support/case_blind_resolver.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
+#include "support/pinned_name.h"
 #include "support/unique_fd.h"
 #include "support/worker_pool.h"
 
@@ -45,35 +49,48 @@ namespace vantrel {
 
 // What the helper fills in for one directory.
 struct LookAheadResult {
+  // The directory, opened by the helper; none: it could not be opened,
+  // and nothing else was worked out.
+  UniqueFd dir_fd;
   NameIndex index;
   std::vector<std::string> temporaries;  // as ReadIndexFrom found them
+  // The listing, pinned and opened by the helper for reading, and its size
+  // then; none when it is not a regular file that could be opened.
+  UniqueFd listing_fd;
+  int64_t listing_size = -1;
+  // Where the name is the listing itself, no link: its pin, with what
+  // its replacement asks of it (pinned_name.h).
+  PinnedName listing_pin;
   // When the listing could be read, the names it gives and their answers,
   // in its order; answered[i] is 0 for a name left to the lookup itself.
   std::vector<std::string> names;
   std::vector<DiskInterface::FileProbe> answers;
   std::vector<char> answered;
+  // The pool the helper made for a large directory when the job had none.
+  std::unique_ptr<WorkerPool> pool;
 };
 
-// What the main thread hands the helper for one directory.  The
-// descriptors stay the main thread's: it opened them and closes them once
-// the helper is done.
+// What the main thread hands the helper for one directory.
 struct LookAheadJob {
-  std::string dir;             // resolved host directory
-  int dir_fd = -1;             // read with getdents64
-  int listing_fd = -1;         // -1: the directory alone
-  std::vector<int> probe_fds;  // one per worker of the pool; none: alone
+  std::string dir;           // resolved host directory
+  std::string listing_name;  // empty: the directory alone
   DiskInterface::ListingNames names_of = nullptr;
+  // The pool for a large directory; null: the helper makes one if need be
+  // (or, without `may_make_pool`, measures alone).
   WorkerPool* pool = nullptr;
+  bool may_make_pool = true;
+  // Descriptors the main thread let go of, for the helper to close.
+  std::vector<int> to_close;
 };
 
 // What the main thread keeps about a directory worked out ahead.
 struct LookAheadWatch {
   std::string dir;
-  // The job's descriptors.
-  UniqueFd dir_fd;
+  // The listing's descriptor, taken from the result, and its size then.
   UniqueFd listing_fd;
+  int64_t listing_size = -1;
+  PinnedName listing_pin;    // taken from the result, when it has one
   std::string listing_name;  // the name listing_fd was opened by
-  std::vector<UniqueFd> probe_fds;
   // The names of the files the program wrote in `dir` since the hint,
   // whose answers are not handed out, and the names it created there,
   // which the index learns.
@@ -85,8 +102,9 @@ struct LookAheadWatch {
   bool Written(const std::string& name) const;
 };
 
-// The helper's part: reads the directory and the listing, and measures the
-// files the listing names, side by side on the pool.
+// The helper's part: closes what it is handed to close, opens and reads
+// the directory and the listing, and measures the files the listing
+// names, side by side on the pool for a large directory.
 void WorkAhead(const LookAheadJob& job, LookAheadResult* result);
 
 class LookAhead : public DirectoryReadAhead {
@@ -127,10 +145,22 @@ class LookAhead : public DirectoryReadAhead {
   // as read ahead; null when it was not.
   const std::vector<std::string>* TemporariesIn(const std::string& dir);
 
-  // The listing `name` in `dir` as opened for the helper, at its start,
-  // for the scan to read: it is opened once per area.  None once anything
-  // was written in `dir`, or when another listing was read ahead.
-  UniqueFd TakeListing(const std::string& dir, const std::string& name);
+  // The listing `name` in `dir` as opened for the helper, for the scan to
+  // read from its start (*size: its size then): it is opened once per
+  // area.  None once anything was written in `dir`, or when another
+  // listing was read ahead.
+  UniqueFd TakeListing(const std::string& dir, const std::string& name,
+                       int64_t* size);
+
+  // The listing `name` in `dir` as pinned for the helper, for its
+  // replacement, pinned once per area: false once the program wrote at
+  // that name, or when the name is a link.  *pinned then names it in
+  // `dir_fd`.
+  bool TakeListingPin(const std::string& dir, const std::string& name,
+                      int dir_fd, PinnedName* pinned);
+  // A descriptor the main thread is done with, closed by the next job (at
+  // once without helpers, and a few at a time where no job comes).
+  void CloseLater(UniqueFd fd);
 
   // Hands out the answers worked out ahead for the names of the resolved
   // directory `dir`, each into (*results)[i]; the positions of the names
@@ -166,6 +196,8 @@ class LookAhead : public DirectoryReadAhead {
   std::vector<UniqueFd> probe_fds_;
   std::unique_ptr<Ahead> running_;  // being worked out on the helper
   std::unique_ptr<Ahead> ready_;    // worked out; answers its directory
+  // Descriptors let go of, closed by the next job on the helper.
+  std::vector<UniqueFd> to_close_;
   // Declared after the pool, which its jobs use: it ends first.
   std::unique_ptr<BackgroundThread> background_;
 };

@@ -30,6 +30,12 @@ struct PinnedName {
   int error = 0;              // errno of the failed lookup
   bool foreign_link = false;  // a link the run does not follow
   uid_t link_owner = 0;
+  // What was found out about the pinned file ahead of need (look_ahead.h):
+  // whether the running user may write it (faccessat's answer: 0 or its
+  // errno; -1 when not asked), and a descriptor of its directory for
+  // whoever keeps one.
+  int write_access = -1;
+  UniqueFd dir_copy;
 };
 
 // Looks `name` (a name, or a path relative to `dir_fd`) up in `dir_fd`.

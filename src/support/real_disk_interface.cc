@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,6 +41,7 @@ RealDiskInterface::RealDiskInterface(DriveMap drives, bool helper_threads)
 }
 
 RealDiskInterface::~RealDiskInterface() {
+  started_.reset();
   SyncNewNames();
   // The helper is waited for before the resolver it hands to goes.
   look_ahead_.ForgetDirectories();
@@ -62,10 +64,11 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
   // A listing read ahead is read through the descriptor the helper had; a
   // name in plain capitals is the one the index gives when it is there.
   if (InPlainCapitals(name)) {
-    UniqueFd ahead = look_ahead_.TakeListing(dir, name);
+    int64_t size = -1;
+    UniqueFd ahead = look_ahead_.TakeListing(dir, name, &size);
     if (ahead.valid()) {
       *dos_error = 0;
-      return std::make_unique<RealInputFile>(ahead.release());
+      return std::make_unique<RealInputFile>(ahead.release(), true, size);
     }
   }
   const int dir_fd = resolver_.DirFd(dir);
@@ -113,7 +116,8 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
     return nullptr;
   }
   *dos_error = 0;
-  return std::make_unique<RealInputFile>(fd);
+  return std::make_unique<RealInputFile>(fd, true,
+                                         static_cast<int64_t>(r.st.st_size));
 }
 
 // Opens `path` for writing (see OpenOutputFile).  An existing file of
@@ -137,6 +141,22 @@ bool RealDiskInterface::LocateFile(const std::string& path, std::string* dir,
   }
   struct stat st;
   if (!resolver_.FindEntry(*dir, name, false, on_disk, &st)) *on_disk = name;
+  return true;
+}
+
+bool RealDiskInterface::LocateIndexed(const std::string& path, std::string* dir,
+                                      std::string* on_disk, int* dos_error) {
+  std::string name;
+  if (!resolver_.Locate(path, dir, &name, dos_error)) return false;
+  if (name.empty()) {
+    *dos_error = dos::kAccessDenied;  // a directory
+    return false;
+  }
+  NameIndex* index = resolver_.KeptIndexOf(*dir);
+  if (!index) return LocateFile(path, dir, on_disk, dos_error);
+  bool ambiguous = false;
+  const std::string_view indexed = index->Find(name, &ambiguous);
+  on_disk->assign(indexed.empty() ? std::string_view(name) : indexed);
   return true;
 }
 
@@ -172,7 +192,7 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateBeside(
   return StartFileBeside(resolver_.DirFd(dir), dir, on_disk, this, dos_error);
 }
 
-std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
+std::unique_ptr<OutputFile> RealDiskInterface::StartListingReplacement(
     const std::string& path, int* dos_error) {
   std::string dir, on_disk;
   if (!LocateFile(path, &dir, &on_disk, dos_error)) return nullptr;
@@ -180,8 +200,10 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   // replaced, beside itself.
   const int dir_fd = resolver_.DirFd(dir);
   PinnedName target;
-  PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
-          &target);
+  if (dir_fd == AT_FDCWD ||
+      !look_ahead_.TakeListingPin(dir, on_disk, dir_fd, &target))
+    PinName(dir_fd, NameFrom(dir_fd, dir, on_disk), /*follow_as_kernel=*/false,
+            &target);
   if (target.foreign_link) {
     Notice(NotFollowed(path, target.link_owner));
     *dos_error = dos::kFileNotFound;
@@ -189,6 +211,19 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
   }
   std::unique_ptr<OutputFile> out =
       StartReplacement(&target, dir, on_disk, this, dos_error);
+  look_ahead_.CloseLater(std::move(target.pin));
+  return out;
+}
+
+std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
+    const std::string& path, int* dos_error) {
+  std::unique_ptr<OutputFile> out;
+  if (started_ && started_->path == path) {
+    out = std::move(started_->file);
+    *dos_error = 0;
+  }
+  started_.reset();
+  if (!out) out = StartListingReplacement(path, dos_error);
   if (out && out->WritesInPlace() && !told_in_place_) {
     told_in_place_ = true;
     Notice(path + " is written in place to keep its owner and group, "
@@ -196,6 +231,61 @@ std::unique_ptr<OutputFile> RealDiskInterface::CreateReplacement(
                   "such listing of this run)");
   }
   return out;
+}
+
+int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
+                                           const std::string& backup) {
+  started_.reset();
+  std::string dir, on_disk, backup_dir, backup_name;
+  int dos_error = 0;
+  if (!LocateIndexed(listing, &dir, &on_disk, &dos_error) ||
+      !LocateIndexed(backup, &backup_dir, &backup_name, &dos_error))
+    return dos_error;
+  if (backup_dir != dir) return dos::kAccessDenied;
+  const int dir_fd = resolver_.DirFd(dir);
+  if (dir_fd == AT_FDCWD) return dos::kAccessDenied;
+  // The pin the look-ahead made, where nothing was written here since.
+  PinnedName target;
+  if (!look_ahead_.TakeListingPin(dir, on_disk, dir_fd, &target))
+    PinName(dir_fd, on_disk, /*follow_as_kernel=*/false, &target);
+  struct ClosePinLater {
+    LookAhead& look_ahead;
+    PinnedName& target;
+    ~ClosePinLater() { look_ahead.CloseLater(std::move(target.pin)); }
+  } close_pin_later{look_ahead_, target};
+  // Only a plain file of one name, in the backup's directory, is linked: a
+  // listing a link leads to is replaced beside itself, elsewhere.
+  if (!target.pin.valid() || target.owned_dir.valid() ||
+      !S_ISREG(target.st.st_mode) || target.st.st_nlink != 1)
+    return dos::kAccessDenied;
+  auto started = std::make_unique<StartedReplacement>();
+  started->path = listing;
+  started->file = StartReplacement(&target, dir, on_disk, this, &dos_error);
+  if (!started->file) return dos_error;
+  // The new content goes into the old file itself: a second name of it
+  // would change with it.  The replacement is kept either way.
+  const bool in_place = started->file->WritesInPlace();
+  started_ = std::move(started);
+  if (in_place) return dos::kAccessDenied;
+  std::string temp;
+  if (LinkBeside(dir_fd, on_disk, &temp, this) != 0) return dos::kAccessDenied;
+  // The backup's old content may be what the rename just made in this
+  // directory relies on (the CD-ROM areas' shared backup): that rename
+  // goes to the disk first.  The rename over the backup's name replaces
+  // whatever is there, a link included, never what it points to.
+  int err = BeforeEmptying(dir_fd, dir);
+  if (err == 0 &&
+      ::renameat(dir_fd, temp.c_str(), dir_fd, backup_name.c_str()) != 0)
+    err = errno;
+  if (err != 0) {
+    (void)RemoveAt(dir_fd, temp);
+    return DosErrorFromErrno(err);
+  }
+  NoteCreated(dir, backup_name);
+  // No data to wait for, the file's is on the disk from before: only the
+  // new name, before the listing's rename relies on it.
+  (void)SyncBeforeRenames(dir, UniqueFd(), UniqueFd());
+  return 0;
 }
 
 namespace {
@@ -573,13 +663,26 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   pending_->dir = dir;
   PendingSync* job = pending_.get();
   auto sync = [job] {
-    for (;;) {
+    // The descriptors are the job's: closed here once waited for.
+    struct CloseAfter {
+      PendingSync* job;
+      ~CloseAfter() {
+        job->data.reset();
+        job->new_name_dir.reset();
+      }
+    } close_after{job};
+    while (job->data.valid()) {
       if (::fdatasync(job->data.get()) == 0) break;
       if (errno == EINTR) continue;
       job->error = errno;
       return;
     }
-    if (!job->new_name_dir.valid()) return;
+    // A new name without data (a second name of a file on the disk) is
+    // synced through its directory's path.
+    const int dir_fd = job->new_name_dir.valid() ? job->new_name_dir.get()
+                       : job->data.valid()       ? -1
+                                                 : AT_FDCWD;
+    if (dir_fd == -1) return;
     // Told on the main thread, which owns the notice stream.
     struct Quiet : WriteTracker {
       void WroteIn(const std::string&, const std::string&) override {}
@@ -590,7 +693,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
       }
       bool unsupported = false;
     } quiet;
-    job->error = SyncDirectory(job->new_name_dir.get(), job->dir, &quiet);
+    job->error = SyncDirectory(dir_fd, job->dir, &quiet);
     job->directory_unsupported = quiet.unsupported;
   };
   if (!helper_threads_) {
@@ -641,6 +744,18 @@ void RealDiskInterface::SyncUnsyncedDirs() {
 
 int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
   return SyncIfKept(dir_fd, dir);
+}
+
+std::string RealDiskInterface::UnforeseeableLetters() {
+  if (random_used_ + kUnforeseeableBytes > sizeof(random_bytes_)) {
+    if (::getrandom(random_bytes_, sizeof(random_bytes_), 0) !=
+        static_cast<ssize_t>(sizeof(random_bytes_)))
+      return WriteTracker::UnforeseeableLetters();
+    random_used_ = 0;
+  }
+  std::string letters = LettersFrom(random_bytes_ + random_used_);
+  random_used_ += kUnforeseeableBytes;
+  return letters;
 }
 
 void RealDiskInterface::SyncNewNames() {

@@ -54,6 +54,13 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
                                            int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
+  // A hard link, made through a temporary name renamed over the backup,
+  // once the listing's replacement is started and known to rename: the
+  // replacement is kept for the CreateReplacement of the listing that
+  // follows.  Where link() fails (protected hard links, another file
+  // system, too many links, none at all) the caller copies.
+  int KeepListingAsBackup(const std::string& listing,
+                          const std::string& backup) override;
   void RemoveLeftovers(const std::string& dir,
                        const std::string& name) override;
   bool RefusesLink(const std::string& path) override;
@@ -118,6 +125,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   int BeforeRename(int dir_fd, const std::string& dir) override;
   int AfterRename(int dir_fd, const std::string& dir, bool own_dir) override;
   int BeforeEmptying(int dir_fd, const std::string& dir) override;
+  // Drawn from random bytes asked of the system many names at a time.
+  std::string UnforeseeableLetters() override;
 
   // The outcome of the wait handed to the helper, once it is known; 0
   // when none is outstanding.
@@ -149,12 +158,29 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   // drive that is not there, 5 for a path naming no file.
   bool LocateFile(const std::string& path, std::string* dir,
                   std::string* on_disk, int* dos_error);
+  // LocateFile from the directory's kept index alone, where it has one:
+  // the name the index gives, else the name as written, without asking
+  // the disk (for a name about to be pinned or replaced).
+  bool LocateIndexed(const std::string& path, std::string* dir,
+                     std::string* on_disk, int* dos_error);
   // The directory a lookup of `path` is made in (the one located last,
   // when it is that) and the name as written, for the measuring lookups;
   // null when the path cannot be located.  `located` holds a directory
   // located anew.
   const std::string* LocateForLookup(const std::string& path,
                                      std::string* located, std::string* name);
+
+  // A listing's replacement started by KeepListingAsBackup, handed out by
+  // the CreateReplacement of its path; any other replacement drops it.
+  struct StartedReplacement {
+    std::string path;
+    std::unique_ptr<OutputFile> file;
+  };
+  std::unique_ptr<StartedReplacement> started_;
+  // Starts the replacement of `path`: CreateReplacement without the
+  // notice.
+  std::unique_ptr<OutputFile> StartListingReplacement(const std::string& path,
+                                                      int* dos_error);
 
   // Declared before the look-ahead, which hands it what it reads ahead.
   CaseBlindResolver resolver_;
@@ -173,6 +199,8 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
     bool directory_unsupported = false;
   };
   bool helper_threads_;
+  unsigned char random_bytes_[kUnforeseeableBytes * 64] = {};
+  size_t random_used_ = sizeof(random_bytes_);
   std::unique_ptr<BackgroundThread> syncer_;
   std::unique_ptr<PendingSync> pending_;
   // Host directories with names put in place whose sync is kept for later.

@@ -53,9 +53,7 @@ bool IsLeftoverOf(std::string_view entry, const std::string& target) {
 
 // Six letters or digits from the system's random source, as mkstemp uses.
 std::string RandomPart() {
-  static const char kLetters[] =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[6] = {};
+  unsigned char bytes[kUnforeseeableBytes] = {};
   if (::getrandom(bytes, sizeof(bytes), 0) !=
       static_cast<ssize_t>(sizeof(bytes))) {
     // Unforeseeable enough as a fallback: the O_EXCL create still never
@@ -69,9 +67,7 @@ std::string RandomPart() {
       mix = mix * 6364136223846793005UL + 1442695040888963407UL;
     }
   }
-  std::string part;
-  for (unsigned char b : bytes) part += kLetters[b % 62];
-  return part;
+  return LettersFrom(bytes);
 }
 
 // Whether an existing file is protected against being created anew, as a
@@ -79,9 +75,10 @@ std::string RandomPart() {
 // the running user could not open it for writing.  The rename that
 // replaces a file needs only the directory's permissions, so the file's
 // own are asked here.
-bool IsProtected(int dir_fd, const std::string& name, const struct stat& st) {
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-  return ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS) != 0;
+bool IsProtected(const PinnedName& target) {
+  if ((target.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+  if (target.write_access >= 0) return target.write_access != 0;
+  return ::faccessat(target.dir_fd, target.name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 // Copies the first `size` bytes of `from` over the start of `to` and cuts
@@ -113,11 +110,11 @@ int CopyOver(int from, int64_t size, int to) {
 // `dir_fd`, made with O_EXCL: whatever another account put in the
 // directory is never opened or written into.  Invalid, with errno, when
 // none can be made.
-UniqueFd MakeTemporary(int dir_fd, const std::string& target,
-                       std::string* temp) {
+UniqueFd MakeTemporary(int dir_fd, const std::string& target, std::string* temp,
+                       WriteTracker* tracker) {
   UniqueFd fd;
   for (int tries = 0; !fd.valid() && tries < 100; ++tries) {
-    *temp = TempPrefix(target) + RandomPart();
+    *temp = TempPrefix(target) + tracker->UnforeseeableLetters();
     // Read back too, when it is copied into the old file.
     fd.reset(::openat(dir_fd, temp->c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -364,24 +361,14 @@ int RealInputFile::Size(int64_t* size) {
 }
 
 int RealInputFile::Read(char* buffer, size_t n, size_t* got) {
-  *got = 0;
-  while (*got < n) {
-    ssize_t r = ::read(fd_, buffer + *got, n - *got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      // A failing disk is a read error, not the write failure that
-      // DosErrorFromErrno gives for EIO.
-      return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
-    }
-    if (r == 0) break;  // end of file
-    *got += static_cast<size_t>(r);
-  }
-  return 0;
+  const int err = ReadAt(offset_, buffer, n, got);
+  offset_ += static_cast<int64_t>(*got);
+  return err;
 }
 
 int RealInputFile::Seek(int64_t offset) {
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
-    return DosErrorFromErrno(errno);
+  if (offset < 0) return DosErrorFromErrno(EINVAL);
+  offset_ = offset;
   return 0;
 }
 
@@ -392,10 +379,17 @@ int RealInputFile::ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) {
                         static_cast<off_t>(offset) + static_cast<off_t>(*got));
     if (r < 0) {
       if (errno == EINTR) continue;
+      // A failing disk is a read error, not the write failure that
+      // DosErrorFromErrno gives for EIO.
       return errno == EIO ? dos::kShortRead : DosErrorFromErrno(errno);
     }
     if (r == 0) break;  // end of file
     *got += static_cast<size_t>(r);
+    // A regular file reads short only at its end: where that is where the
+    // size said, it is not asked again.
+    if (*got < n && known_size_ >= 0 &&
+        offset + static_cast<int64_t>(*got) >= known_size_)
+      break;
   }
   return 0;
 }
@@ -490,6 +484,17 @@ int WriteTracker::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   return 0;
 }
 
+std::string WriteTracker::UnforeseeableLetters() { return RandomPart(); }
+
+std::string LettersFrom(const unsigned char* bytes) {
+  static const char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string part;
+  for (size_t i = 0; i < kUnforeseeableBytes; ++i)
+    part += kLetters[bytes[i] % 62];
+  return part;
+}
+
 int WriteTracker::AfterRename(int dir_fd, const std::string& dir,
                               bool own_dir) {
   (void)own_dir;
@@ -522,8 +527,7 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
     *dos_error = DosErrorFromErrno(target->error);
     return nullptr;
   }
-  if (has_old && (S_ISDIR(target->st.st_mode) ||
-                  IsProtected(target->dir_fd, target->name, target->st))) {
+  if (has_old && (S_ISDIR(target->st.st_mode) || IsProtected(*target))) {
     *dos_error = dos::kAccessDenied;
     return nullptr;
   }
@@ -533,6 +537,8 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   UniqueFd target_dir_fd;
   if (target->owned_dir.valid()) {
     target_dir_fd = std::move(target->owned_dir);
+  } else if (target->dir_copy.valid()) {
+    target_dir_fd = std::move(target->dir_copy);
   } else if (target->dir_fd == AT_FDCWD) {
     target_dir_fd.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   } else {
@@ -543,25 +549,37 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
     return nullptr;
   }
   std::string temp;
-  UniqueFd fd = MakeTemporary(target_dir_fd.get(), target->name, &temp);
+  UniqueFd fd =
+      MakeTemporary(target_dir_fd.get(), target->name, &temp, tracker);
   if (!fd.valid()) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
   tracker->WroteIn(dir, temp);
   UniqueFd in_place_fd;
+  bool mode_given = false;
   if (has_old) {
     // Owner and group as the old file's; a user that may not give them
     // keeps its own, and the content then goes into the old file itself.
     // Where nobody can set owners and they are equal already (a DOS
     // emulator's mount), the rename stays.
+    // The owners a new file gets are most often the old one's already.
     struct stat made;
-    if (::fchown(fd.get(), target->st.st_uid, target->st.st_gid) != 0) {
-      // Not an error: compared below.
+    auto owners_as_old = [&] {
+      return ::fstat(fd.get(), &made) == 0 &&
+             made.st_uid == target->st.st_uid &&
+             made.st_gid == target->st.st_gid;
+    };
+    bool same_owners = owners_as_old();
+    if (!same_owners) {
+      // A failure is no error: the owners are compared again.
+      (void)::fchown(fd.get(), target->st.st_uid, target->st.st_gid);
+      same_owners = owners_as_old();
     }
-    const bool same_owners = ::fstat(fd.get(), &made) == 0 &&
-                             made.st_uid == target->st.st_uid &&
-                             made.st_gid == target->st.st_gid;
+    // The mode is given at Close(), after any change of owner (which may
+    // clear mode bits), unless the new file has it already.
+    if (same_owners && (made.st_mode & 07777) == (target->st.st_mode & 07777))
+      mode_given = true;
     // Only a plain file of one name is written into.
     if (!same_owners && S_ISREG(target->st.st_mode) &&
         target->st.st_nlink == 1) {
@@ -576,9 +594,9 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   }
   *dos_error = 0;
   return std::make_unique<ReplacementFile>(
-      std::move(fd), std::move(target_dir_fd), target->name, temp, has_old,
-      target->st.st_mode, std::move(in_place_fd), dir, on_disk, tracker,
-      own_dir);
+      std::move(fd), std::move(target_dir_fd), target->name, temp,
+      has_old && !mode_given, target->st.st_mode, std::move(in_place_fd), dir,
+      on_disk, tracker, own_dir);
 }
 
 std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
@@ -604,7 +622,7 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
   }
   const bool has_old = exists && S_ISREG(old.st_mode);
   std::string temp;
-  UniqueFd fd = MakeTemporary(target_dir_fd.get(), on_disk, &temp);
+  UniqueFd fd = MakeTemporary(target_dir_fd.get(), on_disk, &temp, tracker);
   if (!fd.valid()) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
@@ -615,6 +633,16 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
       std::move(fd), std::move(target_dir_fd), on_disk, temp, has_old,
       has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker,
       /*own_dir=*/true);
+}
+
+int LinkBeside(int dir_fd, const std::string& name, std::string* temp,
+               WriteTracker* tracker) {
+  for (int tries = 0; tries < 100; ++tries) {
+    *temp = TempPrefix(name) + tracker->UnforeseeableLetters();
+    if (::linkat(dir_fd, name.c_str(), dir_fd, temp->c_str(), 0) == 0) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 bool LooksLikeTemporary(std::string_view entry) {

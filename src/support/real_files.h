@@ -82,6 +82,9 @@ class WriteTracker {
     (void)dir;
     return 0;
   }
+  // Letters for a temporary name that no other program can foresee; these
+  // defaults are drawn from the system's random source each time.
+  virtual std::string UnforeseeableLetters();
   // After a rename into `dir`: the name is to be on the disk before
   // anything relies on it and before the run ends.  `own_dir` is false
   // for a directory a link led to, which is not `dir`.  0 or the errno.
@@ -94,6 +97,10 @@ class WriteTracker {
   }
 };
 
+// The random bytes a temporary name is made of, and its letters from them.
+constexpr size_t kUnforeseeableBytes = 6;
+std::string LettersFrom(const unsigned char* bytes);
+
 // Waits until the names in a directory are on the disk: the directory open
 // as `dir_fd` (any descriptor of it, O_PATH too), or with AT_FDCWD the host
 // directory `dir`.  0 or the errno.  A file system that cannot sync a
@@ -101,13 +108,16 @@ class WriteTracker {
 // as done.
 int SyncDirectory(int dir_fd, const std::string& dir, WriteTracker* tracker);
 
-// A file open for reading.  A file that does not own its descriptor leaves
+// A file open for reading, read from its start with pread whatever the
+// descriptor's own position, so that a descriptor another reader went
+// through needs no seek.  A file that does not own its descriptor leaves
 // it open: the look-ahead's helper reads a listing whose descriptor the
-// main thread opened and closes.
+// scan reads after it.  `known_size`, the size an fstat gave just before
+// (-1: none), spares the read that would only hear the end.
 class RealInputFile : public InputFile {
  public:
-  explicit RealInputFile(int fd, bool owns_fd = true)
-      : owned_(owns_fd ? fd : -1), fd_(fd) {}
+  explicit RealInputFile(int fd, bool owns_fd = true, int64_t known_size = -1)
+      : owned_(owns_fd ? fd : -1), fd_(fd), known_size_(known_size) {}
 
   int Size(int64_t* size) override;
   int Read(char* buffer, size_t n, size_t* got) override;
@@ -120,6 +130,8 @@ class RealInputFile : public InputFile {
  private:
   UniqueFd owned_;  // the descriptor, when the file owns it
   int fd_;          // the descriptor read, owned or not; -1 once closed
+  int64_t known_size_;
+  int64_t offset_ = 0;  // where Read goes on
 };
 
 // What a file that is not a regular one is, for the notices.
@@ -159,6 +171,13 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
                                             const std::string& on_disk,
                                             WriteTracker* tracker,
                                             int* dos_error);
+
+// Gives the file `name` of the directory open as `dir_fd` a second name
+// there that nobody can foresee, one of a replacement of `name`'s
+// temporary names (so that a killed run's is removed as a leftover).  0
+// with the name in *temp, or the errno of the failed link.
+int LinkBeside(int dir_fd, const std::string& name, std::string* temp,
+               WriteTracker* tracker);
 
 // Whether a directory entry may be a replacement's temporary file (of any
 // target).

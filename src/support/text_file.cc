@@ -99,12 +99,15 @@ bool LineReader::Next(std::string* line, int* dos_error) {
     while (pos_ == end_) {
       if (!Fill(dos_error)) {
         ended_ = true;
+        // A last line without its line end, or one ended by a CR alone.
+        if (have_bytes || skip_lf_) altered_ = true;
         if (*dos_error != 0) return false;
         return have_bytes;
       }
     }
     const char c = buffer_[pos_];
     if (c == kEndMark) {
+      altered_ = true;
       // The end of the text, unless something follows that is more than
       // end marks, line ends and padding.  A run is dropped byte by byte;
       // only its first byte needs the look ahead.
@@ -125,6 +128,7 @@ bool LineReader::Next(std::string* line, int* dos_error) {
         ++pos_;
         continue;
       }
+      altered_ = true;
     }
     if (after_marks_) {
       after_marks_ = false;
@@ -144,6 +148,7 @@ bool LineReader::Next(std::string* line, int* dos_error) {
     pos_ = stop;
     if (stop == end_ || buffer_[stop] == kEndMark) continue;
     ++pos_;  // the CR or LF
+    if (buffer_[stop] == '\n') altered_ = true;
     if (buffer_[stop] == '\r') {
       // Its LF, when the buffer holds it; otherwise the next call looks.
       if (pos_ < end_ && buffer_[pos_] == '\n')

@@ -41,6 +41,12 @@ class LineReader {
   // called.
   bool began_with_byte_order_mark() const { return byte_order_mark_; }
 
+  // Whether the bytes read so far are, after the byte-order mark, exactly
+  // the lines returned each followed by CR LF: no other line end, no 1Ah,
+  // no last line without its end.  Known for the whole file once Next has
+  // returned false without an error.
+  bool read_as_written() const { return !altered_; }
+
  private:
   bool Fill(int* dos_error);
   // Whether a byte other than 1Ah, CR, LF and NUL stands at or after
@@ -72,6 +78,7 @@ class LineReader {
   bool ended_ = false;        // the text's end was reached
   bool skip_lf_ = false;      // the last line ended with CR
   bool after_marks_ = false;  // a run of 1Ah was just dropped
+  bool altered_ = false;      // see read_as_written()
 };
 
 // Whole-operation writes of the bulletins: each opens the file, writes the

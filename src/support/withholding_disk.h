@@ -54,6 +54,10 @@ class WithholdingDisk : public ForwardingDisk {
   int SyncToDisk(const std::string&) override { return 0; }
   // Names are put in place only by a run that writes: these are refused.
   int KeepAlsoAs(const std::string&, const std::string&) override { return 5; }
+  // The backup is held as the copy it would be.
+  int KeepListingAsBackup(const std::string&, const std::string&) override {
+    return 5;
+  }
   int WriteNote(const std::string&, std::string_view) override { return 5; }
   int RenameOver(const std::string&, const std::string&) override { return 5; }
   int DeleteFile(const std::string&) override { return 5; }

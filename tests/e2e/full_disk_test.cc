@@ -208,8 +208,18 @@ TEST_F(FullDiskTest, MasterListBlockKeepsTheAreaBeingCopied) {
   EXPECT_EQ(2u, seen_in_block.size());
 }
 
+// The fault board with an end mark behind the big area's last line: its
+// backup, which holds the lines alone, is then a copy on the disk, not a
+// second name of the listing, and can meet a full disk.
+BoardDescription CopiedBackupBoard() {
+  BoardDescription board =
+      FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800);
+  board.areas[1].listing_lines.back() += "\x1A";
+  return board;
+}
+
 TEST_F(FullDiskTest, BackupEndsTheRunAndKeepsItsListing) {
-  Prepare(FaultBoard(2, 4, /*big_area=*/2, /*big_entries=*/800));
+  Prepare(CopiedBackupBoard());
   // Everything fits but the big listing's backup.
   const std::string& big = original_tree.at(Listing(2));
   const size_t limit = 20000;
@@ -286,8 +296,7 @@ TEST(FullFileSystemTest, EveryKindOfOutput) {
                                 2;
                    }});
   cases.push_back(
-      {"backup", FaultBoard(2, 4, 2, 800), AreaDir(2),
-       "C:\\FILES\\A02\\SFFILES.BAK",
+      {"backup", CopiedBackupBoard(), AreaDir(2), "C:\\FILES\\A02\\SFFILES.BAK",
        [&](const BoardTree& ref, const BuiltBoard& b) {
          return pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BBS")).size()) +
                 pages(ref.at(TreePath(b, AreaDir(2) + "SFFILES.BAK")).size()) /

@@ -2,9 +2,11 @@
 // file operations: no listing is ever lost or left half-written, and the
 // next run puts everything right.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,7 @@
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
+#include "support/unique_fd.h"
 
 namespace vantrel {
 namespace {
@@ -340,11 +343,30 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::vector<PathCall> calls;
   std::istringstream lines(trace);
   std::string line;
+  // A call another thread's interrupts is printed in two parts, joined
+  // here by the thread's number.
+  std::map<std::string, std::string> unfinished;
+  const std::string kUnfinished = " <unfinished ...>";
   while (std::getline(lines, line)) {
     // With -f each line begins with the process's number.
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      thread = line.substr(0, line.find(' '));
       line = line.substr(
           std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+    }
+    if (line.size() > kUnfinished.size() &&
+        line.compare(line.size() - kUnfinished.size(), kUnfinished.size(),
+                     kUnfinished) == 0) {
+      unfinished[thread] = line.substr(0, line.size() - kUnfinished.size());
+      continue;
+    }
+    if (line.rfind("<... ", 0) == 0) {
+      const size_t resumed = line.find("resumed>");
+      if (resumed == std::string::npos) continue;
+      line = unfinished[thread] + line.substr(resumed + 8);
+      unfinished.erase(thread);
+    }
     const size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])) ||
@@ -442,15 +464,25 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
             return true;
         return false;
       };
-      // The data, since the file was made.
+      // The data, since the file was made; a second name of a file that is
+      // on the disk already (a backup that is the old listing itself) has
+      // none to wait for.
       size_t made = 0;
-      for (size_t j = i; j-- > 0;)
-        if (calls[j].name == "openat" && !calls[j].paths.empty() &&
-            calls[j].paths.back() == from) {
+      bool linked = false;
+      for (size_t j = i; j-- > 0;) {
+        if (calls[j].paths.empty() || calls[j].paths.back() != from) continue;
+        if (calls[j].name == "openat") {
           made = j;
           break;
         }
-      EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+        if (calls[j].name.rfind("link", 0) == 0) {
+          linked = true;
+          break;
+        }
+      }
+      if (!linked) {
+        EXPECT_TRUE(synced(from, made, i)) << "data not waited for";
+      }
       EXPECT_TRUE(synced(ParentOf(to), i + 1, calls.size()))
           << "directory not synced after";
       // A listing's backup: its last open for writing before the listing
@@ -459,13 +491,24 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
       if (name.rfind("SFFILES.", 0) != 0) continue;
       const std::string backup = ParentOf(to) + "/SFFILES.BAK";
       size_t opened = calls.size();
-      for (size_t j = i; j-- > 0;)
-        if (calls[j].name == "openat" && calls[j].for_writing &&
-            !calls[j].paths.empty() && calls[j].paths.back() == backup) {
+      bool renamed_in = false;
+      for (size_t j = i; j-- > 0;) {
+        if (calls[j].paths.empty() || calls[j].paths.back() != backup) continue;
+        renamed_in = calls[j].name.rfind("rename", 0) == 0;
+        if (renamed_in || (calls[j].name == "openat" && calls[j].for_writing)) {
           opened = j;
           break;
         }
+      }
       if (opened == calls.size()) continue;  // no backup this run
+      // A second name of the old listing, renamed in: its name is on the
+      // disk before the listing is replaced.
+      if (renamed_in) {
+        EXPECT_TRUE(synced(ParentOf(to), opened + 1, i))
+            << "backup's name not on the disk";
+        ++new_backups;
+        continue;
+      }
       EXPECT_TRUE(synced(backup, opened, i)) << "backup not on the disk";
       if (calls[opened].made_anew) {
         EXPECT_TRUE(synced(ParentOf(to), opened, i))
@@ -478,6 +521,55 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
     // The figure for the record: the waits a run makes.
     std::cout << c.what << ": " << syncs << " fsync/fdatasync calls, "
               << renames << " renames\n";
+  }
+}
+
+// Each SFFILES.BAK after a run holds its listing as it was, and the bytes
+// are the same whether the backup is the old listing itself (a second name
+// of it, the new listing renamed over it) or a copy: a run in which every
+// link fails (strace makes linkat fail as another file system or protected
+// hard links do) leaves the board byte for byte as one in which they work.
+TEST(BackupLinkTest, SameBackupsLinkedOrCopied) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  BoardTree linked_tree;
+  for (const char* fails : {"", "EXDEV", "EPERM"}) {
+    SCOPED_TRACE(*fails ? fails : "links");
+    BuiltBoard board(KillBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    // The old listings are held open, so that no file the run makes takes
+    // one's inode number.
+    std::set<ino_t> old_listings;
+    std::vector<UniqueFd> held;
+    for (const auto& [path, bytes] : Listings(board.root())) {
+      held.emplace_back(::open((board.root() + "/" + path).c_str(), O_RDONLY));
+      struct stat st;
+      ASSERT_EQ(0, ::fstat(held.back().get(), &st));
+      old_listings.insert(st.st_ino);
+    }
+    std::vector<std::string> options = {"-f", "-o", "/dev/null"};
+    if (*fails)
+      options.insert(options.end(),
+                     {"-e", "trace=linkat", "-e",
+                      std::string("inject=linkat:error=") + fails});
+    ProgramOutput run = RunTraced(board, options);
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    size_t backups = 0, linked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(board.root())) {
+      if (entry.path().filename() != "SFFILES.BAK") continue;
+      ++backups;
+      struct stat st;
+      ASSERT_EQ(0, ::stat(entry.path().c_str(), &st));
+      if (old_listings.count(st.st_ino)) ++linked;
+    }
+    EXPECT_GT(backups, 3u);
+    if (*fails) {
+      EXPECT_EQ(0u, linked);
+      EXPECT_EQ("", TreeDifferences(linked_tree, ComparableTree(board.root())));
+    } else {
+      EXPECT_EQ(backups, linked);
+      linked_tree = ComparableTree(board.root());
+    }
   }
 }
 

@@ -409,10 +409,10 @@ TEST(FailedWriteTest, FileSizeLimitKeepsTheOldListing) {
 
 TEST(FailedWriteTest, FullFileSystemKeepsTheOldListing) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
-  // About 20 KB of listing: five pages for it, five for its backup, six for
-  // the new listing; the file system has twelve.
+  // About 20 KB of listing: five pages for it, five for the new listing,
+  // and its backup a second name of it; the file system has nine.
   BuiltBoard board(ThreeAreaBoard(360), /*build_now=*/false);
-  SmallFileSystem small_fs(board.root() + "/FILES/BIG", "48k");
+  SmallFileSystem small_fs(board.root() + "/FILES/BIG", "36k");
   if (!small_fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   ASSERT_TRUE(board.Build()) << board.error();
   const std::string big = board.Read("C:\\FILES\\BIG\\SFFILES.BBS");

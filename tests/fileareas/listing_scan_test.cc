@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileareas/listing_lines.h"
+#include "fixtures/byte_checks.h"
 #include "fixtures/test_context.h"
 
 namespace vantrel {
@@ -143,6 +144,49 @@ TEST_F(ScanTest, BackupHoldsEveryLineExactlyAsRead) {
             "A.ZIP           0,001\r\n" +
                 long_line + "\r\nlf\r\nonly\r\n\r\nlast\r\nbehind a mark\r\n",
             t.disk.Contents(kBackup));
+}
+
+// The backup is the listing itself (a second name of it) exactly where its
+// bytes would be the listing's: every line ended CR LF, no 1Ah, a
+// byte-order mark kept either way; otherwise, where the layer refuses the
+// link, and for a backup too large to hold, a copy of the lines.  The
+// rewrite reads the backup's bytes from memory either way (but for the
+// large one).
+TEST_F(ScanTest, BackupIsTheListingWhereItsBytesWouldBeTheListings) {
+  const std::string large(kHeldBackupBytes + 10, 'x');
+  struct Case {
+    const char* what;
+    std::string listing;
+    bool links;
+    std::string backup;
+    bool linked;
+  } cases[] = {
+      {"CR LF", "ONE.ZIP 1,000\r\n\r\nTWO\r\n", true,
+       "ONE.ZIP 1,000\r\n\r\nTWO\r\n", true},
+      {"mark", "\xEF\xBB\xBFONE\r\n", true, "\xEF\xBB\xBFONE\r\n", true},
+      {"empty", "", true, "", true},
+      {"refused", "ONE\r\n", false, "ONE\r\n", false},
+      {"LF", "ONE\r\nTWO\n", true, "ONE\r\nTWO\r\n", false},
+      {"CR", "ONE\rTWO\r\n", true, "ONE\r\nTWO\r\n", false},
+      {"no end", "ONE\r\nTWO", true, "ONE\r\nTWO\r\n", false},
+      {"end mark", "ONE\r\n\x1A", true, "ONE\r\n", false},
+      {"large", large + "\r\n", true, large + "\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    t.disk.AddFile(kListing, c.listing);
+    t.disk.AddFile(kBackup, "an older backup");
+    t.disk.SetBackupLinks(c.links);
+    const int links_before = t.disk.BackupLinksMade();
+    ListingCounts counts = Scan();
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(SameBytes(c.backup, t.disk.Contents(kBackup)));
+    EXPECT_EQ(c.linked ? 1 : 0, t.disk.BackupLinksMade() - links_before);
+    EXPECT_EQ(c.what != std::string("large"), counts.backupHeld);
+    if (counts.backupHeld) {
+      EXPECT_TRUE(SameBytes(c.backup, counts.backupBytes));
+    }
+  }
 }
 
 TEST_F(ScanTest, ListingsNotRewrittenGetNoBackup) {

@@ -77,7 +77,9 @@ def split_args(text):
     return args
 
 
-ANNOTATED = re.compile(r'^(-?\w+)<(.*)>$')
+# A descriptor of a file no longer named anywhere is shown with
+# "(deleted)" behind it.
+ANNOTATED = re.compile(r'^(-?\w+)<(.*)>(?:\(deleted\))?$')
 
 
 def fd_of(arg):

@@ -221,35 +221,42 @@ TEST_F(RealDiskTest, ListingReadAheadIsReadWholeAndNeverOlderThanAWrite) {
 }
 
 // The helper's part alone, on the test's thread: from a job of the
-// directory, the listing and no other state, the result holds the
-// directory's index, its temporary-looking names, and the listing's names
-// with their answers (a name with a separator is left to the lookup);
-// measured alone or side by side on the pool, the answers are the same.
+// directory's path, the listing's name and no other state, the result
+// holds the directory and the listing opened, the directory's index, its
+// temporary-looking names, and the listing's names with their answers (a
+// name with a separator is left to the lookup); measured alone or side by
+// side on the pool, the answers are the same.  What the job hands over to
+// close is closed.
 TEST_F(RealDiskTest, WorkAheadFillsTheResultFromTheJobAlone) {
   Write("Area/Mixed.Zip", "12345");
   Write("Area/.SFFILES.BBS.vantrel-Ab12Cd", "left");
   fs::create_directories(Host("Area/Sub"));
-  Write("Area/SFFILES.BBS", "MIXED.ZIP\nGONE.ZIP\nSUB\nSUB\\X.ZIP\n");
+  const std::string listing = "MIXED.ZIP\nGONE.ZIP\nSUB\nSUB\\X.ZIP\n";
+  Write("Area/SFFILES.BBS", listing);
+  // Enough names that the directory counts as large for the pool.
+  for (int i = 0; i < 1000; ++i)
+    Write("Area/FILLER" + std::to_string(i) + ".ZIP", "");
   WorkerPool pool(2);
   for (const bool side_by_side : {false, true}) {
     SCOPED_TRACE(side_by_side ? "on the pool" : "alone");
-    UniqueFd dir(::open(Host("Area").c_str(), O_RDONLY | O_DIRECTORY));
-    UniqueFd listing(::open(Host("Area/SFFILES.BBS").c_str(), O_RDONLY));
-    std::vector<UniqueFd> probe_fds;
+    const int handed = ::open(Host("Area").c_str(), O_PATH);
+    ASSERT_GE(handed, 0);
     LookAheadJob job;
     job.dir = Host("Area");
-    job.dir_fd = dir.get();
-    job.listing_fd = listing.get();
+    job.listing_name = "SFFILES.BBS";
     job.names_of = NamesPerLine;
-    job.pool = &pool;
-    if (side_by_side) {
-      for (unsigned i = 0; i < pool.Workers(); ++i) {
-        probe_fds.emplace_back(::open(Host("Area").c_str(), O_PATH));
-        job.probe_fds.push_back(probe_fds.back().get());
-      }
-    }
+    job.pool = side_by_side ? &pool : nullptr;
+    job.may_make_pool = false;
+    job.to_close = {handed};
     LookAheadResult result;
     WorkAhead(job, &result);
+    // Closed (its number may be one of the helper's own since).
+    EXPECT_TRUE(::fcntl(handed, F_GETFD) == -1 ||
+                handed == result.dir_fd.get() ||
+                handed == result.listing_fd.get());
+    ASSERT_TRUE(result.dir_fd.valid());
+    ASSERT_TRUE(result.listing_fd.valid());
+    EXPECT_EQ(static_cast<int64_t>(listing.size()), result.listing_size);
     bool ambiguous = false;
     EXPECT_EQ("Mixed.Zip", result.index.Find("MIXED.ZIP", &ambiguous));
     EXPECT_EQ(std::vector<std::string>{".SFFILES.BBS.vantrel-Ab12Cd"},
@@ -263,9 +270,17 @@ TEST_F(RealDiskTest, WorkAheadFillsTheResultFromTheJobAlone) {
     EXPECT_FALSE(result.answers[1].exists);
     EXPECT_TRUE(result.answers[2].exists);
     EXPECT_EQ(-1, result.answers[2].size);
-    // The descriptors are the caller's still.
-    EXPECT_NE(-1, ::fcntl(listing.get(), F_GETFD));
+    EXPECT_FALSE(result.pool);
   }
+  // A directory that is not there gives nothing, and no pin of a listing.
+  LookAheadJob missing;
+  missing.dir = Host("Gone");
+  missing.listing_name = "SFFILES.BBS";
+  missing.names_of = NamesPerLine;
+  LookAheadResult result;
+  WorkAhead(missing, &result);
+  EXPECT_FALSE(result.dir_fd.valid());
+  EXPECT_FALSE(result.listing_fd.valid());
 }
 
 }  // namespace

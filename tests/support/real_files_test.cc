@@ -3,13 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -298,6 +303,107 @@ TEST_F(RealDiskTest, ReplacementThroughALinkReplacesWhatItNames) {
   EXPECT_EQ(0640u, st.st_mode & 07777);
 }
 
+ino_t InodeOf(const std::string& host_path) {
+  struct stat st;
+  return ::lstat(host_path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The listing kept as its own backup: SFFILES.BAK becomes a second name of
+// the old file (whatever stood at that name, a link included, replaced; a
+// directory there refuses it), the replacement started for it is the one
+// the listing's CreateReplacement gives, and once that is closed the
+// backup holds the old bytes and no temporary name is left.
+TEST_F(RealDiskTest, ListingKeptAsItsBackupByASecondName) {
+  for (const char* at_backup : {"file", "link", "none", "directory"}) {
+    SCOPED_TRACE(at_backup);
+    fs::remove_all(Host("Files"));
+    Write("Files/SFFILES.BBS", "old\r\n");
+    Write("Files/Elsewhere.txt", "not to be touched");
+    const std::string kind = at_backup;
+    if (kind == "file") Write("Files/sffiles.bak", "older");
+    if (kind == "link") {
+      ASSERT_EQ(0, symlink("Elsewhere.txt", Host("Files/SFFILES.BAK").c_str()));
+    }
+    if (kind == "directory") fs::create_directories(Host("Files/SFFILES.BAK"));
+    disk_ = std::make_unique<RealDiskInterface>(DriveMap{{{'C', root_}}});
+    const ino_t old_listing = InodeOf(Host("Files/SFFILES.BBS"));
+    const int kept = disk_->KeepListingAsBackup("C:\\FILES\\SFFILES.BBS",
+                                                "C:\\FILES\\SFFILES.BAK");
+    const std::string backup =
+        kind == "file" ? "Files/sffiles.bak" : "Files/SFFILES.BAK";
+    if (kind == "directory") {
+      EXPECT_NE(0, kept);
+      EXPECT_TRUE(fs::is_directory(Host(backup)));
+    } else {
+      EXPECT_EQ(0, kept);
+      EXPECT_EQ(old_listing, InodeOf(Host(backup)));
+    }
+    int err = -1;
+    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(0, out->Write("new\r\n"));
+    ASSERT_EQ(0, out->Close());
+    EXPECT_EQ("new\r\n", Read("Files/SFFILES.BBS"));
+    if (kind != "directory") {
+      EXPECT_EQ("old\r\n", Read(backup));
+    }
+    EXPECT_EQ("not to be touched", Read("Files/Elsewhere.txt"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "Elsewhere.txt",
+                                     backup.substr(6)}),
+              Names("Files"));
+  }
+}
+
+// Makes every linkat() of this thread fail with `err`, as protected hard
+// links (EPERM), another file system (EXDEV), a file of too many names
+// (EMLINK) or a file system without links (EOPNOTSUPP) make it fail.
+bool FailLinksWith(int err) {
+  struct sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+      BPF_STMT(
+          BPF_RET | BPF_K,
+          SECCOMP_RET_ERRNO | (static_cast<unsigned>(err) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  struct sock_fprog program = {
+      static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the link cannot be made the caller is told to copy: the backup is
+// as it was, nothing is left beside the listing, and the listing is still
+// replaced by the replacement already started.
+TEST_F(RealDiskTest, FailedLinkLeavesTheBackupToACopy) {
+  for (int err : {EPERM, EXDEV, EMLINK, EOPNOTSUPP}) {
+    SCOPED_TRACE(err);
+    Write("Files/SFFILES.BBS", "old\r\n");
+    Write("Files/SFFILES.BAK", "older");
+    disk_ = std::make_unique<RealDiskInterface>(DriveMap{{{'C', root_}}});
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (!FailLinksWith(err)) _exit(9);
+      if (disk_->KeepListingAsBackup("C:\\FILES\\SFFILES.BBS",
+                                     "C:\\FILES\\SFFILES.BAK") == 0)
+        _exit(10);
+      int dos_error = -1;
+      auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &dos_error);
+      if (!out || out->Write("new\r\n") != 0 || out->Close() != 0) _exit(11);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("new\r\n", Read("Files/SFFILES.BBS"));
+    EXPECT_EQ("older", Read("Files/SFFILES.BAK"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}),
+              Names("Files"));
+  }
+}
+
 // A run that may not give a new file the old listing's owner and group (a
 // member of the board's group) writes the listing in place, keeping both,
 // and says so once.  Where the owners are the run's own, the rename stays.
@@ -327,6 +433,13 @@ TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
     disk_->SetNoticeStream(&notices);
     for (const char* path :
          {"C:\\FILES\\SFFILES.BBS", "C:\\MINE\\SFFILES.BBS"}) {
+      // A listing written in place is never its own backup: the backup
+      // would change with it.
+      const bool in_place = std::string(path) == "C:\\FILES\\SFFILES.BBS";
+      std::string backup(path);
+      backup.replace(backup.size() - 3, 3, "BAK");
+      if ((disk_->KeepListingAsBackup(path, backup) == 0) == in_place)
+        _exit(14);
       int err = -1;
       auto out = disk_->CreateReplacement(path, &err);
       if (!out) _exit(10);
@@ -355,6 +468,8 @@ TEST_F(RealDiskTest, ListingOfAnotherOwnerIsWrittenInPlace) {
   EXPECT_EQ(0664u, st.st_mode & 07777);
   EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}),
             Names("Files"));
+  EXPECT_EQ("the old listing, longer than the new", Read("Files/SFFILES.BAK"));
+  EXPECT_EQ("old", Read("Mine/SFFILES.BAK"));
 }
 
 // Where another account's pipe cannot be removed (a sticky upload

@@ -206,6 +206,50 @@ TEST(LineReaderTest, LooksAheadAcrossRefills) {
   EXPECT_EQ(Lines{"A"}, ReadAll(&final_run).lines);
 }
 
+// read_as_written() says whether the lines, each with CR LF behind it (and
+// the mark in front where the file began with it), give the file's bytes
+// back: on every input, drawn from the bytes that matter to the reader,
+// and across the buffer's end.
+TEST(LineReaderTest, ReadAsWrittenExactlyWhenTheLinesGiveTheBytesBack) {
+  auto check = [](const std::string& bytes) {
+    StringInput file(bytes);
+    auto reader = std::make_unique<LineReader>(&file);
+    std::string line, rebuilt;
+    int error = 0;
+    while (reader->Next(&line, &error)) rebuilt += line + "\r\n";
+    ASSERT_EQ(0, error);
+    if (reader->began_with_byte_order_mark())
+      rebuilt.insert(0, std::string(kByteOrderMark));
+    EXPECT_EQ(rebuilt == bytes, reader->read_as_written())
+        << testing::PrintToString(bytes);
+  };
+  const char kBytes[] = {'a', '\r', '\n', '\x1A', '\0', '\xEF', '\xBB', '\xBF'};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string bytes;
+    if (next() % 4 == 0) bytes = std::string(kByteOrderMark);
+    const size_t length = next() % 12;
+    for (size_t i = 0; i < length; ++i)
+      bytes.push_back(next() % 3 == 0 ? kBytes[next() % sizeof(kBytes)] : 'a');
+    // Often whole lines, which is where the answer is yes.
+    if (next() % 2 == 0) bytes += "\r\n";
+    check(bytes);
+    if (HasFailure()) return;
+  }
+  constexpr size_t kBuffer = 65536;
+  for (size_t at : {kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1}) {
+    SCOPED_TRACE(at);
+    const std::string head(at - 1, 'x');
+    for (const char* tail : {"\r\nB\r\n", "\rB\r\n", "\r\n", "\r", "\n\r\n",
+                             "\x1A\r\n", "\r\x1A\n"})
+      check(head + tail);
+  }
+}
+
 TEST(LineReaderTest, ReadErrorsEndTheLines) {
   StringInput file("A\r\n" + std::string(70000, 'b') + "\r\n");
   file.fail_from = 65536;
