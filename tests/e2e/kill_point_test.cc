@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/fault_helpers.h"
@@ -340,11 +341,31 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::vector<PathCall> calls;
   std::istringstream lines(trace);
   std::string line;
+  // A call another thread's call cut in two, by thread: its first part.
+  std::map<std::string, std::string> unfinished;
   while (std::getline(lines, line)) {
     // With -f each line begins with the process's number.
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      thread = line.substr(0, line.find(' '));
       line = line.substr(
           std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+    }
+    // It stands where it ended: "rename(\"a\", <unfinished ...>" and later
+    // "<... rename resumed>\"b\") = 0" are one call.
+    constexpr std::string_view kUnfinished = " <unfinished ...>";
+    if (line.size() > kUnfinished.size() &&
+        line.compare(line.size() - kUnfinished.size(), kUnfinished.size(),
+                     kUnfinished) == 0) {
+      unfinished[thread] = line.substr(0, line.size() - kUnfinished.size());
+      continue;
+    }
+    if (line.rfind("<... ", 0) == 0) {
+      const size_t resumed = line.find(" resumed>");
+      if (resumed == std::string::npos || !unfinished.count(thread)) continue;
+      line = unfinished[thread] + line.substr(resumed + 9);
+      unfinished.erase(thread);
+    }
     const size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])) ||
