@@ -76,6 +76,9 @@ class RunState {
   // locale's character set is UTF-8 (the screen's rule), otherwise shown
   // as \xNN from 80h up; control bytes are always escaped.
   bool error_lines_utf8 = true;
+  // False with VANTREL_HELPER_THREADS=0: the passes start no thread of
+  // their own either (the web outputs are then written on this thread).
+  bool helper_threads = true;
   // Asked between the run's steps: the stop signal received, 0 while none.
   std::function<int()> stop_signal = ReceivedStopSignal;
 

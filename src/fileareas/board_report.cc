@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "core/run_context.h"
 #include "fileareas/area_plan.h"
 #include "fileareas/file_area_pass.h"
+#include "fileareas/json_writer.h"
 #include "fileareas/line_fate.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/new_files.h"
@@ -374,58 +374,120 @@ void WriteBoardReport(const BoardReport& report, std::ostream& out) {
 }
 
 void WriteBoardReportJson(const BoardReport& report, std::ostream& out) {
-  using nlohmann::json;
-  auto texts = [](const std::vector<std::string>& list) {
-    json array = json::array();
-    for (const std::string& text : list) array.push_back(Cp437TextToUtf8(text));
-    return array;
+  std::string text;
+  JsonWriter w(&text, JsonWriter::Layout::kIndented);
+  auto texts = [&w](const std::vector<std::string>& list) {
+    w.BeginArray();
+    for (const std::string& line : list) w.String(Cp437TextToUtf8(line));
+    w.EndArray();
   };
-  auto host_names = [](const std::vector<std::string>& list) {
-    json array = json::array();
-    for (const std::string& name : list) array.push_back(HostNameText(name));
-    return array;
+  auto host_names = [&w](const std::vector<std::string>& list) {
+    w.BeginArray();
+    for (const std::string& name : list) w.String(HostNameText(name));
+    w.EndArray();
   };
-  json areas = json::array();
+  // Every object's members in byte order of their keys, as the document
+  // has always had them.  The text goes out area by area.
+  w.BeginObject();
+  w.Key("areas");
+  w.BeginArray();
   for (const AreaReport& area : report.areas) {
-    json clashes = json::array();
-    for (const auto& clash : area.case_clashes)
-      clashes.push_back(host_names(clash));
-    json to_add = json::array();
-    for (const NewEntry& entry : area.to_add)
-      to_add.push_back({{"name", Cp437TextToUtf8(entry.name)},
-                        {"size", entry.size},
-                        {"date", entry.date},
-                        {"description", texts(entry.description)}});
-    json kept = json::array();
-    for (const auto& k : area.missing_kept)
-      kept.push_back({{"name", Cp437TextToUtf8(k.name)}, {"why", k.why}});
-    areas.push_back({{"number", area.number},
-                     {"name", Cp437TextToUtf8(area.name)},
-                     {"listing", Cp437TextToUtf8(area.listing)},
-                     {"orphans", host_names(area.orphans)},
-                     {"missing", texts(area.missing)},
-                     {"caseClashes", clashes},
-                     {"missingKept", kept},
-                     {"removedLines", texts(area.removed_lines)},
-                     {"relaidOut", texts(area.relaid_out)}});
-    if (report.add_new) areas.back()["toAdd"] = std::move(to_add);
+    w.BeginObject();
+    w.Key("caseClashes");
+    w.BeginArray();
+    for (const std::vector<std::string>& clash : area.case_clashes)
+      host_names(clash);
+    w.EndArray();
+    w.Key("listing");
+    w.String(Cp437TextToUtf8(area.listing));
+    w.Key("missing");
+    texts(area.missing);
+    w.Key("missingKept");
+    w.BeginArray();
+    for (const AreaReport::KeptWithoutFile& kept : area.missing_kept) {
+      w.BeginObject();
+      w.Key("name");
+      w.String(Cp437TextToUtf8(kept.name));
+      w.Key("why");
+      w.String(kept.why);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.Key("name");
+    w.String(Cp437TextToUtf8(area.name));
+    w.Key("number");
+    w.Number(area.number);
+    w.Key("orphans");
+    host_names(area.orphans);
+    w.Key("relaidOut");
+    texts(area.relaid_out);
+    w.Key("removedLines");
+    texts(area.removed_lines);
+    if (report.add_new) {
+      w.Key("toAdd");
+      w.BeginArray();
+      for (const NewEntry& entry : area.to_add) {
+        w.BeginObject();
+        w.Key("date");
+        w.String(entry.date);
+        w.Key("description");
+        texts(entry.description);
+        w.Key("name");
+        w.String(Cp437TextToUtf8(entry.name));
+        w.Key("size");
+        w.Number(entry.size);
+        w.EndObject();
+      }
+      w.EndArray();
+    }
+    w.EndObject();
+    out << text;
+    text.clear();
   }
-  json names = json::array();
-  for (const auto& twice : report.names)
-    names.push_back(
-        {{"name", Cp437TextToUtf8(twice.name)}, {"areas", twice.areas}});
-  json contents = json::array();
-  for (const auto& same : report.contents) {
-    json files = json::array();
-    for (const auto& file : same.files)
-      files.push_back({{"area", file.area}, {"name", HostNameText(file.name)}});
-    contents.push_back(
-        {{"size", same.size}, {"sha256", same.sha256}, {"files", files}});
+  w.EndArray();
+  w.Key("board");
+  w.String(Cp437TextToUtf8(report.board));
+  w.Key("duplicates");
+  w.BeginObject();
+  w.Key("contents");
+  w.BeginArray();
+  for (const BoardReport::SameContent& same : report.contents) {
+    w.BeginObject();
+    w.Key("files");
+    w.BeginArray();
+    for (const BoardReport::SameContent::File& file : same.files) {
+      w.BeginObject();
+      w.Key("area");
+      w.Number(file.area);
+      w.Key("name");
+      w.String(HostNameText(file.name));
+      w.EndObject();
+    }
+    w.EndArray();
+    w.Key("sha256");
+    w.String(same.sha256);
+    w.Key("size");
+    w.Number(same.size);
+    w.EndObject();
   }
-  json document = {{"board", Cp437TextToUtf8(report.board)},
-                   {"areas", areas},
-                   {"duplicates", {{"names", names}, {"contents", contents}}}};
-  out << document.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+  w.EndArray();
+  w.Key("names");
+  w.BeginArray();
+  for (const BoardReport::ListedTwice& twice : report.names) {
+    w.BeginObject();
+    w.Key("areas");
+    w.BeginArray();
+    for (int number : twice.areas) w.Number(number);
+    w.EndArray();
+    w.Key("name");
+    w.String(Cp437TextToUtf8(twice.name));
+    w.EndObject();
+  }
+  w.EndArray();
+  w.EndObject();
+  w.EndObject();
+  w.EndDocument();
+  out << text;
   out.flush();
 }
 

@@ -8,6 +8,7 @@
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "fileareas/file_lists.h"
+#include "fileareas/json_writer.h"
 #include "fileareas/listing_lines.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
@@ -16,6 +17,7 @@
 #include "support/privileges.h"
 #include "support/terminal.h"
 #include "support/text_file.h"
+#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -166,7 +168,7 @@ void AppendEntryRow(const WebEntry& e, std::string* out) {
 }
 
 // Each entry's object, kept from entry to entry so that its members'
-// storage is reused, and serialized straight onto the output.
+// storage is reused, and handed to the document's writer whole.
 class EntryJson {
  public:
   EntryJson()
@@ -181,7 +183,7 @@ class EntryJson {
         size_(&j_["size"]),
         iso_date_(&j_["isoDate"]) {}
 
-  void Append(const WebEntry& e, std::string* out) {
+  void Write(const WebEntry& e, JsonWriter* writer) {
     name_->clear();
     AppendText(e.name, name_);
     date_->clear();
@@ -196,9 +198,7 @@ class EntryJson {
       *iso_date_ = *e.iso_date;
     else
       *iso_date_ = nullptr;
-    nlohmann::detail::serializer<nlohmann::json> serializer(
-        nlohmann::detail::output_adapter<char>(*out), ' ');
-    serializer.dump(j_, false, false, 0);
+    writer->Value(j_);
   }
 
  private:
@@ -210,34 +210,102 @@ class EntryJson {
   nlohmann::json* iso_date_;
 };
 
-std::string JsonString(std::string_view utf8) {
-  return nlohmann::json(std::string(utf8)).dump();
-}
+// An entry line the run's cleaning would drop: shown nowhere.
+using DroppedEntry = std::function<bool(std::string_view line)>;
+
+// The lines of an area's listing as the run left it, gone through twice:
+// to count the entries, then to show them.
+class ListingLines {
+ public:
+  virtual ~ListingLines() = default;
+  // To the first line; false when the listing cannot be read from there
+  // (nothing of it is shown then).
+  virtual bool Rewind() = 0;
+  // The next line and whether it is an entry left out; false at the end
+  // of the text or at a read error.
+  virtual bool Next(std::string_view* line, bool* dropped) = 0;
+};
+
+// The lines held in memory, read on the pass's thread, so that the helper
+// thread needs nothing of the file layer.  Each line ends with '\n', which
+// no line holds (the line reader ends a line there).
+class HeldLines : public ListingLines {
+ public:
+  std::string text;
+  std::vector<bool> dropped;  // per line; empty when none is left out
+
+  bool Rewind() override {
+    pos_ = 0;
+    index_ = 0;
+    return true;
+  }
+  bool Next(std::string_view* line, bool* is_dropped) override {
+    if (pos_ >= text.size()) return false;
+    const size_t end = text.find('\n', pos_);
+    *line = std::string_view(text).substr(pos_, end - pos_);
+    *is_dropped = index_ < dropped.size() && dropped[index_];
+    pos_ = end + 1;
+    ++index_;
+    return true;
+  }
+
+ private:
+  size_t pos_ = 0;
+  size_t index_ = 0;
+};
+
+// A listing too long to hold, read from the file itself, on the pass's
+// thread.
+class FileLines : public ListingLines {
+ public:
+  FileLines(std::unique_ptr<InputFile> file, DroppedEntry dropped)
+      : file_(std::move(file)), dropped_(std::move(dropped)) {}
+  ~FileLines() override {
+    // Read only: a failed close loses nothing.
+    if (file_) (void)file_->Close();
+  }
+
+  bool Rewind() override {
+    reader_.reset();
+    if (file_->Seek(0) != 0) return false;
+    reader_ = std::make_unique<LineReader>(file_.get());
+    return true;
+  }
+  bool Next(std::string_view* line, bool* dropped) override {
+    int err = 0;
+    if (!reader_ || !reader_->Next(&line_, &err)) return false;
+    *line = line_;
+    *dropped = dropped_ && IsEntryLine(line_) && dropped_(line_);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  DroppedEntry dropped_;
+  std::unique_ptr<LineReader> reader_;
+  std::string line_;
+};
 
 // Reads a listing's entries one by one, continuation lines joined.
-// An entry line the run's cleaning would drop: shown nowhere.
-using DroppedEntry = std::function<bool(const std::string& line)>;
-
 class EntryReader {
  public:
-  EntryReader(InputFile* file, DroppedEntry dropped)
-      : reader_(file), dropped_(std::move(dropped)) {}
+  explicit EntryReader(ListingLines* lines) : lines_(lines) {}
   bool Next(WebEntry* entry) {
     while (!done_) {
-      int err = 0;
-      if (!reader_.Next(&line_, &err)) {
+      std::string_view line;
+      bool dropped = false;
+      if (!lines_->Next(&line, &dropped)) {
         done_ = true;
         break;
       }
-      if (!line_.empty() && line_[0] == kContinuation) {
-        if (pending_) AddContinuation(line_, &entry_);
-      } else if (IsEntryLine(line_)) {
+      if (!line.empty() && line[0] == kContinuation) {
+        if (pending_) AddContinuation(line, &entry_);
+      } else if (IsEntryLine(line)) {
         // A dropped entry's continuation lines go with it.
-        const bool keep = !dropped_ || !dropped_(line_);
         bool had = pending_;
         WebEntry next;
-        if (keep) next = ParseWebEntry(line_);
-        pending_ = keep;
+        if (!dropped) next = ParseWebEntry(line);
+        pending_ = !dropped;
         if (had) {
           *entry = std::move(entry_);
           entry_ = std::move(next);
@@ -253,17 +321,14 @@ class EntryReader {
   }
 
  private:
-  LineReader reader_;
-  DroppedEntry dropped_;
-  std::string line_;
+  ListingLines* lines_;
   WebEntry entry_;
   bool pending_ = false;
   bool done_ = false;
 };
 
-}  // namespace
-
-struct WebLists::Newest {
+// The index's newest entries, gathered over the areas.
+struct Newest {
   struct Item {
     int day = 0;
     int64_t order = 0;  // board order, for a steady sort
@@ -286,6 +351,18 @@ struct WebLists::Newest {
     if (items.size() > kNewestMost) items.resize(kNewestMost);
   }
 };
+
+struct AreaSummary {
+  int number = 0;
+  std::string name;
+  int64_t files = 0, bytes = 0;
+};
+
+// What the writing of the outputs hands to the document's file (and the
+// page to its own) at a time.
+constexpr size_t kWriteChunk = 16 << 10;
+
+}  // namespace
 
 int DefaultWebLevel(const Settings& settings) {
   for (int level = 1; level <= 999; ++level)
@@ -370,8 +447,191 @@ std::string Cp437Html(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The one place the web outputs read a listing back: as the run left it,
+// once the pass is done with its area.  Held in memory for the helper
+// thread, unless it is `most_bytes` or longer (`*from_file` then: the area is
+// written on this thread, from the file).  Null when it cannot be read.
+std::unique_ptr<ListingLines> ReadBackListing(RunContext& ctx,
+                                              const CurrentArea& area,
+                                              const DroppedEntry& dropped,
+                                              size_t most_bytes,
+                                              bool* from_file) {
+  *from_file = false;
+  int err = 0;
+  std::unique_ptr<InputFile> file =
+      OpenForSharedReading(ctx.disk, area.listingDir + area.listingName, &err);
+  if (!file) return nullptr;
+  auto held = std::make_unique<HeldLines>();
+  {
+    LineReader reader(file.get());
+    std::string line;
+    int read_err = 0;
+    while (reader.Next(&line, &read_err)) {
+      if (held->text.size() + line.size() >= most_bytes) {
+        *from_file = true;
+        return std::make_unique<FileLines>(std::move(file), dropped);
+      }
+      if (dropped) held->dropped.push_back(IsEntryLine(line) && dropped(line));
+      held->text.append(line).push_back('\n');
+    }
+  }
+  file->Close();
+  return held;
+}
+
+}  // namespace
+
+// The outputs as they are written, area after area: on the helper thread
+// while an area is handed over to it.
+struct WebLists::Outputs {
+  std::string board_html;  // the board's name, for the pages
+  std::string html_dir;
+  int run_day = 0;  // days since 1970-01-01
+  bool html_ok = false;
+  std::unique_ptr<HostReplacement> json;
+  // What the writer wrote and the file has not been given yet.
+  std::string json_text;
+  JsonWriter json_writer{&json_text, JsonWriter::Layout::kCompact};
+  EntryJson entry_json;
+  std::vector<AreaSummary> areas;
+  std::vector<std::string> pages_written;
+  Newest newest;
+
+  void WriteArea(AreaWork* work);
+  void WriteJsonText() {
+    if (json) json->Write(json_text);
+    json_text.clear();
+  }
+};
+
+// One area handed over: its listing's lines, and what could not be
+// written, for the pass's thread to tell.
+struct WebLists::AreaWork {
+  AreaSummary summary;                  // counted when it is written
+  std::unique_ptr<ListingLines> lines;  // null: the listing cannot be read
+  struct Failure {
+    bool json = false;  // the document; otherwise the page at `path`
+    std::string path;
+    int error = 0;
+  };
+  std::vector<Failure> failures;
+};
+
+void WebLists::Outputs::WriteArea(AreaWork* work) {
+  if (!json && !html_ok) return;
+  AreaSummary& summary = work->summary;
+  ListingLines* lines = work->lines.get();
+  // The counts come first in both outputs: a first reading counts, a
+  // second writes.
+  if (lines && !lines->Rewind()) lines = nullptr;
+  if (lines) {
+    std::string_view line;
+    bool dropped = false;
+    while (lines->Next(&line, &dropped)) {
+      if (!IsEntryLine(line) || dropped) continue;
+      ++summary.files;
+      if (std::optional<int64_t> size = ListedSize(line))
+        AddToByteTotal(&summary.bytes, *size);
+    }
+    if (!lines->Rewind()) lines = nullptr;
+  }
+  areas.push_back(summary);
+
+  HostReplacement page;
+  const std::string page_name = PageName(summary.number);
+  const std::string page_path = html_dir + "/" + page_name;
+  auto page_failed = [&](int err) {
+    work->failures.push_back({false, page_path, err});
+    html_ok = false;
+  };
+  if (html_ok) {
+    if (int err = page.Open(page_path, /*keep_unchanged=*/true)) {
+      page_failed(err);
+    } else {
+      const std::string name = Cp437Html(summary.name);
+      page.Write(
+          PageTop(board_html + " &ndash; " + name) +
+          "<p><a href=\"index.html\">" + board_html + "</a></p>\n<h1>Area " +
+          NumberText(summary.number) + ": " + name + "</h1>\n<p>" +
+          GroupedNumber(summary.files) + " files, " +
+          GroupedNumber(summary.bytes) +
+          " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
+          "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
+          "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
+    }
+  }
+  JsonWriter& w = json_writer;
+  if (json) {
+    w.LineBreak();
+    w.BeginObject();
+    w.Key("number");
+    w.Number(summary.number);
+    w.Key("name");
+    w.String(Cp437WebText(summary.name));
+    w.Key("files");
+    w.Number(summary.files);
+    w.Key("bytes");
+    w.Number(summary.bytes);
+    w.Key("entries");
+    w.BeginArray();
+  }
+  if (lines) {
+    EntryReader reader(lines);
+    WebEntry e;
+    std::string rows;
+    while (reader.Next(&e)) {
+      if (page.is_open()) {
+        AppendEntryRow(e, &rows);
+        if (rows.size() >= kWriteChunk) {
+          page.Write(rows);
+          rows.clear();
+        }
+      }
+      if (json) {
+        w.LineBreak();
+        entry_json.Write(e, &w);
+        if (json_text.size() >= kWriteChunk) WriteJsonText();
+      }
+      if (e.iso_date) {
+        // YYYY-MM-DD, digits checked when it was made.
+        const std::string& d = *e.iso_date;
+        auto number = [&](size_t from, size_t length) {
+          int n = 0;
+          for (size_t i = from; i < from + length; ++i)
+            n = n * 10 + (d[i] - '0');
+          return n;
+        };
+        int day = DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
+        if (day <= run_day && run_day - day <= kNewestDays)
+          newest.Add(day, summary.number, e);
+      }
+    }
+    if (page.is_open()) page.Write(rows);
+  }
+  if (json) {
+    w.EndArray();
+    w.EndObject();
+    int err = json->Write(json_text);
+    json_text.clear();
+    if (err != 0) {
+      work->failures.push_back({true, std::string(), err});
+      json.reset();
+    }
+  }
+  if (page.is_open()) {
+    page.Write("</tbody>\n</table></div>\n");
+    page.Write(kPageEnd);
+    if (int err = page.Commit())
+      page_failed(err);
+    else
+      pages_written.push_back(page_name);
+  }
+}
+
 WebLists::WebLists(WebListOptions options)
-    : options_(std::move(options)), newest_(std::make_unique<Newest>()) {}
+    : options_(std::move(options)), outputs_(std::make_unique<Outputs>()) {}
 
 WebLists::~WebLists() = default;
 
@@ -389,9 +649,11 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
   // That the site and the document lie outside the board the driver has
   // checked already, with the log (core/board_places.h).
 
+  Outputs& out = *outputs_;
   CalendarDate today = ctx.clock.Today();
   run_date_ = IsoDate(today.year, today.month, today.day);
-  run_day_ = DaysFromCivil(today.year, today.month, today.day);
+  out.run_day = DaysFromCivil(today.year, today.month, today.day);
+  out.board_html = Cp437Html(ctx.settings().BoardName);
 
   fault.kind = WebOutputFault::Kind::kUnwritable;
   const std::string account = AsAccountWords(ctx.privileges);
@@ -407,7 +669,8 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
       return fault;
     }
     options_.html_dir = site.real_path;
-    html_ok_ = true;
+    out.html_dir = site.real_path;
+    out.html_ok = html_open_ = true;
     // What a run killed while writing the site left (the probe of the
     // directory's rights among it).
     RemoveHostLeftovers(options_.html_dir, [](const std::string& name) {
@@ -424,170 +687,116 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
         slash == std::string::npos ? std::string(".")
                                    : options_.json_path.substr(0, slash),
         [&](const std::string& name) { return name == json_name; });
-    json_ = std::make_unique<HostReplacement>();
+    out.json = std::make_unique<HostReplacement>();
     int err = 0;
     if (options_.json_path == "-") {
-      err = json_->OpenStandardOutput();
+      err = out.json->OpenStandardOutput();
     } else {
       HostOutputPlace file = LocateHostFile(options_.json_path);
-      err = file.error != 0 ? file.error : json_->Open(file.real_path);
+      err = file.error != 0 ? file.error : out.json->Open(file.real_path);
     }
     if (err != 0) {
       fault.message = "cannot write " + options_.json_path + account + ": " +
                       HostErrorText(err);
       return fault;
     }
-    json_->Write(
-        "{\"board\":" + JsonString(Cp437WebText(ctx.settings().BoardName)) +
-        ",\"date\":\"" + run_date_ +
-        "\",\"level\":" + NumberText(options_.level) + ",\"areas\":[");
+    json_open_ = true;
+    JsonWriter& w = out.json_writer;
+    w.BeginObject();
+    w.Key("board");
+    w.String(Cp437WebText(ctx.settings().BoardName));
+    w.Key("date");
+    w.String(run_date_);
+    w.Key("level");
+    w.Number(options_.level);
+    w.Key("areas");
+    w.BeginArray();
+    out.WriteJsonText();
   }
   fault.kind = WebOutputFault::Kind::kNone;
   return fault;
 }
 
-void WebLists::JsonFailed(RunContext& ctx, int error) {
-  ctx.err << "vantrel: cannot write " << options_.json_path
-          << AsAccountWords(ctx.privileges) << ": " << HostErrorText(error)
-          << "\n";
-  ctx.err.flush();
-  ctx.write_failed = true;
-  json_.reset();
-}
+namespace {
 
-void WebLists::HtmlFailed(RunContext& ctx, const std::string& path, int error) {
+void TellFailedWrite(RunContext& ctx, const std::string& path, int error) {
   ctx.err << "vantrel: cannot write " << path << AsAccountWords(ctx.privileges)
           << ": " << HostErrorText(error) << "\n";
   ctx.err.flush();
   ctx.write_failed = true;
-  html_ok_ = false;
+}
+
+}  // namespace
+
+void WebLists::Report(RunContext& ctx, const AreaWork& work) {
+  for (const AreaWork::Failure& failure : work.failures) {
+    TellFailedWrite(ctx, failure.json ? options_.json_path : failure.path,
+                    failure.error);
+    (failure.json ? json_open_ : html_open_) = false;
+  }
 }
 
 void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   if (!ListTakesArea(options_.level, area.record)) return;
-  if (!json_ && !html_ok_) return;
-  AreaSummary summary;
-  summary.number = area.number;
-  summary.name = area.record.areaName;
-  // The counts come first in both outputs: a first reading counts, a
-  // second writes.  A listing that cannot be read shows no entries.
-  const std::string path = area.listingDir + area.listingName;
+  if (!json_open_ && !html_open_) return;
+  auto work = std::make_unique<AreaWork>();
+  work->summary.number = area.number;
+  work->summary.name = area.record.areaName;
   // A listing the run reads but does not clean keeps the entries of
   // missing files the bulletins leave out: so are they here.
   const Settings& settings = ctx.settings();
   DroppedEntry dropped;
   if (!ListingIsRewritten(settings, area) && settings.DropMissingFiles &&
       settings.VerifyFiles && !area.record.onCdRom)
-    dropped = [&ctx, &area](const std::string& line) {
+    dropped = [&ctx, &area](std::string_view line) {
       if (HasByteAt(line, 15, 'O') || HasByteAt(line, 24, 'O')) return false;
       return !LookUpListedFile(ctx.disk, area.listingDir, line).exists;
     };
-  int err = 0;
-  std::unique_ptr<InputFile> listing =
-      OpenForSharedReading(ctx.disk, path, &err);
-  if (listing) {
-    LineReader counter(listing.get());
-    std::string line;
-    int read_err = 0;
-    while (counter.Next(&line, &read_err)) {
-      if (!IsEntryLine(line) || (dropped && dropped(line))) continue;
-      ++summary.files;
-      if (std::optional<int64_t> size = ListedSize(line))
-        AddToByteTotal(&summary.bytes, *size);
-    }
-    if (listing->Seek(0) != 0) listing.reset();
+  bool from_file = false;
+  work->lines = ReadBackListing(ctx, area, dropped, options_.held_listing_bytes,
+                                &from_file);
+  if (from_file || !ctx.helper_threads) {
+    // Here and now, after the areas handed over before.
+    Settle(ctx);
+    outputs_->WriteArea(work.get());
+    Report(ctx, *work);
+    return;
   }
-  areas_.push_back(summary);
-  WriteAreaPage(ctx, summary, listing.get(), dropped);
-  if (listing) listing->Close();
+  if (!helper_) helper_ = std::make_unique<BackgroundThread>();
+  Outputs* outputs = outputs_.get();
+  AreaWork* handed = work.get();
+  helper_->Start([outputs, handed] { outputs->WriteArea(handed); });
+  // Start returns once the area handed over before is written.
+  if (in_flight_) Report(ctx, *in_flight_);
+  in_flight_ = std::move(work);
 }
 
-void WebLists::WriteAreaPage(RunContext& ctx, const AreaSummary& summary,
-                             InputFile* listing, const DroppedEntry& dropped) {
-  HostReplacement page;
-  const std::string page_path =
-      options_.html_dir + "/" + PageName(summary.number);
-  if (html_ok_) {
-    if (int err = page.Open(page_path, /*keep_unchanged=*/true)) {
-      HtmlFailed(ctx, page_path, err);
-    } else {
-      const std::string name = Cp437Html(summary.name);
-      page.Write(
-          PageTop(Cp437Html(ctx.settings().BoardName) + " &ndash; " + name) +
-          "<p><a href=\"index.html\">" + Cp437Html(ctx.settings().BoardName) +
-          "</a></p>\n<h1>Area " + NumberText(summary.number) + ": " + name +
-          "</h1>\n<p>" + GroupedNumber(summary.files) + " files, " +
-          GroupedNumber(summary.bytes) +
-          " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
-          "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
-          "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
-    }
-  }
-  if (json_) {
-    json_->Write(std::string(json_areas_started_ ? "," : "") +
-                 "\n{\"number\":" + NumberText(summary.number) +
-                 ",\"name\":" + JsonString(Cp437WebText(summary.name)) +
-                 ",\"files\":" + NumberText(summary.files) +
-                 ",\"bytes\":" + NumberText(summary.bytes) + ",\"entries\":[");
-    json_areas_started_ = true;
-  }
-  if (listing) {
-    EntryReader reader(listing, dropped);
-    WebEntry e;
-    EntryJson entry_json;
-    std::string text;
-    bool first = true;
-    while (reader.Next(&e)) {
-      if (page.is_open()) {
-        text.clear();
-        AppendEntryRow(e, &text);
-        page.Write(text);
-      }
-      if (json_) {
-        text.assign(first ? "\n" : ",\n");
-        entry_json.Append(e, &text);
-        json_->Write(text);
-        first = false;
-      }
-      if (e.iso_date) {
-        // YYYY-MM-DD, digits checked when it was made.
-        const std::string& d = *e.iso_date;
-        auto number = [&](size_t from, size_t length) {
-          int n = 0;
-          for (size_t i = from; i < from + length; ++i)
-            n = n * 10 + (d[i] - '0');
-          return n;
-        };
-        int day = DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
-        if (day <= run_day_ && run_day_ - day <= kNewestDays)
-          newest_->Add(day, summary.number, e);
-      }
-    }
-  }
-  if (json_) {
-    if (int err = json_->Write("]}")) JsonFailed(ctx, err);
-  }
-  if (page.is_open()) {
-    page.Write("</tbody>\n</table></div>\n");
-    page.Write(kPageEnd);
-    if (int err = page.Commit())
-      HtmlFailed(ctx, page_path, err);
-    else
-      pages_written_.push_back(PageName(summary.number));
-  }
+void WebLists::Settle(RunContext& ctx) {
+  if (helper_) helper_->Wait();
+  if (in_flight_) Report(ctx, *in_flight_);
+  in_flight_.reset();
 }
 
 void WebLists::Finish(RunContext& ctx) {
-  if (json_) {
-    json_->Write("\n]}\n");
-    if (int err = json_->Commit()) JsonFailed(ctx, err);
-    json_.reset();
+  Settle(ctx);
+  Outputs& out = *outputs_;
+  if (out.json) {
+    JsonWriter& w = out.json_writer;
+    w.LineBreak();
+    w.EndArray();
+    w.EndObject();
+    w.EndDocument();
+    out.WriteJsonText();
+    if (int err = out.json->Commit())
+      TellFailedWrite(ctx, options_.json_path, err);
+    out.json.reset();
   }
-  if (!html_ok_) return;
-  const std::string board = Cp437Html(ctx.settings().BoardName);
+  if (!out.html_ok) return;
+  const std::string& board = out.board_html;
   const std::string index_path = options_.html_dir + "/index.html";
   HostReplacement index;
-  if (int err = index.Open(index_path)) return HtmlFailed(ctx, index_path, err);
+  if (int err = index.Open(index_path))
+    return TellFailedWrite(ctx, index_path, err);
   std::string text = PageTop(board + " &ndash; files") + "<h1>" + board +
                      "</h1>\n<p>The file areas on " + run_date_ +
                      ".</p>\n<div class=\"wide\"><table>\n<thead><tr>"
@@ -595,12 +804,13 @@ void WebLists::Finish(RunContext& ctx) {
                      "Files</th><th class=\"n\">Bytes</th></tr></thead>\n"
                      "<tbody>\n";
   // The master-list area came last; the index shows the areas in order.
-  std::stable_sort(areas_.begin(), areas_.end(),
+  std::vector<AreaSummary>& areas = out.areas;
+  std::stable_sort(areas.begin(), areas.end(),
                    [](const AreaSummary& a, const AreaSummary& b) {
                      return a.number < b.number;
                    });
   int64_t files = 0, bytes = 0;
-  for (const AreaSummary& a : areas_) {
+  for (const AreaSummary& a : areas) {
     files += a.files;
     AddToByteTotal(&bytes, a.bytes);
     text += "<tr><td class=\"n\">" + NumberText(a.number) +
@@ -616,16 +826,17 @@ void WebLists::Finish(RunContext& ctx) {
   text += "</tbody>\n<tfoot><tr><td></td><td>Total</td><td class=\"n\">" +
           GroupedNumber(files) + "</td><td class=\"n\">" +
           GroupedNumber(bytes) + "</td></tr></tfoot>\n</table></div>\n";
-  newest_->Trim();
+  Newest& newest = out.newest;
+  newest.Trim();
   text += "<h2>New in the last two weeks</h2>\n";
-  if (newest_->items.empty()) {
+  if (newest.items.empty()) {
     text += "<p>No new files.</p>\n";
   } else {
     text += "<div class=\"wide\"><table class=\"e\">\n<thead><tr><th "
             "class=\"n\">Date</th>"
             "<th class=\"n\">Area</th><th>Name</th><th class=\"n\">Size</th>"
             "<th>Description</th></tr></thead>\n<tbody>\n";
-    for (const Newest::Item& item : newest_->items)
+    for (const Newest::Item& item : newest.items)
       text += "<tr><td class=\"n\">" + Cp437Html(item.entry.date) +
               "</td><td class=\"n\"><a href=\"" + PageName(item.area) + "\">" +
               NumberText(item.area) + "</a></td><td class=\"f\">" +
@@ -636,16 +847,17 @@ void WebLists::Finish(RunContext& ctx) {
   }
   text += kPageEnd;
   index.Write(text);
-  if (int err = index.Commit()) return HtmlFailed(ctx, index_path, err);
+  if (int err = index.Commit()) return TellFailedWrite(ctx, index_path, err);
 
   // Pages of areas no longer shown go; nothing else in the directory is
   // touched.
   int err = 0;
   std::vector<std::string> names = HostDirectoryNames(options_.html_dir, &err);
-  std::sort(pages_written_.begin(), pages_written_.end());
+  std::vector<std::string>& written = out.pages_written;
+  std::sort(written.begin(), written.end());
   for (const std::string& name : names) {
     if (!IsAreaPageName(name) ||
-        std::binary_search(pages_written_.begin(), pages_written_.end(), name))
+        std::binary_search(written.begin(), written.end(), name))
       continue;
     // A link is never followed or removed: only a page this program wrote.
     RemoveHostPlainFile(options_.html_dir + "/" + name);

@@ -1,11 +1,14 @@
 // The board's file areas once more, outside the board, for browsers and
 // scripts: a static site (index.html and area-N.html) and one JSON
-// document.  Each area is read from its listing as the run leaves it, when
-// the pass is done with it, and written out at once, so neither output is
-// ever held whole.
+// document (docs/vantrel-json.md).  Each area's listing is read back as the
+// run leaves it, when the pass is done with it; a helper thread then makes
+// its page and its part of the document while the pass goes on with the
+// next areas, one area after another in the order they were handed over.
+// Neither output is ever held whole.
 #ifndef VANTREL_FILEAREAS_WEB_LISTS_H_
 #define VANTREL_FILEAREAS_WEB_LISTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,8 +21,7 @@
 
 namespace vantrel {
 
-class HostReplacement;
-class InputFile;
+class BackgroundThread;
 struct RunContext;
 struct Settings;
 
@@ -27,6 +29,9 @@ struct WebListOptions {
   std::string html_dir;   // empty: no site
   std::string json_path;  // empty: no JSON document
   int level = 0;          // 1 to 1000; 0: from configuration line 13
+  // A listing longer than this is not held in memory for the helper
+  // thread: its area is written on the pass's thread, from the file.
+  size_t held_listing_bytes = 8 << 20;
 };
 
 // The level shown when none is given: the smallest from 1 to 999 named in
@@ -69,34 +74,34 @@ class WebLists {
   WebOutputFault Prepare(RunContext& ctx);
   // The area as its listing now stands, when the level's list shows it.
   // The pass hands over only the areas the file-area bulletins take (or
-  // would take, were they made).
+  // would take, were they made).  The listing is read here; the page and
+  // the document's part are written on the helper thread (without
+  // ctx.helper_threads, here and now).
   void AddArea(RunContext& ctx, const CurrentArea& area);
+  // Waits until every area handed over is written, and tells what could
+  // not be.  Finish does it first; a pass cut short calls it alone.
+  void Settle(RunContext& ctx);
   // The index, the JSON's end, the stale pages removed.
   void Finish(RunContext& ctx);
 
  private:
-  struct Newest;
-  struct AreaSummary {
-    int number = 0;
-    std::string name;
-    int64_t files = 0, bytes = 0;
-  };
+  struct Outputs;
+  struct AreaWork;
 
-  void WriteAreaPage(RunContext& ctx, const AreaSummary& summary,
-                     InputFile* listing,
-                     const std::function<bool(const std::string&)>& dropped);
-  void JsonFailed(RunContext& ctx, int error);
-  void HtmlFailed(RunContext& ctx, const std::string& path, int error);
+  void Report(RunContext& ctx, const AreaWork& work);
 
   WebListOptions options_;
   std::string run_date_;  // YYYY-MM-DD
-  int run_day_ = 0;       // days since 1970-01-01
-  std::unique_ptr<HostReplacement> json_;
-  bool json_areas_started_ = false;
-  bool html_ok_ = false;
-  std::vector<AreaSummary> areas_;
-  std::vector<std::string> pages_written_;
-  std::unique_ptr<Newest> newest_;
+  // Whether each output is still written, as far as this thread was told.
+  bool json_open_ = false;
+  bool html_open_ = false;
+  // The outputs themselves: the helper's while an area is handed over,
+  // this thread's before the first and once Settle has waited.
+  std::unique_ptr<Outputs> outputs_;
+  // The area handed over last, until this thread knows it is written.
+  std::unique_ptr<AreaWork> in_flight_;
+  // Last, so that it ends first: its job uses the members above.
+  std::unique_ptr<BackgroundThread> helper_;
 };
 
 }  // namespace vantrel

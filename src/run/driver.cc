@@ -237,6 +237,8 @@ int RunToTheEnd(RunContext& ctx, const Options& options, RunLog* log) {
     web = std::make_unique<WebLists>(
         WebListOptions{options.html_dir, options.json_path, options.level});
   Status status = RunPasses(ctx, options, web.get(), &busy, log);
+  // A pass cut short leaves the web outputs' last areas to be told.
+  if (web) web->Settle(ctx);
   if (!status.ok()) return EndRun(ctx, status);
   ctx.screen.RestoreCursor();
   ctx.screen.MoveCursor(1, 25);

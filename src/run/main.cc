@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // VANTREL_HELPER_THREADS=0 keeps the file layer on this thread alone.
+  // VANTREL_HELPER_THREADS=0 keeps the file layer and the web outputs on
+  // this thread alone.
   const char* helpers = std::getenv("VANTREL_HELPER_THREADS");
   const bool helper_threads = !(helpers && std::string(helpers) == "0");
   vantrel::RealDiskInterface disk(vantrel::DriveMap::FromEnvironment(environ),
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     held_errors.KeepShownLine(line);
   };
   ctx.privileges = &privileges;
+  ctx.helper_threads = helper_threads;
   ctx.error_lines_utf8 =
       vantrel::ChooseCharset(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"),
                              std::getenv("LANG")) ==

@@ -196,7 +196,8 @@ is busy with another run; 77 root could not take the board owner's account;
 101 a complete run that kept a file for a failed write; 2, 3, 4, 5, 100 a
 failed file operation (its DOS error); 129, 130, 143 stopped by a signal.
 
-See vantrel(1) for the listing rules, root runs and signals.
+See vantrel(1) for the listing rules, root runs and signals, and
+vantrel-json.md (share/doc/vantrel) for the JSON documents' keys.
 )";
 }
 

@@ -56,7 +56,8 @@ TEST(CommandLineTest, HelpAndVersionExitZero) {
   for (std::string line; std::getline(lines, line);)
     EXPECT_LE(line.size(), 79u) << line;
   const std::string last =
-      "See vantrel(1) for the listing rules, root runs and signals.\n";
+      "See vantrel(1) for the listing rules, root runs and signals, and\n"
+      "vantrel-json.md (share/doc/vantrel) for the JSON documents' keys.\n";
   EXPECT_EQ(help.out.size() - last.size(), help.out.rfind(last));
 
   ProgramOutput version = RunProgram(VANTREL_BINARY, {"--version"}, {});

@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/fault_helpers.h"
@@ -362,9 +363,9 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
       continue;
     }
     if (line.rfind("<... ", 0) == 0) {
-      const size_t resumed = line.find("resumed>");
-      if (resumed == std::string::npos) continue;
-      line = unfinished[thread] + line.substr(resumed + 8);
+      const size_t resumed = line.find(" resumed>");
+      if (resumed == std::string::npos || !unfinished.count(thread)) continue;
+      line = unfinished[thread] + line.substr(resumed + 9);
       unfinished.erase(thread);
     }
     const size_t paren = line.find('(');

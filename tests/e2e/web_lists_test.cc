@@ -367,6 +367,33 @@ TEST(WebListsTest, ShowTheAreasTheBulletinShows) {
             board.Read("C:\\FILES\\RO\\SFFILES.BBS").find("LOST.ZIP"));
 }
 
+// VANTREL_HELPER_THREADS=0 writes the pages and the document on the main
+// thread: the same bytes, to the last one.
+TEST(WebListsTest, WithoutHelperThreadsTheSameBytes) {
+  std::vector<std::string> outputs;
+  for (bool threads : {true, false}) {
+    BuiltBoard board(WebBoard());
+    ASSERT_TRUE(board.built()) << board.error();
+    ScratchDirectory out;
+    std::vector<std::string> env = board.Environment();
+    if (!threads) env.push_back("VANTREL_HELPER_THREADS=0");
+    ProgramOutput run = RunProgram(
+        VANTREL_BINARY,
+        {"--html", out.path() + "/site", "--json", out.path() + "/files.json",
+         "--level=50", board.Arguments()[0]},
+        env, board.root());
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    std::string all;
+    for (const std::string& file : TreeListing(out.path())) {
+      const std::string name = file.substr(0, file.rfind(' '));
+      all += file + "\n" + ReadWholeFile(out.path() + "/" + name);
+    }
+    outputs.push_back(all);
+  }
+  EXPECT_NE(std::string::npos, outputs[0].find("area-2.html"));
+  EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 // Stale-page removal takes only names the program writes, never a link;
 // the leftovers of a killed run go.
 TEST(WebListsTest, RemovesOnlyItsOwnStalePagesAndLeftovers) {

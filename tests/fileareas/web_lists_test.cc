@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
+#include "fileareas/file_area_types.h"
+#include "fixtures/program_run.h"
+#include "fixtures/test_context.h"
 
 namespace vantrel {
 namespace {
@@ -75,6 +81,105 @@ TEST(WebEntriesTest, DefaultLevelIsTheSmallestBelow1000OfLine13) {
     Settings settings;
     ASSERT_TRUE(ParseAreaList(c.line13, &settings.ListLevels)) << c.line13;
     EXPECT_EQ(c.level, DefaultWebLevel(settings)) << c.line13;
+  }
+}
+
+// A listing of awkward lines: entries with and without sizes and dates
+// (some of the last two weeks before the test clock's day), long names,
+// continuation lines, headers, empty lines and bytes of any kind.
+std::string RandomListing(std::mt19937& random) {
+  auto bytes = [&](size_t most) {
+    std::string text(random() % (most + 1), ' ');
+    for (char& c : text) {
+      c = static_cast<char>(random() % 256);
+      if (c == '\r' || c == '\n' || c == '\x1A') c = '&';
+    }
+    return text;
+  };
+  static const char* const kDates[] = {"03-05-96", "02-25-96", "02-20-96",
+                                       "12-31-99", "02-30-96", "xx-yy-zz"};
+  static const char* const kSizes[] = {"1,234",       "99",  "",
+                                       "12345678901", "abc", "0"};
+  std::string listing;
+  const int lines = static_cast<int>(random() % 60);
+  for (int i = 0; i < lines; ++i) {
+    std::string line;
+    switch (random() % 6) {
+      case 0:
+      case 1:
+      case 2: {
+        std::string name = "F" + std::to_string(random() % 50) + ".ZIP";
+        if (random() % 10 == 0) name += "LONGERNAME";
+        name.resize(std::max<size_t>(name.size(), 12), ' ');
+        std::string size = kSizes[random() % std::size(kSizes)];
+        line = name + std::string(9 - std::min<size_t>(size.size(), 9), ' ') +
+               size + "  " + kDates[random() % std::size(kDates)] + "  " +
+               bytes(40);
+        if (random() % 5 == 0) line += "\x02" + bytes(20);
+        break;
+      }
+      case 3: line = "\x02    " + bytes(30); break;
+      case 4: line = random() % 2 ? "" : "  " + bytes(30); break;
+      default: line = bytes(70);
+    }
+    listing += line + "\r\n";
+  }
+  return listing;
+}
+
+// The files the web outputs of `listings` (area 1, 2, ...) come to, and
+// the error lines, with every area handed over as the pass hands them.
+std::map<std::string, std::string> WebOutputsOf(
+    const std::vector<std::string>& listings, bool helper_threads,
+    size_t held_listing_bytes) {
+  TestContext t;
+  t.ctx.helper_threads = helper_threads;
+  Settings& settings = t.ctx.mutable_settings();
+  settings.BoardName = "Board \x84 & <Co>";
+  // Area 2's listing is only read: its entries of missing files are left
+  // out, as its bulletin row leaves them out.
+  settings.VerifyFiles = settings.DropMissingFiles = true;
+  settings.HeaderSkipAreas.Name(2);
+  ScratchDirectory out;
+  WebLists web({out.path() + "/site", out.path() + "/files.json", 10,
+                held_listing_bytes});
+  EXPECT_EQ(WebOutputFault::Kind::kNone, web.Prepare(t.ctx).kind);
+  for (size_t i = 0; i < listings.size(); ++i) {
+    CurrentArea area;
+    area.number = static_cast<int>(i + 1);
+    area.record.areaName = "Area <" + std::to_string(i + 1) + ">";
+    area.record.securityLevel = static_cast<int16_t>(i % 3 == 2 ? 50 : 0);
+    area.listingDir = "C:\\A" + std::to_string(i + 1) + "\\";
+    area.listingName = "SFFILES.BBS";
+    area.record.fileDirectory = area.listingDir;
+    t.disk.AddDirectory(area.listingDir);
+    t.disk.AddFile(area.listingDir + "F1.ZIP", "x");
+    if (i % 4 != 3)
+      t.disk.AddFile(area.listingDir + "SFFILES.BBS", listings[i]);
+    web.AddArea(t.ctx, area);
+  }
+  web.Finish(t.ctx);
+  std::map<std::string, std::string> files;
+  for (const std::string& entry : TreeListing(out.path())) {
+    const std::string name = entry.substr(0, entry.rfind(' '));
+    files[name] = ReadWholeFile(out.path() + "/" + name);
+  }
+  files["(errors)"] = t.err.str();
+  return files;
+}
+
+// The helper thread changes no byte: with it, without it, and with every
+// listing read from its file on the pass's thread, the site and the
+// document come out the same, whatever the listings hold.
+TEST(WebListsTest, TheHelperThreadChangesNoByte) {
+  std::mt19937 random(19960305);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> listings(1 + random() % 6);
+    for (std::string& listing : listings) listing = RandomListing(random);
+    const auto alone = WebOutputsOf(listings, false, 8 << 20);
+    ASSERT_EQ(alone, WebOutputsOf(listings, true, 8 << 20)) << round;
+    ASSERT_EQ(alone, WebOutputsOf(listings, true, 1)) << round;
+    ASSERT_NE(std::string::npos, alone.at("files.json").find("\"areas\""));
   }
 }
 
