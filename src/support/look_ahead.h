@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "support/case_blind_resolver.h"
+#include "support/disk_hints.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
 #include "support/unique_fd.h"
@@ -62,7 +63,7 @@ struct LookAheadJob {
   int dir_fd = -1;             // read with getdents64
   int listing_fd = -1;         // -1: the directory alone
   std::vector<int> probe_fds;  // one per worker of the pool; none: alone
-  DiskInterface::ListingNames names_of = nullptr;
+  DiskHints::ListingNames names_of = nullptr;
   WorkerPool* pool = nullptr;
 };
 
@@ -107,7 +108,7 @@ class LookAhead : public DirectoryReadAhead {
   // directory `board_dir` and, with `names_of`, the listing
   // `listing_name` there (taken by its name as written) on the helper.
   void Prepare(const std::string& board_dir, const std::string& listing_name,
-               DiskInterface::ListingNames names_of);
+               DiskHints::ListingNames names_of);
 
   // Waits for the helper and makes what it worked out the answers of its
   // directory (or drops it when stale).
