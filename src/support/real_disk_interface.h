@@ -1,5 +1,5 @@
-// DiskInterface on the host's file system: the class that puts the file
-// layer's parts together.
+// DiskInterface, DiskHints and HostTools on the host's file system: the
+// class that puts the file layer's parts together.
 //
 //  - board_paths.h maps board paths onto host paths as written, and the
 //    host's errors onto DOS error numbers;
