@@ -90,7 +90,8 @@ Measurement RunOnce(const std::string& root, long long entries, int files) {
   vantrel::Screen screen;
   vantrel::RealProcessRunner processes("");
   vantrel::SystemClock clock;
-  vantrel::RunContext ctx{screen, disk, processes, clock, std::cerr};
+  vantrel::RunContext ctx(screen, disk, disk, disk, processes, clock,
+                          std::cerr);
   vantrel::Settings& s = ctx.mutable_settings();
   s.BoardName = "Bench Board";
   s.VerifyFiles = true;

@@ -116,7 +116,7 @@ bool NamesMasterFile(std::string_view line, const Settings& s) {
 struct Board {
   TestContext t;
   FuzzDisk disk;
-  RunContext ctx{t.screen, disk, t.processes, t.clock, t.err};
+  RunContext ctx{t.screen, disk, t.hints, disk, t.processes, t.clock, t.err};
   FileAreaPass pass;
   std::string listing_path;
   std::string backup_path;

@@ -35,7 +35,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
 
 files_modules=(
-  disk_interface forwarding_disk withholding_disk byte_files
+  disk_interface disk_hints host_tools forwarding_disk withholding_disk
+  byte_files
   real_disk_interface real_files pinned_name case_blind_resolver name_index
   look_ahead worker_pool board_paths work_directory directory_lock
   text_file append_buffer bulletin_rows sha256 archive_description

@@ -7,16 +7,17 @@
 #include "core/settings.h"
 #include "support/disk_interface.h"
 #include "support/host_output.h"
+#include "support/host_tools.h"
 
 namespace vantrel {
 
 BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path) {
   BoardPlaces places;
-  places.config_file = ctx.disk.HostPath(config_path);
+  places.config_file = ctx.host.HostPath(config_path);
   std::vector<std::string>& dirs = places.directories;
-  dirs = {ctx.disk.HostPath(ctx.settings().SpitfireDir),
-          ctx.disk.HostPath(ctx.node.TextDir),
-          ctx.disk.HostPath(ctx.node.MsgPtrDir)};
+  dirs = {ctx.host.HostPath(ctx.settings().SpitfireDir),
+          ctx.host.HostPath(ctx.node.TextDir),
+          ctx.host.HostPath(ctx.node.MsgPtrDir)};
   FileAreasFile areas;
   if (OpenFileAreas(ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile,
                     &areas)
@@ -26,7 +27,7 @@ BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path) {
       FileAreaRecord record;
       Result<bool> read = ReadFileArea(areas, k, &record);
       if (!read.ok() || !read.value) break;
-      dirs.push_back(ctx.disk.HostPath(record.fileDirectory));
+      dirs.push_back(ctx.host.HostPath(record.fileDirectory));
     }
     // Read only, and its directories are already taken: a failed close
     // loses nothing, and the run's own reading of the file reports it.

@@ -16,7 +16,9 @@
 namespace vantrel {
 
 class ChangeRecord;
+class DiskHints;
 class DiskInterface;
+class HostTools;
 class Privileges;
 class ProcessRunner;
 class Screen;
@@ -87,35 +89,45 @@ class RunState {
 };
 
 struct RunContext : RunState {
-  RunContext(Screen& screen, DiskInterface& disk, ProcessRunner& processes,
-             Clock& clock, std::ostream& err)
+  // The file layer comes as its three interfaces (one object may be all
+  // three, as the real layer is): its file operations, the hints the
+  // passes give it, and what the host's own programs need of it.
+  RunContext(Screen& screen, DiskInterface& disk, DiskHints& hints,
+             HostTools& host, ProcessRunner& processes, Clock& clock,
+             std::ostream& err)
       : screen(screen),
         disk(disk),
+        hints(hints),
+        host(host),
         processes(processes),
         clock(clock),
         err(err) {}
   // The same run over another file layer: the state is copied as it
-  // stands, and what the run sets in the copy stays there.
+  // stands, and what the run sets in the copy stays there.  This one
+  // changes the file operations alone (the change record's layer).
   RunContext(const RunContext& run, DiskInterface& other_disk)
-      : RunState(run),
-        screen(run.screen),
-        disk(other_disk),
-        processes(run.processes),
-        clock(run.clock),
-        err(run.err) {}
+      : RunContext(run, other_disk, run.hints, run.host) {}
+  RunContext(const RunContext& run, DiskInterface& other_disk,
+             DiskHints& other_hints, HostTools& other_host)
+      : RunContext(run, other_disk, other_hints, other_host, run.processes) {}
   // The same over other child processes too (the dry run's, which start
   // none).
   RunContext(const RunContext& run, DiskInterface& other_disk,
+             DiskHints& other_hints, HostTools& other_host,
              ProcessRunner& other_processes)
       : RunState(run),
         screen(run.screen),
         disk(other_disk),
+        hints(other_hints),
+        host(other_host),
         processes(other_processes),
         clock(run.clock),
         err(run.err) {}
 
   Screen& screen;
   DiskInterface& disk;
+  DiskHints& hints;
+  HostTools& host;
   ProcessRunner& processes;
   Clock& clock;
   // Where plain one-line reports go: error boxes when no terminal shows the

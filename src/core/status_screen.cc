@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/run_context.h"
-#include "support/disk_interface.h"
+#include "support/host_tools.h"
 #include "support/screen.h"
 #include "support/shown_text.h"
 
@@ -94,7 +94,7 @@ void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
 }
 
 void NameUnmappedDrives(RunContext& ctx) {
-  for (char drive : ctx.disk.TakeUnmappedDrives()) {
+  for (char drive : ctx.host.TakeUnmappedDrives()) {
     ctx.err << "vantrel: drive " << drive
             << ": is not mapped: set VANTREL_DRIVE_" << drive
             << " to its host directory\n";

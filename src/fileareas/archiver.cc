@@ -6,7 +6,7 @@
 #include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/settings.h"
-#include "support/disk_interface.h"
+#include "support/host_tools.h"
 #include "support/process.h"
 #include "support/status.h"
 
@@ -68,8 +68,8 @@ ArchiveOutcome RunHostArchiver(RunContext& ctx, const std::string& name,
                     "); the master list is not packed");
     return ArchiveOutcome::kNotExamined;
   }
-  const std::string archive = ctx.disk.HostPath(archive_path);
-  const std::string list = ctx.disk.HostPath(list_path);
+  const std::string archive = ctx.host.HostPath(archive_path);
+  const std::string list = ctx.host.HostPath(list_path);
   if (archive.empty() || list.empty()) {
     Report(ctx, "archiver " + name + " not run: " +
                     (archive.empty() ? archive_path : list_path) +
@@ -78,7 +78,7 @@ ArchiveOutcome RunHostArchiver(RunContext& ctx, const std::string& name,
   }
   int err = 0;
   std::unique_ptr<WorkDirectory> work =
-      ctx.disk.MakeWorkDirectoryBeside(archive, &err);
+      ctx.host.MakeWorkDirectoryBeside(archive, &err);
   if (!work) {
     Report(ctx, "archiver " + name + " not run: no work directory beside " +
                     archive + ": " + DosErrorText(err));

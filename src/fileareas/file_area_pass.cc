@@ -15,8 +15,10 @@
 #include "fileareas/master_list.h"
 #include "fileareas/new_files.h"
 #include "fileareas/web_lists.h"
+#include "support/disk_hints.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
+#include "support/host_tools.h"
 #include "support/name_index.h"
 #include "support/stop_signals.h"
 
@@ -71,13 +73,13 @@ void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k,
   SetCurrentArea(ctx.node.TextDir, k + 1, record, &area);
   const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
   if (plan.selected && plan.looks_up_files)
-    ctx.disk.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
+    ctx.hints.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
 }
 
 // A listing as the file layer tells it apart: its host path, letter case
 // aside.
 std::string ListingKey(RunContext& ctx, const CurrentArea& area) {
-  std::string dir = ctx.disk.HostPath(area.listingDir);
+  std::string dir = ctx.host.HostPath(area.listingDir);
   std::string key =
       (dir.empty() ? area.listingDir : dir) + "\n" + area.listingName;
   for (char& c : key)
@@ -243,7 +245,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     // The master-list area's listing is read again after the loop.
     if (ctx.dry_run && selected && !is_master_area &&
         --listing_uses[ListingKey(ctx, pass->area)] <= 0)
-      ctx.disk.DoneWithListing(pass->area.listingDir, pass->area.listingName);
+      ctx.hints.DoneWithListing(pass->area.listingDir, pass->area.listingName);
     ++k;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));

@@ -5,6 +5,7 @@
 #include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "fileareas/file_list_styles.h"
+#include "support/disk_hints.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"
@@ -64,8 +65,8 @@ Status CreateFileLists(RunContext& ctx) {
     if (!IsRequested(ctx.settings(), level)) continue;
     TemplateValues values = LevelValues(ctx.settings(), level);
     // Written for the callers: the run never reads a bulletin back.
-    ctx.disk.NotReadBack(PlainPath(ctx.node, level));
-    ctx.disk.NotReadBack(ColourPath(ctx.node, level));
+    ctx.hints.NotReadBack(PlainPath(ctx.node, level));
+    ctx.hints.NotReadBack(ColourPath(ctx.node, level));
     VANTREL_RETURN_IF_FAILED(
         CreateTextFile(ctx.disk, PlainPath(ctx.node, level),
                        Render(style ? &style->plain.header : nullptr, values)));

@@ -10,7 +10,9 @@
 #include "fileareas/archiver.h"
 #include "fileareas/kept_master_files.h"
 #include "support/clock.h"
+#include "support/disk_hints.h"
 #include "support/format.h"
+#include "support/host_tools.h"
 #include "support/line_template.h"
 #include "support/screen.h"
 
@@ -99,11 +101,13 @@ Status StartMasterList(RunContext& ctx, FileAreaPass& pass) {
   // What a run cut short before its listing named tonight's files is put
   // right before any area is counted.
   RecoverKeptMasterFiles(ctx.disk, ctx.settings(), record.fileDirectory);
-  return CreateMasterList(ctx.disk, ctx.settings(), pass.master, record);
+  return CreateMasterList(ctx.disk, ctx.hints, ctx.settings(), pass.master,
+                          record);
 }
 
-Status CreateMasterList(DiskInterface& disk, const Settings& settings,
-                        MasterList& master, const FileAreaRecord& record) {
+Status CreateMasterList(DiskInterface& disk, DiskHints& hints,
+                        const Settings& settings, MasterList& master,
+                        const FileAreaRecord& record) {
   master.masterDir = record.fileDirectory;
   master.masterAreaName = record.areaName;
   master.record = record;
@@ -115,7 +119,7 @@ Status CreateMasterList(DiskInterface& disk, const Settings& settings,
   disk.RemoveLeftovers(master.masterDir, settings.MasterListName);
   int err = 0;
   // The archiver reads it, the run only asks its size.
-  disk.NotReadBack(master.path);
+  hints.NotReadBack(master.path);
   master.file = disk.CreateBeside(master.path, &err);
   if (!master.file) return Status::IoError(err, "creating", master.path);
   TemplateValues values;
@@ -225,7 +229,7 @@ Status ArchiveMasterList(RunContext& ctx, FileAreaPass& pass) {
   }
   // The archiver may have written its archive under a name of its own
   // letter case; the entries that follow must find it.
-  ctx.disk.FilesChangedByOthers();
+  ctx.host.FilesChangedByOthers();
   // The entries name the archive only once it is whole on the disk, under
   // its name: the archiver's writes are waited for here.
   if (outcome != ArchiveOutcome::kNotMade &&

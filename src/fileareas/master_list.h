@@ -10,6 +10,7 @@
 
 namespace vantrel {
 
+class DiskHints;
 class DiskInterface;
 struct RunContext;
 struct Settings;
@@ -39,9 +40,11 @@ Status EnterMasterList(RunContext& ctx, FileAreaPass& pass, bool* go_on);
 // The steps the operations above are made of.
 
 // Creates the master list in the master-list area whose record is given
-// (emptying an old one) and writes its top lines.
-Status CreateMasterList(DiskInterface& disk, const Settings& settings,
-                        MasterList& master, const FileAreaRecord& record);
+// (emptying an old one) and writes its top lines; `hints` is told that
+// the run never reads it back.
+Status CreateMasterList(DiskInterface& disk, DiskHints& hints,
+                        const Settings& settings, MasterList& master,
+                        const FileAreaRecord& record);
 // Writes through the master list's 4096-byte buffer.
 Status WriteToMasterList(MasterList& master, std::string_view bytes);
 // Writes out the buffer and closes the master list (nothing when it is not

@@ -11,6 +11,7 @@
 #include "support/clock.h"
 #include "support/disk_interface.h"
 #include "support/format.h"
+#include "support/host_tools.h"
 #include "support/name_index.h"
 #include "support/process.h"
 
@@ -72,7 +73,7 @@ ArchiveDescription ReadArjDescription(RunContext& ctx,
     result.note = "ARJ archive not read: no arj found";
     return result;
   }
-  const std::string host = ctx.disk.HostPath(path);
+  const std::string host = ctx.host.HostPath(path);
   if (host.empty()) {
     result.note = "ARJ archive not read: no host path";
     return result;
@@ -232,10 +233,10 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
     std::string host;
     const std::string_view long_name = LongListedFileName(line);
     if (!long_name.empty() && ctx.disk.FileExists(dir + std::string(long_name)))
-      host = ctx.disk.HostPath(dir + std::string(long_name));
+      host = ctx.host.HostPath(dir + std::string(long_name));
     const std::string_view name = ListedFileName(line);
     if (host.empty() && !name.empty())
-      host = ctx.disk.HostPath(dir + std::string(name));
+      host = ctx.host.HostPath(dir + std::string(name));
     if (!host.empty()) listed.insert(LastName(host));
   }
   listing->Close();
@@ -255,7 +256,7 @@ NewFiles FindNewFiles(RunContext& ctx, const CurrentArea& area, bool read_arj) {
     }
     const std::string path = dir + *name;
     // One host file per DOS name: the one the run finds for it.
-    if (LastName(ctx.disk.HostPath(path)) != host_name) continue;
+    if (LastName(ctx.host.HostPath(path)) != host_name) continue;
     if (ctx.disk.RefusesLink(path)) continue;
     fresh.emplace_back(*name, host_name);
   }

@@ -4,6 +4,7 @@
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "msglists/message_list_styles.h"
+#include "support/disk_hints.h"
 #include "support/format.h"
 #include "support/line_template.h"
 #include "support/text_file.h"
@@ -44,8 +45,8 @@ Status CreateMessageList(RunContext& ctx, int level) {
     colour = RenderTemplateLines(style->colour.header, values);
   }
   // Written for the callers: the run never reads a bulletin back.
-  ctx.disk.NotReadBack(MessageListPlainPath(ctx.node, level));
-  ctx.disk.NotReadBack(MessageListColourPath(ctx.node, level));
+  ctx.hints.NotReadBack(MessageListPlainPath(ctx.node, level));
+  ctx.hints.NotReadBack(MessageListColourPath(ctx.node, level));
   VANTREL_RETURN_IF_FAILED(
       CreateTextFile(ctx.disk, MessageListPlainPath(ctx.node, level), plain));
   return CreateTextFile(ctx.disk, MessageListColourPath(ctx.node, level),

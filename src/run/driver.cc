@@ -22,6 +22,7 @@
 #include "support/directory_lock.h"
 #include "support/disk_interface.h"
 #include "support/host_output.h"
+#include "support/host_tools.h"
 #include "support/log_file.h"
 #include "support/privileges.h"
 #include "support/process.h"
@@ -69,8 +70,8 @@ int EndRun(RunContext& ctx, const Status& status) {
 Status TakeBoardAccount(RunContext& ctx) {
   if (!ctx.privileges) return Status();
   VANTREL_RETURN_IF_FAILED(ctx.privileges->BecomeOwnerOf(
-      ctx.disk.HostPath(ctx.settings().SpitfireDir)));
-  ctx.disk.FilesChangedByOthers();
+      ctx.host.HostPath(ctx.settings().SpitfireDir)));
+  ctx.host.FilesChangedByOthers();
   return Status();
 }
 
@@ -87,7 +88,7 @@ constexpr int kExitBoardBusy = 75;
 // directory that takes no lock is worked on without one; one that is not
 // there is left to the node record's own report.
 bool LockBoard(RunContext& ctx, DirectoryLock* lock) {
-  *lock = ctx.disk.LockDirectory(ctx.settings().SpitfireDir);
+  *lock = ctx.host.LockDirectory(ctx.settings().SpitfireDir);
   switch (lock->state) {
     case DirectoryLock::State::kBusy:
       ctx.err << "another Vantrel run is working on this board: "
@@ -202,8 +203,8 @@ Status RunPasses(RunContext& ctx, const Options& options, WebLists* web,
   VANTREL_RETURN_IF_FAILED(ReadSettings(ctx, words[0]));
   if (log && ctx.privileges) {
     VANTREL_RETURN_IF_FAILED(ctx.privileges->ActAsOwnerOf(
-        ctx.disk.HostPath(ctx.settings().SpitfireDir)));
-    ctx.disk.FilesChangedByOthers();
+        ctx.host.HostPath(ctx.settings().SpitfireDir)));
+    ctx.host.FilesChangedByOthers();
   } else {
     VANTREL_RETURN_IF_FAILED(TakeBoardAccount(ctx));
   }
@@ -269,7 +270,7 @@ int RunAndNameDrives(RunContext& ctx, const Options& options,
 int RunWithLog(RunContext& ctx, const Options& options) {
   RunLog log(options.log_path);
   if (!options.words.empty())
-    log.places.config_file = ctx.disk.HostPath(options.words[0]);
+    log.places.config_file = ctx.host.HostPath(options.words[0]);
   RecordingDisk disk(ctx.disk);
   RunContext recorded(ctx, disk);
   ChangeRecord record(log.file.stream());
@@ -324,11 +325,11 @@ class StartsNothing : public ProcessRunner {
 };
 
 int RunDry(RunContext& ctx, const Options& options, std::ostream& out) {
-  WithholdingDisk held(ctx.disk);
+  WithholdingDisk held(ctx.disk, ctx.hints, ctx.host);
   RecordingDisk disk(held);
   ChangeRecord record(out);
   StartsNothing no_processes;
-  RunContext dry(ctx, disk, no_processes);
+  RunContext dry(ctx, disk, held, held, no_processes);
   dry.record = &record;
   dry.dry_run = true;
   // Each listing's diff follows its area's lines, so that no more than an
@@ -406,8 +407,8 @@ Status MakeReport(RunContext& ctx, const Options& options, std::ostream& out) {
 }
 
 int RunReport(RunContext& ctx, const Options& options, std::ostream& out) {
-  WithholdingDisk held(ctx.disk);
-  RunContext looking(ctx, held);
+  WithholdingDisk held(ctx.disk, ctx.hints, ctx.host);
+  RunContext looking(ctx, held, held, held);
   Status status = MakeReport(looking, options, out);
   int code = status.ok() ? 0 : EndRun(looking, status);
   NameUnmappedDrives(looking);

@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
   vantrel::HostPrivileges privileges;
   vantrel::SystemClock clock;
   std::ostream& err = terminal ? held_errors.stream() : std::cerr;
-  vantrel::RunContext ctx{screen, disk, processes, clock, err};
+  // The real layer is the run's file operations, hints and host tools.
+  vantrel::RunContext ctx{screen, disk, disk, disk, processes, clock, err};
   ctx.screen_on_terminal = [&] { return mirror && mirror->showing(); };
   ctx.shown_in_box = [&](const std::string& line) {
     held_errors.KeepShownLine(line);

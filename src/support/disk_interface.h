@@ -6,6 +6,14 @@
 //
 // Every operation reports failure as a DOS error number (0 means success),
 // which the caller turns into an error box or a run-time I/O error.
+//
+// DiskInterface holds the file operations a pass needs: opening, writing,
+// measuring and naming files, everything that answers.  What the passes
+// tell a layer of what comes next (disk_hints.h) and what the host's own
+// programs need of it (host_tools.h) are small interfaces of their own,
+// which the real layer implements as well, so that a layer or a test
+// double implements only what it is used for.  A layer over another one
+// forwards each of them through forwarding_disk.h.
 #ifndef VANTREL_SUPPORT_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_DISK_INTERFACE_H_
 
@@ -17,7 +25,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/directory_lock.h"
 #include "support/shown_text.h"
 #include "support/status.h"
 
@@ -81,27 +88,6 @@ class OutputFile {
   // to a new one): whatever else holds the old content must then be on the
   // disk before Close().
   virtual bool WritesInPlace() const { return false; }
-};
-
-// A private directory that a host tool the run starts (the archiver) works
-// in, made beside the file the tool is to replace: open to the program's
-// user alone, and removed with everything in it when the object goes.
-// Its names are host paths, as the host's tools are handed.
-class WorkDirectory {
- public:
-  virtual ~WorkDirectory() = default;
-  // The host path of `name` in the directory.
-  virtual std::string PathOf(const std::string& name) const = 0;
-  // Puts the host file `host_file` into the directory as `name`: a hard
-  // link where the file system has them, else a copy.  Returns a DOS error
-  // number (0: done).
-  virtual int Bring(const std::string& host_file, const std::string& name) = 0;
-  // Moves the directory's `name` over the host file `host_file`, which
-  // keeps its permissions when it exists, once its data is on the disk
-  // (the directory that receives it is the caller's to sync, through
-  // SyncToDisk).  Returns a DOS error number.
-  virtual int MoveOut(const std::string& name,
-                      const std::string& host_file) = 0;
 };
 
 class DiskInterface {
@@ -179,19 +165,6 @@ class DiskInterface {
     (void)kind;
     return 0;
   }
-  // Hints for a layer that holds what the run writes (the dry run's), so
-  // that it holds no more than later reads need.  NotReadBack: the run
-  // writes `path` for others (a bulletin, the master list) and never reads
-  // it back; its size is all it asks of it.  DoneWithListing: the pass is
-  // done with the listing `name` of the board directory `dir` and its
-  // backup, and no later area reads them.
-  virtual void NotReadBack(const std::string& path) { (void)path; }
-  virtual void DoneWithListing(const std::string& dir,
-                               const std::string& name) {
-    (void)dir;
-    (void)name;
-  }
-
   // Removes what replacements of `name` in the board directory `dir` that
   // were never finished (a run killed in the middle) left there.
   virtual void RemoveLeftovers(const std::string& dir,
@@ -277,67 +250,19 @@ class DiskInterface {
   // FileExists and FileSizeOf of dir + names[i] for many names in one
   // directory at once, each answer in (*probes)[i]; a layer may ask them
   // side by side.  The answers are those the single queries would give.
-  // This and the two hints below are for speed only; each layer says what
-  // it does with them (ProbeEachFile is the plain answer).
+  // It is here for speed, but it answers, and a layer that holds writes
+  // back must answer it with what it holds, so it is a file operation and
+  // no hint (the hints that go with it are in disk_hints.h).  Unless a
+  // layer does better, it is ProbeEachFile.
   struct FileProbe {
     bool exists = false;
     int64_t size = -1;
   };
   virtual void ProbeFilesIn(const std::string& dir,
                             const std::vector<std::string>& names,
-                            std::vector<FileProbe>* probes) = 0;
-  // A hint that files of the board directory `dir` will be looked up soon:
-  // a layer may start reading the directory meanwhile.  It changes no
-  // answer.
-  virtual void PrepareDirectory(const std::string& dir) = 0;
-  // The names a listing read from `listing` gives to ProbeFilesIn, in the
-  // order a scan of it asks for them, the first `most` of them.  Called on
-  // any thread, so it is a plain function: it works on the listing it is
-  // given and can hold none of its caller's state.
-  using ListingNames = void (*)(InputFile& listing, size_t most,
-                                std::vector<std::string>* names);
-  // A hint that the files named in the listing `listing_name` of the board
-  // directory `dir` will soon be looked up, in the order `names_of` gives,
-  // by ProbeFilesIn on that directory: a layer may read the directory and
-  // the listing and measure those files meanwhile.  An answer may then be
-  // as old as the hint, but never older than what the program itself wrote
-  // in that directory.
-  virtual void PrepareLookups(const std::string& dir,
-                              const std::string& listing_name,
-                              ListingNames names_of) = 0;
-
-  // The host path a board path stands for, resolved without regard to case
-  // as far as it exists; empty when it cannot be mapped (an unset drive).
-  // Used for handing paths to the host's own archivers.
-  virtual std::string HostPath(const std::string& path) = 0;
-
-  // Makes a WorkDirectory in the directory of the host file `host_file`,
-  // named after that file; one that a killed run left there for the same
-  // file is removed first.  Null, with the DOS error, when it cannot be
-  // made; a layer without host directories makes none.
-  virtual std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
-      const std::string& host_file, int* dos_error) {
-    (void)host_file;
-    *dos_error = dos::kAccessDenied;
-    return nullptr;
+                            std::vector<FileProbe>* probes) {
+    ProbeEachFile(dir, names, probes);
   }
-
-  // The letters of the drives that board paths named but that have no host
-  // directory, each told once: those met since the last call, in
-  // alphabetical order.
-  virtual std::string TakeUnmappedDrives() { return std::string(); }
-
-  // Takes the run's lock on the board directory `dir` without waiting (see
-  // directory_lock.h).  A layer no other process sees holds it at once.
-  virtual DirectoryLock LockDirectory(const std::string& dir) {
-    (void)dir;
-    return DirectoryLock();
-  }
-
-  // Another program the run started (the archiver) may have created or
-  // renamed files: what the layer has learned of directory contents is
-  // learned anew on the next lookup.
-  virtual void FilesChangedByOthers() {}
 
   // Where the layer writes its one-line notices for the sysop (a file it
   // would not open as it stands, a listing written in place); nowhere

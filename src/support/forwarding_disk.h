@@ -1,5 +1,8 @@
-// A file layer that hands every operation to another one: the base of the
-// layers that watch or hold back what a run does with the disk.
+// File layers that hand every operation to another one, one for each of
+// the layer's interfaces: the bases of the layers that watch or hold back
+// what a run does with the disk.  A layer derives from the forwarders of
+// the interfaces it changes something in, and hands on the others of the
+// layer below as they are.
 #ifndef VANTREL_SUPPORT_FORWARDING_DISK_H_
 #define VANTREL_SUPPORT_FORWARDING_DISK_H_
 
@@ -7,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_hints.h"
 #include "support/disk_interface.h"
+#include "support/host_tools.h"
 
 namespace vantrel {
 
@@ -37,13 +42,6 @@ class ForwardingDisk : public DiskInterface {
   }
   int CheckWrite(const std::string& path, WriteKind kind) override {
     return inner_.CheckWrite(path, kind);
-  }
-  void NotReadBack(const std::string& path) override {
-    inner_.NotReadBack(path);
-  }
-  void DoneWithListing(const std::string& dir,
-                       const std::string& name) override {
-    inner_.DoneWithListing(dir, name);
   }
   void RemoveLeftovers(const std::string& dir,
                        const std::string& name) override {
@@ -88,6 +86,25 @@ class ForwardingDisk : public DiskInterface {
   std::vector<HostFile> FilesIn(const std::string& dir) override {
     return inner_.FilesIn(dir);
   }
+
+ protected:
+  DiskInterface& inner() { return inner_; }
+
+ private:
+  DiskInterface& inner_;
+};
+
+class ForwardingHints : public DiskHints {
+ public:
+  explicit ForwardingHints(DiskHints& inner) : inner_(inner) {}
+
+  void NotReadBack(const std::string& path) override {
+    inner_.NotReadBack(path);
+  }
+  void DoneWithListing(const std::string& dir,
+                       const std::string& name) override {
+    inner_.DoneWithListing(dir, name);
+  }
   void PrepareDirectory(const std::string& dir) override {
     inner_.PrepareDirectory(dir);
   }
@@ -95,6 +112,18 @@ class ForwardingDisk : public DiskInterface {
                       ListingNames names_of) override {
     inner_.PrepareLookups(dir, listing_name, names_of);
   }
+
+ protected:
+  DiskHints& inner_hints() { return inner_; }
+
+ private:
+  DiskHints& inner_;
+};
+
+class ForwardingHostTools : public HostTools {
+ public:
+  explicit ForwardingHostTools(HostTools& inner) : inner_(inner) {}
+
   std::string HostPath(const std::string& path) override {
     return inner_.HostPath(path);
   }
@@ -111,10 +140,10 @@ class ForwardingDisk : public DiskInterface {
   void FilesChangedByOthers() override { inner_.FilesChangedByOthers(); }
 
  protected:
-  DiskInterface& inner() { return inner_; }
+  HostTools& inner_host() { return inner_; }
 
  private:
-  DiskInterface& inner_;
+  HostTools& inner_;
 };
 
 }  // namespace vantrel

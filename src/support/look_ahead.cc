@@ -143,7 +143,7 @@ WorkerPool& LookAhead::Pool() {
 
 void LookAhead::Prepare(const std::string& board_dir,
                         const std::string& listing_name,
-                        DiskInterface::ListingNames names_of) {
+                        DiskHints::ListingNames names_of) {
   // A hint changes no answer, so without helpers it is simply not taken.
   if (!helper_threads_) return;
   // What was worked out for the area before this one is what its lookups

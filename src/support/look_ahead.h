@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "support/case_blind_resolver.h"
+#include "support/disk_hints.h"
 #include "support/disk_interface.h"
 #include "support/name_index.h"
 #include "support/pinned_name.h"
@@ -74,7 +75,7 @@ struct LookAheadResult {
 struct LookAheadJob {
   std::string dir;           // resolved host directory
   std::string listing_name;  // empty: the directory alone
-  DiskInterface::ListingNames names_of = nullptr;
+  DiskHints::ListingNames names_of = nullptr;
   // The pool for a large directory; null: the helper makes one if need be
   // (or, without `may_make_pool`, measures alone).
   WorkerPool* pool = nullptr;
@@ -125,7 +126,7 @@ class LookAhead : public DirectoryReadAhead {
   // directory `board_dir` and, with `names_of`, the listing
   // `listing_name` there (taken by its name as written) on the helper.
   void Prepare(const std::string& board_dir, const std::string& listing_name,
-               DiskInterface::ListingNames names_of);
+               DiskHints::ListingNames names_of);
 
   // Waits for the helper and makes what it worked out the answers of its
   // directory (or drops it when stale).

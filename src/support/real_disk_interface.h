@@ -1,5 +1,5 @@
-// DiskInterface on the host's file system: the class that puts the file
-// layer's parts together.
+// DiskInterface, DiskHints and HostTools on the host's file system: the
+// class that puts the file layer's parts together.
 //
 //  - board_paths.h maps board paths onto host paths as written, and the
 //    host's errors onto DOS error numbers;
@@ -28,14 +28,22 @@
 
 #include "support/board_paths.h"
 #include "support/case_blind_resolver.h"
+#include "support/disk_hints.h"
 #include "support/disk_interface.h"
+#include "support/host_tools.h"
 #include "support/look_ahead.h"
 #include "support/real_files.h"
 #include "support/worker_pool.h"
 
 namespace vantrel {
 
-class RealDiskInterface : public DiskInterface, private WriteTracker {
+// The file operations, the hints (taken by the look-ahead) and the host's
+// tools are one layer on the host: the run hands this one object on as
+// each of the three.
+class RealDiskInterface : public DiskInterface,
+                          public DiskHints,
+                          public HostTools,
+                          private WriteTracker {
  public:
   // Without `helper_threads` everything is done on the calling thread: the
   // hints are not taken and batches are measured one file after another,
@@ -79,13 +87,17 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   void ProbeFilesIn(const std::string& board_dir,
                     const std::vector<std::string>& names,
                     std::vector<FileProbe>* results) override;
-  // Reads the directory on a helper thread, for the lookups to come.
+
+  // The hints it takes: the look-ahead's (those on what a layer holds are
+  // dropped).  Reads the directory on a helper thread, for the lookups to come.
   void PrepareDirectory(const std::string& board_dir) override;
   // Reads the directory and the listing on a helper thread and measures
   // the listed files there, side by side, while the program goes on.
   void PrepareLookups(const std::string& board_dir,
                       const std::string& listing_name,
                       ListingNames names_of) override;
+
+  // The host's tools.
   std::string HostPath(const std::string& path) override;
   // mkdtemp beside the file (see work_directory.h).
   std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(

@@ -96,7 +96,7 @@ std::string WithholdingDisk::KeyOf(const std::string& path) {
   std::string dir = cut == std::string::npos ? "" : path.substr(0, cut + 1);
   auto it = dir_keys_.find(dir);
   if (it == dir_keys_.end()) {
-    std::string host = dir.empty() ? "" : inner().HostPath(dir);
+    std::string host = dir.empty() ? "" : inner_host().HostPath(dir);
     it = dir_keys_.emplace(dir, AsciiUpperCaseText(host.empty() ? dir : host))
              .first;
   }

@@ -22,7 +22,12 @@
 
 namespace vantrel {
 
-class WithholdingDisk : public ForwardingDisk {
+// The hints and the host's tools go down as they are, but for those the
+// layer takes itself: the two hints on what it holds, the work directory
+// and the lock, which it refuses and takes no part in.
+class WithholdingDisk : public ForwardingDisk,
+                        public ForwardingHints,
+                        public ForwardingHostTools {
  public:
   // Told, for each listing a replacement would have replaced, its board
   // path, its old bytes and its new ones (held, not copied).
@@ -30,7 +35,11 @@ class WithholdingDisk : public ForwardingDisk {
       std::function<void(const std::string& path, std::string old_bytes,
                          std::shared_ptr<const std::string> new_bytes)>;
 
-  explicit WithholdingDisk(DiskInterface& inner) : ForwardingDisk(inner) {}
+  // `host` gives the host paths the layer knows a file by.
+  WithholdingDisk(DiskInterface& inner, DiskHints& hints, HostTools& host)
+      : ForwardingDisk(inner),
+        ForwardingHints(hints),
+        ForwardingHostTools(host) {}
 
   void SetReplacedCallback(Replaced replaced) {
     replaced_ = std::move(replaced);
@@ -44,9 +53,6 @@ class WithholdingDisk : public ForwardingDisk {
                                             int* dos_error) override;
   std::unique_ptr<OutputFile> CreateReplacement(const std::string& path,
                                                 int* dos_error) override;
-  void NotReadBack(const std::string& path) override;
-  void DoneWithListing(const std::string& dir,
-                       const std::string& name) override;
   // Held as a replacement is, from its Close() on, but not told as one.
   std::unique_ptr<OutputFile> CreateBeside(const std::string& path,
                                            int* dos_error) override;
@@ -66,6 +72,13 @@ class WithholdingDisk : public ForwardingDisk {
   void ProbeFilesIn(const std::string& dir,
                     const std::vector<std::string>& names,
                     std::vector<FileProbe>* probes) override;
+
+  // The hints on what it holds (the look-ahead's go on down).
+  void NotReadBack(const std::string& path) override;
+  void DoneWithListing(const std::string& dir,
+                       const std::string& name) override;
+
+  // The host's tools it takes no part in (the host paths go on down).
   std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
       const std::string&, int* dos_error) override {
     *dos_error = dos::kAccessDenied;

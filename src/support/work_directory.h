@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "support/disk_interface.h"
+#include "support/host_tools.h"
 
 namespace vantrel {
 

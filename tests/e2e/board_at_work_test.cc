@@ -66,8 +66,11 @@ BoardDescription WorkBoard(const std::vector<int>& messages, int areas) {
 // opens one of the given board paths for reading, another process (a
 // shell script) changes the board's files while the run holds that file
 // open, and the run goes on once it is done.  Everything else goes to the
-// host's own file layer unchanged.
-class BoardAtWorkDisk : public DiskInterface {
+// host's own file layer unchanged, and the hints go straight to it
+// (hints()).  Of the host's tools it hands on the host paths, the work
+// directory and the word of files changed; it takes no lock and names no
+// drive.
+class BoardAtWorkDisk : public DiskInterface, public HostTools {
  public:
   explicit BoardAtWorkDisk(DriveMap drives) : real_(std::move(drives)) {}
 
@@ -123,13 +126,6 @@ class BoardAtWorkDisk : public DiskInterface {
                     std::vector<FileProbe>* probes) override {
     real_.ProbeFilesIn(dir, names, probes);
   }
-  void PrepareDirectory(const std::string& dir) override {
-    real_.PrepareDirectory(dir);
-  }
-  void PrepareLookups(const std::string& dir, const std::string& listing_name,
-                      ListingNames names_of) override {
-    real_.PrepareLookups(dir, listing_name, names_of);
-  }
   std::string HostPath(const std::string& path) override {
     return real_.HostPath(path);
   }
@@ -138,6 +134,8 @@ class BoardAtWorkDisk : public DiskInterface {
     return real_.MakeWorkDirectoryBeside(host_file, dos_error);
   }
   void FilesChangedByOthers() override { real_.FilesChangedByOthers(); }
+
+  DiskHints& hints() { return real_; }
 
  private:
   struct Trigger {
@@ -154,14 +152,15 @@ class BoardAtWorkDisk : public DiskInterface {
 };
 
 // Runs the whole job in this process over `disk`, as the binary does.
-int RunInProcess(const BuiltBoard& board, DiskInterface& disk,
+int RunInProcess(const BuiltBoard& board, BoardAtWorkDisk& disk,
                  std::string* err) {
   Screen screen;
   const char* path = std::getenv("PATH");
   RealProcessRunner processes(path ? path : "");
   SystemClock clock;
   std::ostringstream err_stream;
-  RunContext ctx{screen, disk, processes, clock, err_stream};
+  RunContext ctx(screen, disk, disk.hints(), disk, processes, clock,
+                 err_stream);
   int code = RunVantrel(ctx, board.Arguments());
   *err = err_stream.str();
   return code;

@@ -95,11 +95,12 @@ struct ArchiverTest : public ::testing::Test {
   }
 
   MappedDisk disk;
+  DiskHints hints;
   Screen screen;
   ScriptedRunner processes;
   FixedClock clock;
   std::ostringstream err;
-  RunContext ctx{screen, disk, processes, clock, err};
+  RunContext ctx{screen, disk, hints, disk, processes, clock, err};
 };
 
 TEST_F(ArchiverTest, CommandTailsByteForByte) {
@@ -299,7 +300,7 @@ TEST_F(ArchiverTest, ARunnerThatStartsNothingIsNotAsked) {
     std::string RunsNothingBecause() const override { return "dry run"; }
   } none;
   none.programs = {{"PKZIP.EXE", "/opt/dos/pkzip"}, {"zip", "/usr/bin/zip"}};
-  RunContext dry(ctx, disk, none);
+  RunContext dry(ctx, disk, hints, disk, none);
   for (char letter : {'Z', 'A', 'X'}) {
     SCOPED_TRACE(letter);
     EXPECT_EQ(ArchiveOutcome::kNotRun,

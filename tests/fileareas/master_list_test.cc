@@ -47,7 +47,8 @@ struct MasterListTest : public ::testing::Test {
 };
 
 TEST_F(MasterListTest, TopLinesAndAreaBlock) {
-  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), master, record).ok());
   EXPECT_EQ(kDir, master.masterDir);
   EXPECT_EQ("Master Area", master.masterAreaName);
   CurrentArea area;
@@ -89,7 +90,8 @@ TEST_F(MasterListTest, TopLinesAndAreaBlock) {
 }
 
 TEST_F(MasterListTest, AreaBlockCutsTheNameButNotTheNumbers) {
-  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), master, record).ok());
   CurrentArea area;
   area.number = 12345;
   area.record.areaName = std::string(57, 'n') + "CUT";
@@ -125,7 +127,8 @@ TEST_F(MasterListTest, UnfoldsJoinedDescriptionLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     MasterList m;
-    ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), m, record).ok());
+    ASSERT_TRUE(
+        CreateMasterList(t.disk, t.hints, t.ctx.settings(), m, record).ok());
     ASSERT_TRUE(CopyToMasterList(m, c.line).ok());
     ASSERT_TRUE(CloseMasterList(m).ok());
     EXPECT_EQ(c.written, Body());
@@ -133,7 +136,8 @@ TEST_F(MasterListTest, UnfoldsJoinedDescriptionLines) {
 }
 
 TEST_F(MasterListTest, WritesInBlocksOf4096Bytes) {
-  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), master, record).ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), master, record).ok());
   const std::string line(98, 'x');  // 100 bytes with CR LF
   const size_t top = master.buffer.size();
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(CopyToMasterList(master, line).ok());
@@ -147,14 +151,16 @@ TEST_F(MasterListTest, WritesInBlocksOf4096Bytes) {
 
 TEST_F(MasterListTest, CreateAndWriteFailuresEndTheRun) {
   record.fileDirectory = "D:\\MISSING\\";
-  Status created = CreateMasterList(t.disk, t.ctx.settings(), master, record);
+  Status created =
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), master, record);
   ASSERT_FALSE(created.ok());
   EXPECT_EQ(Failure::Type::kIoError, created.failure().type);
   EXPECT_EQ("D:\\MISSING\\ALLFILES.TXT", created.failure().path);
 
   record.fileDirectory = kDir;
   MasterList full;
-  ASSERT_TRUE(CreateMasterList(t.disk, t.ctx.settings(), full, record).ok());
+  ASSERT_TRUE(
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), full, record).ok());
   t.disk.SetWriteBudget(10);
   Status written = CopyToMasterList(full, std::string(5000, 'x'));
   ASSERT_FALSE(written.ok());
@@ -187,7 +193,8 @@ TEST_F(MasterListTest, ArchiveClosesTheListRunsTheArchiverAndRedraws) {
   t.processes.programs = {{"PKZIP.EXE", "/opt/dos/PKZIP.EXE"}};
   FileAreaPass pass;
   ASSERT_TRUE(
-      CreateMasterList(t.disk, t.ctx.settings(), pass.master, record).ok());
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), pass.master, record)
+          .ok());
   ASSERT_TRUE(CopyToMasterList(pass.master, "A.ZIP").ok());
   ASSERT_TRUE(ArchiveMasterList(t.ctx, pass).ok());
 
@@ -211,7 +218,8 @@ TEST_F(MasterListTest, ArchiveNotMadeIsReportedOverTheRedrawnScreen) {
   t.disk.AddFile(kDir + "ALLFILES.ZIP", "an old archive");
   FileAreaPass pass;
   ASSERT_TRUE(
-      CreateMasterList(t.disk, t.ctx.settings(), pass.master, record).ok());
+      CreateMasterList(t.disk, t.hints, t.ctx.settings(), pass.master, record)
+          .ok());
   ASSERT_TRUE(ArchiveMasterList(t.ctx, pass).ok());
 
   EXPECT_TRUE(t.processes.calls.empty());

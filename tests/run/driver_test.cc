@@ -178,6 +178,24 @@ TEST_F(DriverTest, BoardLockedByAnotherRunIsLeftAlone) {
             unlockable.screen.TextAt(11, 19, 37));
 }
 
+// A dry run and the report hold back every write, so they never stand in
+// a real run's way: the lock another run holds is not even asked for.
+TEST_F(DriverTest, DryRunAndReportAskNoLock) {
+  for (const char* option : {"--dry-run", "--report"}) {
+    SCOPED_TRACE(option);
+    FaultyTestContext looking;
+    for (const std::string& path : files_before)
+      looking.disk.AddFile(path, t.disk.Contents(path));
+    looking.disk.AddDirectory("C:\\SF\\TEXT");
+    looking.disk.AddDirectory("C:\\SF\\MSGS");
+    looking.disk.lock_answer.state = DirectoryLock::State::kBusy;
+    EXPECT_EQ(0, RunVantrel(looking.ctx, {option, kConfigPath}));
+    EXPECT_TRUE(looking.disk.locked_dirs.empty());
+    EXPECT_EQ(files_before, looking.disk.FileNames());
+    EXPECT_EQ(std::string::npos, looking.err.str().find("another Vantrel run"));
+  }
+}
+
 TEST_F(DriverTest, IoErrorGivesOneLineAndItsNumber) {
   t.disk.FailReads(kConfigPath, dos::kAccessDenied);
   EXPECT_EQ(dos::kAccessDenied, Run({kConfigPath}));

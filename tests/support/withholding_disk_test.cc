@@ -38,7 +38,8 @@ TEST(WithholdingDiskTest, HoldsEveryWriteAndServesItBack) {
   memory.AddFile("C:\\A\\LIST.BBS", "head");
   memory.AddFile("C:\\A\\OTHER.ZIP", "12345");
   const std::vector<std::string> files_before = memory.FileNames();
-  WithholdingDisk disk(memory);
+  DiskHints no_hints;
+  WithholdingDisk disk(memory, no_hints, memory);
   std::vector<std::string> replaced;
   disk.SetReplacedCallback([&](const std::string& path, std::string o,
                                std::shared_ptr<const std::string> n) {
@@ -111,7 +112,8 @@ TEST(WithholdingDiskTest, AnswersAWriteAsTheRealLayerWould) {
   memory.refused = {{"C:\\A\\SFFILES.BBS", dos::kAccessDenied},
                     {"C:\\TEXT\\FILST1.BBS", dos::kPathNotFound},
                     {"C:\\TEXT\\MGLST1.BBS", dos::kAccessDenied}};
-  WithholdingDisk disk(memory);
+  DiskHints no_hints;
+  WithholdingDisk disk(memory, no_hints, memory);
   const struct {
     const char* path;
     DiskInterface::WriteKind kind;
@@ -153,7 +155,8 @@ TEST(WithholdingDiskTest, HoldsOnlyTheSizeOfWhatNoReadNeeds) {
   MemoryDisk memory;
   memory.AddFile("C:\\T\\FILST1.BBS", "old bulletin");
   memory.AddFile("C:\\A\\SFFILES.BBS", "old listing");
-  WithholdingDisk disk(memory);
+  DiskHints no_hints;
+  WithholdingDisk disk(memory, no_hints, memory);
   int err = 0;
   disk.NotReadBack("C:\\T\\FILST1.BBS");
   Write(disk.OpenForAppend("C:\\T\\FILST1.BBS", &err).get(), " row");
@@ -182,6 +185,79 @@ TEST(WithholdingDiskTest, HoldsOnlyTheSizeOfWhatNoReadNeeds) {
   EXPECT_EQ("again", ReadAll(disk, "C:\\A\\SFFILES.BAK"));
 }
 
+// What the layer below is told and asked past the dry run's layer: the
+// look-ahead's hints and the host's paths, drives and changes go down; the
+// hints on what the layer holds stay with it, and no lock or work
+// directory is asked for, however the layer below would grant them.
+class WatchedHints : public DiskHints {
+ public:
+  std::vector<std::string> told;
+  void NotReadBack(const std::string& path) override {
+    told.push_back("not read back " + path);
+  }
+  void DoneWithListing(const std::string& dir,
+                       const std::string& name) override {
+    told.push_back("done with " + dir + name);
+  }
+  void PrepareDirectory(const std::string& dir) override {
+    told.push_back("directory " + dir);
+  }
+  void PrepareLookups(const std::string& dir, const std::string& listing_name,
+                      ListingNames) override {
+    told.push_back("lookups " + dir + listing_name);
+  }
+};
+
+class GrantingHost : public HostTools {
+ public:
+  std::vector<std::string> asked;
+  std::string HostPath(const std::string& path) override {
+    return "/srv/" + path;
+  }
+  std::unique_ptr<WorkDirectory> MakeWorkDirectoryBeside(
+      const std::string& host_file, int* dos_error) override {
+    asked.push_back("work directory " + host_file);
+    *dos_error = 0;
+    return nullptr;
+  }
+  std::string TakeUnmappedDrives() override {
+    asked.push_back("drives");
+    return "D";
+  }
+  DirectoryLock LockDirectory(const std::string& dir) override {
+    asked.push_back("lock " + dir);
+    DirectoryLock busy;
+    busy.state = DirectoryLock::State::kBusy;
+    return busy;
+  }
+  void FilesChangedByOthers() override { asked.push_back("changed"); }
+};
+
+TEST(WithholdingDiskTest, HandsOnOnlyWhatTakesNoPartInWriting) {
+  MemoryDisk memory;
+  WatchedHints hints;
+  GrantingHost host;
+  WithholdingDisk disk(memory, hints, host);
+  disk.NotReadBack("C:\\T\\FILST1.BBS");
+  disk.DoneWithListing("C:\\A\\", "SFFILES.BBS");
+  disk.PrepareDirectory("C:\\A\\");
+  disk.PrepareLookups("C:\\B\\", "SFFILES.BBS", nullptr);
+  EXPECT_EQ((std::vector<std::string>{"directory C:\\A\\",
+                                      "lookups C:\\B\\SFFILES.BBS"}),
+            hints.told);
+
+  EXPECT_EQ("/srv/C:\\A\\X.ZIP", disk.HostPath("C:\\A\\X.ZIP"));
+  EXPECT_EQ("D", disk.TakeUnmappedDrives());
+  disk.FilesChangedByOthers();
+  int err = 0;
+  EXPECT_EQ(nullptr, disk.MakeWorkDirectoryBeside("/srv/x", &err));
+  EXPECT_EQ(dos::kAccessDenied, err);
+  const DirectoryLock lock = disk.LockDirectory("C:\\A");
+  EXPECT_EQ(DirectoryLock::State::kHeld, lock.state);
+  EXPECT_FALSE(lock.hold);
+  EXPECT_EQ((std::vector<std::string>{"drives", "changed"}), host.asked);
+}
+
 // A failed read of the disk's bytes is an error, not their end.
 TEST(WithholdingDiskTest, AFailedReadOfTheOldBytesIsAnError) {
   FaultyDisk faulty;
@@ -189,7 +265,8 @@ TEST(WithholdingDiskTest, AFailedReadOfTheOldBytesIsAnError) {
   faulty.AddFile("C:\\A\\SFFILES.BBS", "old");
   faulty.FailReads("C:\\T\\LIST.BBS", dos::kAccessDenied);
   faulty.FailReads("C:\\A\\SFFILES.BBS", dos::kAccessDenied);
-  WithholdingDisk disk(faulty);
+  DiskHints no_hints;
+  WithholdingDisk disk(faulty, no_hints, faulty);
   disk.SetReplacedCallback([](const std::string&, std::string,
                               std::shared_ptr<const std::string>) {});
   int err = 0;
