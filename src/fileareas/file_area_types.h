@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -178,6 +179,15 @@ struct HeldListing {
 };
 
 // Everything one file-area pass keeps between its steps.
+// An area's new listing handed to the file layer to be put in place while
+// the pass goes on, and what waits for its outcome: the area's error line
+// and record block, then the later areas' status lines and web pages.
+struct PendingCommit {
+  std::unique_ptr<OutputFile> listing;
+  std::string listingPath;
+  std::vector<std::function<void()>> after;
+};
+
 struct FileAreaPass {
   FileAreasFile areas;
   CurrentArea area;
@@ -198,6 +208,11 @@ struct FileAreaPass {
   // were they made: the rewrite reached the listing's first line.
   bool inFileLists = false;
   HeldListing heldMasterListing;
+  // In the loop over the areas of a run that writes: a rewritten listing
+  // is put in place while the next area is read and rewritten
+  // (SettleCommit in listing_rewrite.h).
+  bool commitsLater = false;
+  PendingCommit pendingCommit;
 };
 
 }  // namespace vantrel

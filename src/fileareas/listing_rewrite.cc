@@ -45,11 +45,34 @@ class BoardHandOvers : public AreaHandOvers {
   }
 };
 
+void ShowCannotWrite(RunContext& ctx, const std::string& listing_path) {
+  ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write", false);
+  ctx.write_failed = true;
+}
+
 }  // namespace
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
   BoardHandOvers hand_overs;
   return RewriteListing(ctx, pass, hand_overs);
+}
+
+void SettleCommit(RunContext& ctx, FileAreaPass& pass) {
+  if (!pass.pendingCommit.listing) return;
+  PendingCommit done = std::move(pass.pendingCommit);
+  pass.pendingCommit = PendingCommit();
+  const int err = done.listing->Close();
+  done.listing.reset();
+  if (err != 0) ShowCannotWrite(ctx, done.listingPath);
+  if (ctx.record) ctx.record->SettleHeldArea(err != 0);
+  for (const std::function<void()>& output : done.after) output();
+}
+
+void AfterPendingCommit(FileAreaPass& pass, std::function<void()> output) {
+  if (pass.pendingCommit.listing)
+    pass.pendingCommit.after.push_back(std::move(output));
+  else
+    output();
 }
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
@@ -256,7 +279,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       pass.inFileLists = true;
       if (plan.to_file_lists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
-      ShowStatus(ctx.screen, "File Area: " + area.record.areaName);
+      AfterPendingCommit(pass,
+                         [&ctx, text = "File Area: " + area.record.areaName] {
+                           ShowStatus(ctx.screen, text);
+                         });
     }
     VANTREL_RETURN_IF_FAILED(decider.Next(line));
   }
@@ -280,13 +306,22 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     // content on the disk first, whatever happens to the run meanwhile.
     if (write_err == 0 && listing->WritesInPlace())
       write_err = ctx.disk.SyncToDisk(area.listingDir + "SFFILES.BAK");
+    // The listing before is settled first, so that at most one waits.
+    SettleCommit(ctx, pass);
+    if (write_err == 0 && pass.commitsLater && !listing->WritesInPlace()) {
+      // Put in place while the pass goes on with the next area; its
+      // outcome is told, in area order, when the next one is handed over.
+      listing->CloseInBackground();
+      pass.pendingCommit.listing = std::move(listing);
+      pass.pendingCommit.listingPath = listing_path;
+      if (record) record->HoldArea();
+      return Status();
+    }
     if (write_err == 0) write_err = listing->Close();
     // The old listing is still in place; the run goes on with the next
     // area.
     if (write_err != 0) {
-      ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write",
-                false);
-      ctx.write_failed = true;
+      ShowCannotWrite(ctx, listing_path);
       if (record) record->SetOutcome(ListingOutcome::kKept);
     }
   }

@@ -25,6 +25,18 @@ std::string NameFrom(int dir_fd, const std::string& dir,
   return dir_fd == AT_FDCWD ? JoinPath(dir, name) : name;
 }
 
+// A tracker for the helper thread's syncs: what it learns is told on the
+// main thread, which owns the notice stream.
+struct QuietTracker : WriteTracker {
+  void WroteIn(const std::string&, const std::string&) override {}
+  void NoteCreated(const std::string&, const std::string&) override {}
+  int RemoveAt(int, const std::string&) override { return 0; }
+  void DirectorySyncUnsupported(const std::string&) override {
+    unsupported = true;
+  }
+  bool unsupported = false;
+};
+
 std::string NotFollowed(const std::string& path, uid_t link_owner) {
   return path + " is a link owned by user " + std::to_string(link_owner) +
          ", not by root: not followed";
@@ -50,6 +62,7 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
     const std::string& path, int* dos_error) {
   std::string dir, name;
   if (!resolver_.Locate(path, &dir, &name, dos_error)) return nullptr;
+  SettleCommitsIn(dir);
   if (name.empty()) {
     *dos_error = dos::kAccessDenied;  // a directory
     return nullptr;
@@ -131,6 +144,7 @@ bool RealDiskInterface::LocateFile(const std::string& path, std::string* dir,
                                    std::string* on_disk, int* dos_error) {
   std::string name;
   if (!resolver_.Locate(path, dir, &name, dos_error)) return false;
+  SettleCommitsIn(*dir);
   if (name.empty()) {
     *dos_error = dos::kAccessDenied;  // a directory
     return false;
@@ -148,6 +162,7 @@ const std::string* RealDiskInterface::LocateForLookup(const std::string& path,
   if (!resolver_.LocateInLastDir(path, &dir, name) &&
       !resolver_.Locate(path, located, name, &dos_error))
     return nullptr;
+  SettleCommitsIn(*dir);
   return dir;
 }
 
@@ -260,6 +275,8 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
   if (name.empty() ||
       !resolver_.Locate(board_dir + name, &dir, &unused, &dos_error))
     return;
+  // A commit in flight there has a temporary file of its own.
+  SettleCommitsIn(dir);
   // The directory read ahead for the area's lookups has told what is there.
   if (const std::vector<std::string>* temporaries =
           look_ahead_.TemporariesIn(dir)) {
@@ -418,6 +435,7 @@ std::vector<DiskInterface::HostFile> RealDiskInterface::FilesIn(
   int dos_error = 0;
   if (!resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
     return files;
+  SettleCommitsIn(dir);
   DIR* d = ::opendir(DirForOpen(dir));
   if (!d) return files;
   // A link to a file counts as the file, as it does for the board.
@@ -452,6 +470,7 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     ProbeEachFile(board_dir, names, results);
     return;
   }
+  SettleCommitsIn(dir);
   std::vector<size_t> now_at;
   if (!look_ahead_.HandOutAnswers(dir, names, results, &now_at)) {
     ProbeNow(board_dir, dir, names, results);
@@ -509,6 +528,13 @@ void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
 void RealDiskInterface::PrepareLookups(const std::string& board_dir,
                                        const std::string& listing_name,
                                        ListingNames names_of) {
+  // The helper reads nothing a commit in flight is changing.
+  if (!committing_dirs_.empty()) {
+    std::string dir, unused;
+    int dos_error = 0;
+    if (resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
+      SettleCommitsIn(dir);
+  }
   look_ahead_.Prepare(board_dir, listing_name, names_of);
 }
 
@@ -533,6 +559,7 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
 
 std::unique_ptr<WorkDirectory> RealDiskInterface::MakeWorkDirectoryBeside(
     const std::string& host_file, int* dos_error) {
+  WaitForCommits();
   return MakeHostWorkDirectory(host_file, dos_error);
 }
 
@@ -541,6 +568,7 @@ std::string RealDiskInterface::TakeUnmappedDrives() {
 }
 
 DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
+  WaitForCommits();
   std::string host_dir = HostPath(dir);
   if (host_dir.empty()) {
     DirectoryLock none;
@@ -551,6 +579,7 @@ DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
 }
 
 void RealDiskInterface::FilesChangedByOthers() {
+  WaitForCommits();
   look_ahead_.ForgetDirectories();
   resolver_.Forget();
 }
@@ -581,16 +610,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
       return;
     }
     if (!job->new_name_dir.valid()) return;
-    // Told on the main thread, which owns the notice stream.
-    struct Quiet : WriteTracker {
-      void WroteIn(const std::string&, const std::string&) override {}
-      void NoteCreated(const std::string&, const std::string&) override {}
-      int RemoveAt(int, const std::string&) override { return 0; }
-      void DirectorySyncUnsupported(const std::string&) override {
-        unsupported = true;
-      }
-      bool unsupported = false;
-    } quiet;
+    QuietTracker quiet;
     job->error = SyncDirectory(job->new_name_dir.get(), job->dir, &quiet);
     job->directory_unsupported = quiet.unsupported;
   };
@@ -599,8 +619,59 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
     return 0;
   }
   if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
-  syncer_->Start(sync);
+  // Behind the commits handed over before it, in one queue.
+  syncer_->Post(sync);
   return 0;
+}
+
+void RealDiskInterface::HandOverCommit(int dir_fd, const std::string& dir,
+                                       std::function<int(int)> work,
+                                       std::function<void(int)> finish) {
+  if (!helper_threads_) {
+    finish(work(BeforeRename(dir_fd, dir)));
+    return;
+  }
+  // The backup's wait is ahead of the commit in the helper's queue, so its
+  // outcome is known when the commit runs; so is a sync of the directory
+  // kept for later, done there first.
+  auto commit = std::make_unique<CommitInFlight>();
+  commit->backup = std::move(pending_);
+  commit->dir = dir;
+  commit->finish = std::move(finish);
+  const bool sync_dir_first = unsynced_dirs_.erase(dir) > 0;
+  CommitInFlight* job = commit.get();
+  auto run = [job, dir_fd, sync_dir_first, work = std::move(work)] {
+    int before = job->backup ? job->backup->error : 0;
+    if (before == 0 && sync_dir_first) {
+      QuietTracker quiet;
+      before = SyncDirectory(dir_fd, job->dir, &quiet);
+      job->directory_unsupported = quiet.unsupported;
+    }
+    job->result = work(before);
+  };
+  if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
+  ++committing_dirs_[dir];
+  in_flight_.push_back(std::move(commit));
+  syncer_->Post(std::move(run));
+}
+
+void RealDiskInterface::WaitForCommits() {
+  if (in_flight_.empty()) return;
+  syncer_->Wait();
+  std::vector<std::unique_ptr<CommitInFlight>> done;
+  done.swap(in_flight_);
+  committing_dirs_.clear();
+  for (const std::unique_ptr<CommitInFlight>& commit : done) {
+    if (commit->backup && commit->backup->directory_unsupported)
+      DirectorySyncUnsupported(commit->backup->dir);
+    if (commit->directory_unsupported) DirectorySyncUnsupported(commit->dir);
+    commit->finish(commit->result);
+  }
+}
+
+void RealDiskInterface::SettleCommitsIn(const std::string& dir) {
+  if (!committing_dirs_.empty() && committing_dirs_.count(dir) != 0)
+    WaitForCommits();
 }
 
 int RealDiskInterface::TakePendingSync() {
@@ -645,6 +716,7 @@ int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {
 }
 
 void RealDiskInterface::SyncNewNames() {
+  WaitForCommits();
   if (int err = TakePendingSync())
     Notice("a backup could not be synced: " + std::string(std::strerror(err)));
   SyncUnsyncedDirs();

@@ -21,6 +21,8 @@
 #ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -118,6 +120,16 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   int BeforeRename(int dir_fd, const std::string& dir) override;
   int AfterRename(int dir_fd, const std::string& dir, bool own_dir) override;
   int BeforeEmptying(int dir_fd, const std::string& dir) override;
+  // A replacement's data wait, close and rename run on the helper, in one
+  // queue with the backups' waits (on this thread without helpers); their
+  // outcome is taken, and the new names noted, on this thread once a later
+  // step touches the directory, the file is closed, or the run ends.
+  void HandOverCommit(int dir_fd, const std::string& dir,
+                      std::function<int(int)> work,
+                      std::function<void(int)> finish) override;
+  void WaitForCommits() override;
+  // Waits for the commits when one in flight is into `dir`.
+  void SettleCommitsIn(const std::string& dir);
 
   // The outcome of the wait handed to the helper, once it is known; 0
   // when none is outstanding.
@@ -175,6 +187,18 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   bool helper_threads_;
   std::unique_ptr<BackgroundThread> syncer_;
   std::unique_ptr<PendingSync> pending_;
+  // A commit handed to the helper: the backup's wait it relies on, and
+  // what came of it, read once the helper is waited for.
+  struct CommitInFlight {
+    std::unique_ptr<PendingSync> backup;
+    std::string dir;
+    std::function<void(int)> finish;
+    int result = 0;
+    bool directory_unsupported = false;
+  };
+  std::vector<std::unique_ptr<CommitInFlight>> in_flight_;
+  // How many of them go into each host directory.
+  std::map<std::string, int> committing_dirs_;
   // Host directories with names put in place whose sync is kept for later.
   std::set<std::string> unsynced_dirs_;
   static constexpr size_t kUnsyncedDirsBatch = 256;

@@ -25,6 +25,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,22 @@ class WriteTracker {
     (void)dir;
     return 0;
   }
+
+  // A replacement's last steps into `dir` (open as `dir_fd`): `work` is
+  // its data wait, close and rename, given the outcome of what the rename
+  // relies on (BeforeRename's); it touches nothing but the replacement's
+  // own descriptors and names, so a tracker may run it on a helper thread
+  // after every wait and commit handed over before it, while the program
+  // goes on.  `finish` gets work's DOS error once it is known, on the
+  // calling thread: at the latest in WaitForCommits, and before anything
+  // else of the layer touches `dir`.  This default runs both at once.
+  virtual void HandOverCommit(int dir_fd, const std::string& dir,
+                              std::function<int(int)> work,
+                              std::function<void(int)> finish) {
+    finish(work(BeforeRename(dir_fd, dir)));
+  }
+  // Returns once every commit handed over is done and finished.
+  virtual void WaitForCommits() {}
 };
 
 // Waits until the names in a directory are on the disk: the directory open

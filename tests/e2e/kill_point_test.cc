@@ -77,27 +77,59 @@ bool StraceWorks(std::string* why) {
 }
 
 // One system call of a traced run: its name, its number among the calls
-// of that name (from 1, as strace counts for `when`), and for a rename the
-// file it replaced.
+// of that name by its thread (from 1, as strace counts for `when`, each
+// thread on its own), and for a rename the file it replaced.
 struct TracedCall {
   std::string name;
   int ordinal = 0;
   std::string renamed_to;  // host path, for rename calls
+  std::string thread;      // with -f: the thread's number
+  bool in_child = false;   // made by a child process before its exec
 };
 
 std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::vector<TracedCall> calls;
   std::map<std::string, int> counts;
+  std::set<std::string> children;
+  std::map<std::string, bool> cut_start;
   std::istringstream lines(trace);
   std::string line;
   while (std::getline(lines, line)) {
+    // With -f each line begins with the thread's number.
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      const size_t space = line.find(' ');
+      thread = line.substr(0, space);
+      line = line.substr(
+          std::min(line.size(), line.find_first_not_of(' ', space)));
+    }
+    // A start of a process cut in two by another thread's call gives its
+    // number where it resumes.
+    if (line.rfind("<... ", 0) == 0 && cut_start.count(thread)) {
+      const size_t equals = line.rfind(" = ");
+      if (cut_start[thread] && equals != std::string::npos)
+        children.insert(line.substr(equals + 3));
+      cut_start.erase(thread);
+      continue;
+    }
     size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])))
-      continue;  // signals, the exit
+      continue;  // signals, the exit, a call resumed
     TracedCall call;
     call.name = line.substr(0, paren);
-    call.ordinal = ++counts[call.name];
+    call.ordinal = ++counts[thread + " " + call.name];
+    call.thread = thread;
+    // A process started without CLONE_THREAD is a child, not a thread.
+    if ((call.name == "clone" || call.name == "clone3" ||
+         call.name == "vfork" || call.name == "fork") &&
+        line.find("CLONE_THREAD") == std::string::npos) {
+      const size_t equals = line.rfind(" = ");
+      if (line.find("<unfinished ...>") != std::string::npos)
+        cut_start[thread] = true;
+      else if (equals != std::string::npos)
+        children.insert(line.substr(equals + 3));
+    }
     if (call.name.rfind("rename", 0) == 0) {
       // The last quoted argument is the name replaced; renameat gives it in
       // the directory before it, which strace -y shows as "3</host/dir>".
@@ -121,6 +153,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
     }
     calls.push_back(call);
   }
+  for (TracedCall& call : calls) call.in_child = children.count(call.thread);
   return calls;
 }
 
@@ -195,8 +228,15 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
 
   // The uninterrupted run, traced, and a second run after it.
   const std::string trace_path = trace_dir.path() + "/trace";
-  ProgramOutput first = RunTraced(
-      board, {"-o", trace_path, "-e", "trace=" + TracedSet(kChangingCalls)});
+  // Every thread: the listings are put in place by a helper.  The archiver
+  // is let go at its exec; what it does before is told apart by the clone
+  // that started it.
+  std::vector<std::string> traced = kChangingCalls;
+  for (const char* start : {"clone", "clone3", "vfork", "fork"})
+    traced.push_back(start);
+  ProgramOutput first =
+      RunTraced(board, {"-f", "-b", "execve", "-o", trace_path, "-e",
+                        "trace=" + TracedSet(traced)});
   ASSERT_EQ(0, first.exit_code) << first.err;
   const BoardTree once = ComparableTree(board.root());
   const std::map<std::string, std::string> new_listings =
@@ -259,32 +299,41 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       points.insert(i);
   points.insert((list_renamed + entries_added) / 2);
 
+  // A kill comes at the call numbered so of whichever process or thread
+  // makes it first: a point a child's call shares would kill the child.
+  std::set<std::pair<std::string, int>> in_children;
+  for (const TracedCall& call : calls)
+    if (call.in_child) in_children.insert({call.name, call.ordinal});
   for (size_t point : points) {
     const TracedCall& call = calls[point];
+    if (in_children.count({call.name, call.ordinal})) continue;
     SCOPED_TRACE("killed entering " + call.name + " number " +
                  std::to_string(call.ordinal) + " (call " +
                  std::to_string(point) + " of " + std::to_string(calls.size()) +
                  ")");
     ASSERT_TRUE(RestoreBoardTree(board.root(), original, &error)) << error;
+    // The kill comes at the call numbered so of whichever thread makes it
+    // first: the threads' calls interleave differently in every run, so
+    // what the kill finds is read from the board, not from the trace.
     ProgramOutput killed = RunTraced(
-        board, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+        board, {"-f", "-b", "execve", "-o", "/dev/null", "-e",
+                "trace=" + call.name, "-e",
                 "inject=" + call.name +
                     ":signal=SIGKILL:when=" + std::to_string(call.ordinal)});
     reaper.ReapAll();
     ASSERT_EQ(SIGKILL, killed.signal) << killed.exit_code << " " << killed.err;
 
-    // Every listing is the old one or a complete new one: the one that the
-    // replacements made so far put there.
+    // Every listing is the old one or a complete new one.
     const std::map<std::string, std::string> listings = Listings(board.root());
+    std::set<std::string> replaced;
     for (const auto& [listing, bytes] : new_listings) {
       SCOPED_TRACE(listing);
-      const std::vector<size_t>& at = renames[listing];
-      const size_t made = static_cast<size_t>(
-          std::lower_bound(at.begin(), at.end(), point) - at.begin());
       ASSERT_EQ(1u, listings.count(listing));
       const std::string& now = listings.at(listing);
-      EXPECT_TRUE(SameBytes(made == 0 ? original.at(listing) : bytes, now));
+      if (now == bytes && now != original.at(listing)) replaced.insert(listing);
+      EXPECT_TRUE(now == bytes || SameBytes(original.at(listing), now));
     }
+    const bool entries_in = replaced.count(master_listing) != 0;
 
     // Every bulletin and the master list is, at the kill, the beginning of
     // what the uninterrupted run writes into it.
@@ -311,10 +360,9 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     ProgramOutput next = board.Run();
     EXPECT_EQ(0, next.exit_code) << next.err;
     EXPECT_EQ(first.err, next.err);
-    BoardTree expected = point > entries_added ? twice : once;
-    if (point <= entries_added) {
-      for (const auto& [listing, at] : renames) {
-        if (at.size() != 1 || at[0] >= point) continue;
+    BoardTree expected = entries_in ? twice : once;
+    if (!entries_in) {
+      for (const std::string& listing : replaced) {
         const std::string backup =
             (fs::path(listing).parent_path() / "SFFILES.BAK").string();
         expected[backup] = new_listings.at(listing);
@@ -340,11 +388,31 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::vector<PathCall> calls;
   std::istringstream lines(trace);
   std::string line;
+  // A call another thread's call cut in two, by its thread, and where it
+  // was cut: it counts where it returned.
+  std::map<std::string, std::string> cut;
+  const std::string unfinished = " <unfinished ...>";
   while (std::getline(lines, line)) {
-    // With -f each line begins with the process's number.
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+    // With -f each line begins with the thread's number.
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      const size_t space = line.find(' ');
+      thread = line.substr(0, space);
       line = line.substr(
-          std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+          std::min(line.size(), line.find_first_not_of(' ', space)));
+    }
+    if (line.size() > unfinished.size() &&
+        line.compare(line.size() - unfinished.size(), unfinished.size(),
+                     unfinished) == 0) {
+      cut[thread] = line.substr(0, line.size() - unfinished.size());
+      continue;
+    }
+    if (line.rfind("<... ", 0) == 0) {
+      const size_t resumed = line.find(" resumed>");
+      if (resumed == std::string::npos || cut.count(thread) == 0) continue;
+      line = cut[thread] + line.substr(resumed + 9);
+      cut.erase(thread);
+    }
     const size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])) ||
@@ -482,4 +550,81 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
 }
 
 }  // namespace
+
+// A listing whose rename fails is given up: the old one stays, and its
+// " Cannot Write" line and its record's note come in the area's place, as
+// when the listings are put in place on the main thread.  The second rename
+// the run makes (of a listing: each thread counts its own, and both put
+// the listings in place in area order) is made to fail.
+TEST(CommitFailureTest, FailedRenameIsToldInItsAreasPlace) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  struct Outcome {
+    ProgramOutput run;
+    std::string log;
+    BoardTree tree;
+  };
+  auto run = [](const std::vector<std::string>& env, bool fail) {
+    BuiltBoard board(KillBoard());
+    EXPECT_TRUE(board.built()) << board.error();
+    ScratchDirectory scratch;
+    const std::string log = scratch.path() + "/run.log";
+    std::vector<std::string> strace = {"-f", "-o", "/dev/null"};
+    if (fail)
+      strace.insert(strace.end(),
+                    {"-e", "trace=renameat,rename,renameat2", "-e",
+                     "inject=renameat,rename,renameat2:error=EIO:when=2"});
+    Outcome outcome;
+    outcome.run = RunTraced(board, strace, {"--log", log}, env);
+    outcome.log = ReadWholeFile(log);
+    outcome.tree = ComparableTree(board.root());
+    return outcome;
+  };
+  const BuiltBoard built(KillBoard());
+  const BoardTree original = ComparableTree(built.root());
+  const Outcome reference = run({}, false);
+  ASSERT_EQ(0, reference.run.exit_code) << reference.run.err;
+  std::map<std::string, Outcome> failed;
+  failed["threads"] = run({}, true);
+  failed["no threads"] = run({"VANTREL_HELPER_THREADS=0"}, true);
+  for (const auto& [what, outcome] : failed) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(101, outcome.run.exit_code) << outcome.run.err;
+    // One listing is the old one; everything else as in the run that
+    // failed nowhere.
+    std::vector<std::string> kept;
+    for (const auto& [path, bytes] : reference.tree)
+      if (path.rfind("SFFILES.BBS") == path.size() - 11 &&
+          bytes != original.at(path) &&
+          outcome.tree.at(path) == original.at(path))
+        kept.push_back(path);
+    ASSERT_EQ(1u, kept.size());
+    BoardTree expected = reference.tree;
+    expected[kept[0]] = original.at(kept[0]);
+    EXPECT_TRUE(SameTree(expected, outcome.tree));
+    std::string dos = "C:\\" + kept[0];
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ("vantrel: File Error.... " + dos + " Cannot Write\n" +
+                  reference.run.err,
+              outcome.run.err);
+    // The area's block says so, in its place among the others.
+    std::string log = reference.log;
+    const size_t title = log.find(": " + dos + "\n");
+    ASSERT_NE(std::string::npos, title);
+    const size_t counts = log.find('\n', title + 2 + dos.size() + 1);
+    ASSERT_NE(std::string::npos, counts);
+    log.insert(counts + 1,
+               "  the new listing could not be written; the old one is "
+               "kept\n");
+    // Not the first line (the run's time) nor the exit code's.
+    auto body = [](const std::string& text) {
+      const size_t begin = text.find('\n') + 1;
+      return text.substr(begin, text.rfind("exit code ") - begin);
+    };
+    EXPECT_TRUE(body(log) == body(outcome.log)) << outcome.log.substr(0, 2000);
+    EXPECT_EQ("exit code 101\n",
+              outcome.log.substr(outcome.log.rfind("exit code ")));
+  }
+}
+
 }  // namespace vantrel
