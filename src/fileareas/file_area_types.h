@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -209,10 +210,10 @@ struct FileAreaPass {
   bool inFileLists = false;
   HeldListing heldMasterListing;
   // In the loop over the areas of a run that writes: a rewritten listing
-  // is put in place while the next area is read and rewritten
-  // (SettleCommit in listing_rewrite.h).
+  // is put in place while the next areas are read and rewritten
+  // (SettleCommit in listing_rewrite.h), the oldest first.
   bool commitsLater = false;
-  PendingCommit pendingCommit;
+  std::deque<PendingCommit> pendingCommits;
 };
 
 }  // namespace vantrel

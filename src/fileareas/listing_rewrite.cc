@@ -57,20 +57,37 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
   return RewriteListing(ctx, pass, hand_overs);
 }
 
-void SettleCommit(RunContext& ctx, FileAreaPass& pass) {
-  if (!pass.pendingCommit.listing) return;
-  PendingCommit done = std::move(pass.pendingCommit);
-  pass.pendingCommit = PendingCommit();
+namespace {
+
+// How many listings may be on their way into place while the pass goes on:
+// enough for the waits of a few areas to overlap.
+constexpr size_t kCommitsInFlight = 4;
+
+void SettleOldestCommit(RunContext& ctx, FileAreaPass& pass) {
+  PendingCommit done = std::move(pass.pendingCommits.front());
+  pass.pendingCommits.pop_front();
   const int err = done.listing->Close();
   done.listing.reset();
-  if (err != 0) ShowCannotWrite(ctx, done.listingPath);
+  if (err != 0) {
+    // The later areas' outcomes come after this one's, not inside it.
+    std::function<void()> hook = std::move(ctx.before_error_line);
+    ctx.before_error_line = nullptr;
+    ShowCannotWrite(ctx, done.listingPath);
+    ctx.before_error_line = std::move(hook);
+  }
   if (ctx.record) ctx.record->SettleHeldArea(err != 0);
   for (const std::function<void()>& output : done.after) output();
 }
 
+}  // namespace
+
+void SettleCommit(RunContext& ctx, FileAreaPass& pass) {
+  while (!pass.pendingCommits.empty()) SettleOldestCommit(ctx, pass);
+}
+
 void AfterPendingCommit(FileAreaPass& pass, std::function<void()> output) {
-  if (pass.pendingCommit.listing)
-    pass.pendingCommit.after.push_back(std::move(output));
+  if (!pass.pendingCommits.empty())
+    pass.pendingCommits.back().after.push_back(std::move(output));
   else
     output();
 }
@@ -306,17 +323,20 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     // content on the disk first, whatever happens to the run meanwhile.
     if (write_err == 0 && listing->WritesInPlace())
       write_err = ctx.disk.SyncToDisk(area.listingDir + "SFFILES.BAK");
-    // The listing before is settled first, so that at most one waits.
-    SettleCommit(ctx, pass);
     if (write_err == 0 && pass.commitsLater && !listing->WritesInPlace()) {
-      // Put in place while the pass goes on with the next area; its
-      // outcome is told, in area order, when the next one is handed over.
+      // Put in place while the pass goes on with the next areas; its
+      // outcome is told, in area order, once a few more are handed over.
+      if (pass.pendingCommits.size() >= kCommitsInFlight)
+        SettleOldestCommit(ctx, pass);
       listing->CloseInBackground();
-      pass.pendingCommit.listing = std::move(listing);
-      pass.pendingCommit.listingPath = listing_path;
+      pass.pendingCommits.emplace_back();
+      pass.pendingCommits.back().listing = std::move(listing);
+      pass.pendingCommits.back().listingPath = listing_path;
       if (record) record->HoldArea();
       return Status();
     }
+    // What waits is told first: this area's outcome follows it.
+    SettleCommit(ctx, pass);
     if (write_err == 0) write_err = listing->Close();
     // The old listing is still in place; the run goes on with the next
     // area.

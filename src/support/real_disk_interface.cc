@@ -601,6 +601,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   pending_->data = std::move(data);
   pending_->new_name_dir = std::move(new_name_dir);
   pending_->dir = dir;
+  pending_->lane = next_lane_;
   PendingSync* job = pending_.get();
   auto sync = [job] {
     for (;;) {
@@ -618,55 +619,84 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
     sync();
     return 0;
   }
-  if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
-  // Behind the commits handed over before it, in one queue.
-  syncer_->Post(sync);
+  // Ahead of its listing's commit, in the same queue.
+  Lane(job->lane).Post(sync);
   return 0;
 }
 
-void RealDiskInterface::HandOverCommit(int dir_fd, const std::string& dir,
+BackgroundThread& RealDiskInterface::Lane(size_t lane) {
+  if (lanes_.empty())
+    for (size_t i = 0; i < kCommitLanes; ++i)
+      lanes_.push_back(std::make_unique<BackgroundThread>());
+  return *lanes_[lane];
+}
+
+void RealDiskInterface::HandOverCommit(const void* tag, int dir_fd,
+                                       const std::string& dir,
                                        std::function<int(int)> work,
                                        std::function<void(int)> finish) {
   if (!helper_threads_) {
     finish(work(BeforeRename(dir_fd, dir)));
     return;
   }
-  // The backup's wait is ahead of the commit in the helper's queue, so its
+  // The backup's wait is ahead of the commit in its lane's queue, so its
   // outcome is known when the commit runs; so is a sync of the directory
-  // kept for later, done there first.
+  // kept for later, done there first.  The areas' commits share the lanes
+  // out, so that the disk waits of a few areas overlap.
   auto commit = std::make_unique<CommitInFlight>();
+  commit->tag = tag;
   commit->backup = std::move(pending_);
   commit->dir = dir;
   commit->finish = std::move(finish);
+  const size_t lane = commit->backup ? commit->backup->lane : next_lane_;
+  next_lane_ = (lane + 1) % kCommitLanes;
   const bool sync_dir_first = unsynced_dirs_.erase(dir) > 0;
   CommitInFlight* job = commit.get();
-  auto run = [job, dir_fd, sync_dir_first, work = std::move(work)] {
+  auto run = [this, job, dir_fd, sync_dir_first, work = std::move(work)] {
     int before = job->backup ? job->backup->error : 0;
+    bool unsupported = false;
     if (before == 0 && sync_dir_first) {
       QuietTracker quiet;
       before = SyncDirectory(dir_fd, job->dir, &quiet);
-      job->directory_unsupported = quiet.unsupported;
+      unsupported = quiet.unsupported;
     }
-    job->result = work(before);
+    const int result = work(before);
+    std::lock_guard<std::mutex> lock(commits_mutex_);
+    job->directory_unsupported = unsupported;
+    job->result = result;
+    job->done = true;
+    commit_done_.notify_all();
   };
-  if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
   ++committing_dirs_[dir];
   in_flight_.push_back(std::move(commit));
-  syncer_->Post(std::move(run));
+  Lane(lane).Post(std::move(run));
 }
 
-void RealDiskInterface::WaitForCommits() {
-  if (in_flight_.empty()) return;
-  syncer_->Wait();
-  std::vector<std::unique_ptr<CommitInFlight>> done;
-  done.swap(in_flight_);
-  committing_dirs_.clear();
-  for (const std::unique_ptr<CommitInFlight>& commit : done) {
+void RealDiskInterface::WaitForCommit(const void* tag) {
+  // Taken in the order handed over, up to the one asked for.
+  bool found = false;
+  for (const std::unique_ptr<CommitInFlight>& commit : in_flight_)
+    found = found || commit->tag == tag;
+  while (found && !in_flight_.empty()) {
+    std::unique_ptr<CommitInFlight> commit = std::move(in_flight_.front());
+    in_flight_.pop_front();
+    {
+      std::unique_lock<std::mutex> lock(commits_mutex_);
+      commit_done_.wait(lock, [&commit] { return commit->done; });
+    }
+    auto dir = committing_dirs_.find(commit->dir);
+    if (dir != committing_dirs_.end() && --dir->second == 0)
+      committing_dirs_.erase(dir);
     if (commit->backup && commit->backup->directory_unsupported)
       DirectorySyncUnsupported(commit->backup->dir);
     if (commit->directory_unsupported) DirectorySyncUnsupported(commit->dir);
     commit->finish(commit->result);
+    if (commit->tag == tag) return;
   }
+}
+
+void RealDiskInterface::WaitForCommits() {
+  if (!in_flight_.empty()) WaitForCommit(in_flight_.back()->tag);
 }
 
 void RealDiskInterface::SettleCommitsIn(const std::string& dir) {
@@ -676,7 +706,7 @@ void RealDiskInterface::SettleCommitsIn(const std::string& dir) {
 
 int RealDiskInterface::TakePendingSync() {
   if (!pending_) return 0;
-  if (syncer_) syncer_->Wait();
+  if (!lanes_.empty()) Lane(pending_->lane).Wait();
   std::unique_ptr<PendingSync> done = std::move(pending_);
   if (done->directory_unsupported) DirectorySyncUnsupported(done->dir);
   return done->error;

@@ -202,7 +202,7 @@ class ReplacementFile : public OutputFile {
   // The old file open in place is closed before the target's directory;
   // a commit handed over is waited for first.
   ~ReplacementFile() override {
-    if (handed_ && !finished_) tracker_->WaitForCommits();
+    if (handed_ && !finished_) tracker_->WaitForCommit(this);
     Abandon();
   }
 
@@ -229,7 +229,7 @@ class ReplacementFile : public OutputFile {
       return close_result_;
     }
     if (!handed_) HandOver();
-    if (!finished_) tracker_->WaitForCommits();
+    if (!finished_) tracker_->WaitForCommit(this);
     closed_ = true;
     return close_result_;
   }
@@ -248,7 +248,7 @@ class ReplacementFile : public OutputFile {
       return;
     }
     tracker_->HandOverCommit(
-        target_dir_fd_.get(), dir_,
+        this, target_dir_fd_.get(), dir_,
         [this](int before_error) { return CommitOnDisk(before_error); },
         [this](int result) { Finished(result); });
   }

@@ -102,12 +102,18 @@ class WriteTracker {
   // goes on.  `finish` gets work's DOS error once it is known, on the
   // calling thread: at the latest in WaitForCommits, and before anything
   // else of the layer touches `dir`.  This default runs both at once.
-  virtual void HandOverCommit(int dir_fd, const std::string& dir,
+  // `tag` names the commit for WaitForCommit.
+  virtual void HandOverCommit(const void* tag, int dir_fd,
+                              const std::string& dir,
                               std::function<int(int)> work,
                               std::function<void(int)> finish) {
+    (void)tag;
     finish(work(BeforeRename(dir_fd, dir)));
   }
-  // Returns once every commit handed over is done and finished.
+  // Returns once the commit `tag` and those handed over before it are done
+  // and finished.
+  virtual void WaitForCommit(const void* tag) { (void)tag; }
+  // The same for every commit handed over.
   virtual void WaitForCommits() {}
 };
 

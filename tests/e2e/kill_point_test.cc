@@ -553,9 +553,8 @@ TEST(PowerCutOrderTest, DataBeforeEveryRenameAndEveryNameSyncedBeforeTheEnd) {
 
 // A listing whose rename fails is given up: the old one stays, and its
 // " Cannot Write" line and its record's note come in the area's place, as
-// when the listings are put in place on the main thread.  The second rename
-// the run makes (of a listing: each thread counts its own, and both put
-// the listings in place in area order) is made to fail.
+// when the listings are put in place on the main thread.  The first rename
+// into the directory of area 2 (whichever thread makes it) fails.
 TEST(CommitFailureTest, FailedRenameIsToldInItsAreasPlace) {
   std::string why;
   if (!StraceWorks(&why)) GTEST_SKIP() << why;
@@ -572,8 +571,9 @@ TEST(CommitFailureTest, FailedRenameIsToldInItsAreasPlace) {
     std::vector<std::string> strace = {"-f", "-o", "/dev/null"};
     if (fail)
       strace.insert(strace.end(),
-                    {"-e", "trace=renameat,rename,renameat2", "-e",
-                     "inject=renameat,rename,renameat2:error=EIO:when=2"});
+                    {"-P", board.Host("C:\\FILES\\PICKS\\"), "-e",
+                     "trace=renameat,rename,renameat2", "-e",
+                     "inject=renameat,rename,renameat2:error=EIO:when=1"});
     Outcome outcome;
     outcome.run = RunTraced(board, strace, {"--log", log}, env);
     outcome.log = ReadWholeFile(log);
