@@ -207,7 +207,7 @@ class ReplacementFile : public OutputFile {
   }
 
   int Write(std::string_view bytes) override {
-    if (!fd_.valid() || failed_ || handed_) return dos::kWriteFailure;
+    if (handed_ || !fd_.valid() || failed_) return dos::kWriteFailure;
     tracker_->WroteIn(dir_, temp_);
     if (WriteAll(fd_.get(), bytes) != 0) {
       failed_ = true;

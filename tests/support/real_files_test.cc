@@ -215,7 +215,8 @@ TEST_F(RealDiskTest, ProtectedFilesAreNotReplaced) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(10);
-    RealDiskInterface other(DriveMap{{{'C', root_}}});
+    // No thread in a child forked from the test's threads.
+    RealDiskInterface other(DriveMap{{{'C', root_}}}, /*helper_threads=*/false);
     int err = -1;
     if (other.CreateReplacement("C:\\FILES\\SFFILES.BBS", &err) ||
         err != dos::kAccessDenied)
