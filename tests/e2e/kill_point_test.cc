@@ -91,7 +91,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::vector<TracedCall> calls;
   std::map<std::string, int> counts;
   std::set<std::string> children;
-  std::map<std::string, bool> cut_start;
+  std::set<std::string> cut_start;  // threads inside a start of a child
   std::istringstream lines(trace);
   std::string line;
   while (std::getline(lines, line)) {
@@ -107,8 +107,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
     // number where it resumes.
     if (line.rfind("<... ", 0) == 0 && cut_start.count(thread)) {
       const size_t equals = line.rfind(" = ");
-      if (cut_start[thread] && equals != std::string::npos)
-        children.insert(line.substr(equals + 3));
+      if (equals != std::string::npos) children.insert(line.substr(equals + 3));
       cut_start.erase(thread);
       continue;
     }
@@ -126,7 +125,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
         line.find("CLONE_THREAD") == std::string::npos) {
       const size_t equals = line.rfind(" = ");
       if (line.find("<unfinished ...>") != std::string::npos)
-        cut_start[thread] = true;
+        cut_start.insert(thread);
       else if (equals != std::string::npos)
         children.insert(line.substr(equals + 3));
     }
