@@ -61,7 +61,7 @@ namespace {
 
 // How many listings may be on their way into place while the pass goes on:
 // enough for the waits of a few areas to overlap.
-constexpr size_t kCommitsInFlight = 4;
+constexpr size_t kCommitsInFlight = 8;
 
 void SettleOldestCommit(RunContext& ctx, FileAreaPass& pass) {
   PendingCommit done = std::move(pass.pendingCommits.front());

@@ -192,7 +192,7 @@ class RealDiskInterface : public DiskInterface, private WriteTracker {
   bool helper_threads_;
   // The helpers that wait for the disk: a backup's wait and its listing's
   // commit go to one lane, in order; the next area's to the next lane.
-  static constexpr size_t kCommitLanes = 4;
+  static constexpr size_t kCommitLanes = 8;
   std::vector<std::unique_ptr<BackgroundThread>> lanes_;
   size_t next_lane_ = 0;
   BackgroundThread& Lane(size_t lane);
