@@ -88,8 +88,39 @@ void ChangeRecord::FileNotEntered(std::string_view reason,
 
 void ChangeRecord::EndArea() {
   if (!area_.open) return;
+  if (area_.held || !waiting_.empty()) {
+    area_.open = false;
+    waiting_.push_back(std::move(area_));
+    area_ = AreaRecord();
+    return;
+  }
   WriteArea();
   if (area_written_) area_written_(area_.number, area_.with_master_entries);
+}
+
+void ChangeRecord::SettleHeldArea(bool kept) {
+  for (AreaRecord& waiting : waiting_)
+    if (waiting.held) {
+      waiting.held = false;
+      if (kept) waiting.outcome = ListingOutcome::kKept;
+      WriteWaiting();
+      return;
+    }
+  if (area_.open && area_.held) {
+    area_.held = false;
+    if (kept) area_.outcome = ListingOutcome::kKept;
+  }
+}
+
+void ChangeRecord::WriteWaiting() {
+  AreaRecord open = std::move(area_);
+  while (!waiting_.empty() && !waiting_.front().held) {
+    area_ = std::move(waiting_.front());
+    waiting_.pop_front();
+    WriteArea();
+    if (area_written_) area_written_(area_.number, area_.with_master_entries);
+  }
+  area_ = std::move(open);
 }
 
 void ChangeRecord::WriteArea() {
@@ -146,6 +177,8 @@ void ChangeRecord::Finish() {
   if (finished_) return;
   finished_ = true;
   EndArea();
+  for (AreaRecord& waiting : waiting_) waiting.held = false;
+  WriteWaiting();
   for (const std::string& file : files_) out_ << file << "\n";
   if (!archive_.empty())
     out_ << "archive: " << Cp437TextToUtf8(archive_) << ": "

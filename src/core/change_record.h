@@ -7,6 +7,7 @@
 #define VANTREL_CORE_CHANGE_RECORD_H_
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -68,6 +69,11 @@ class ChangeRecord {
   // `reason` and its host name (shown as the host spells it).
   void FileNotEntered(std::string_view reason, std::string_view host_name);
   void SetOutcome(ListingOutcome outcome) { area_.outcome = outcome; }
+  // The area's new listing is still being put in place: its block, and
+  // every block after it, waits until SettleHeldArea tells how that came
+  // out (`kept`: the old listing stays).
+  void HoldArea() { area_.held = true; }
+  void SettleHeldArea(bool kept);
 
   // A bulletin or the master list, as the run leaves it.
   void FileWritten(const std::string& path, int64_t size, bool changed,
@@ -104,13 +110,17 @@ class ChangeRecord {
     bool header_written = false;
     ListingOutcome outcome = ListingOutcome::kReadOnly;
     std::string lines;  // the removed lines and refreshed sizes, in order
+    bool held = false;  // its listing's outcome is not known yet
   };
   void EndArea();
   void WriteArea();
+  // Writes the blocks waiting in front of the first one still held.
+  void WriteWaiting();
   void Note(const char* what, std::string_view line);
 
   std::ostream& out_;
   AreaRecord area_;
+  std::deque<AreaRecord> waiting_;  // ended blocks behind a held one
   std::vector<std::string> files_;
   std::string archive_;
   std::string archive_notes_;

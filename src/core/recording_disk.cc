@@ -48,6 +48,7 @@ class WatchedOutput : public OutputFile {
     if (err != 0) written_.failed = true;
     return err;
   }
+  void CloseInBackground() override { file_->CloseInBackground(); }
   int Sync() override {
     int err = file_->Sync();
     if (err != 0) written_.failed = true;

@@ -57,6 +57,10 @@ class RunState {
   // make the archive: the run goes on and keeps the old file, and a
   // completed run then ends with the write-failure exit code.
   bool write_failed = false;
+  // Called before an error line is shown: lets out first what waits for
+  // an earlier area's listing to be put in place (its own error line), so
+  // that error lines come in area order.  None outside the file-area pass.
+  std::function<void()> before_error_line;
   // Takes the board owner's account when the run is root; none in tests
   // that never switch.
   Privileges* privileges = nullptr;

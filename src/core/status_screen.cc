@@ -68,6 +68,7 @@ void ShowStatus(Screen& screen, std::string_view text) {
 
 void ShowError(RunContext& ctx, ErrorKind kind, std::string_view message,
                bool fatal) {
+  if (ctx.before_error_line) ctx.before_error_line();
   using namespace colour;
   Screen& s = ctx.screen;
   const char* title = ErrorTitle(kind);

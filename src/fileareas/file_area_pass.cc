@@ -176,6 +176,20 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   // stack.  The totals start at zero.
   auto pass = std::make_unique<FileAreaPass>();
   pass->bulletinRows = std::make_unique<BulletinRows>(ctx.disk);
+  // However the loop ends, the listing handed over last is in place (or
+  // given up) and its lines are out before the pass returns; an error
+  // line shown meanwhile comes after the areas' before it.
+  struct Settled {
+    RunContext& ctx;
+    FileAreaPass& pass;
+    ~Settled() {
+      SettleCommit(ctx, pass);
+      pass.commitsLater = false;
+      ctx.before_error_line = nullptr;
+    }
+  } settled{ctx, *pass};
+  ctx.before_error_line = [&ctx, &pass = *pass] { SettleCommit(ctx, pass); };
+  pass->commitsLater = !ctx.dry_run;
 
   VANTREL_RETURN_IF_FAILED(OpenFileAreas(
       ctx.disk, ctx.settings().SpitfireDir + kFileAreasFile, &pass->areas));
@@ -239,7 +253,9 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
         master_area = pass->area;
         master_in_file_lists = pass->inFileLists;
       } else if (pass->inFileLists) {
-        web->AddArea(ctx, pass->area);
+        // Read back once its listing is in place.
+        AfterPendingCommit(
+            *pass, [&ctx, web, area = pass->area] { web->AddArea(ctx, area); });
       }
     }
     // The master-list area's listing is read again after the loop.
@@ -249,6 +265,8 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
     ++k;
   }
   VANTREL_RETURN_IF_FAILED(CloseFileAreas(pass->areas));
+  SettleCommit(ctx, *pass);
+  pass->commitsLater = false;
   Status ended =
       EndFileAreaPass(ctx, pass.get(), web, master_area, master_in_file_lists);
   // A run stopped (or failed) after tonight's master list took its name

@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -184,6 +186,15 @@ struct HeldListing {
   std::string lines;
 };
 
+// An area's new listing handed to the file layer to be put in place while
+// the pass goes on, and what waits for its outcome: the area's error line
+// and record block, then the later areas' status lines and web pages.
+struct PendingCommit {
+  std::unique_ptr<OutputFile> listing;
+  std::string listing_path;
+  std::vector<std::function<void()>> after;
+};
+
 // Everything one file-area pass keeps between its steps.
 // NOLINTBEGIN(readability-identifier-naming)
 struct FileAreaPass {
@@ -206,6 +217,11 @@ struct FileAreaPass {
   // were they made: the rewrite reached the listing's first line.
   bool inFileLists = false;
   HeldListing heldMasterListing;
+  // In the loop over the areas of a run that writes: a rewritten listing
+  // is put in place while the next areas are read and rewritten
+  // (SettleCommit in listing_rewrite.h), the oldest first.
+  bool commitsLater = false;
+  std::deque<PendingCommit> pendingCommits;
 };
 // NOLINTEND(readability-identifier-naming)
 

@@ -45,11 +45,51 @@ class BoardHandOvers : public AreaHandOvers {
   }
 };
 
+void ShowCannotWrite(RunContext& ctx, const std::string& listing_path) {
+  ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write", false);
+  ctx.write_failed = true;
+}
+
 }  // namespace
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass) {
   BoardHandOvers hand_overs;
   return RewriteListing(ctx, pass, hand_overs);
+}
+
+namespace {
+
+// How many listings may be on their way into place while the pass goes on:
+// enough for the waits of a few areas to overlap.
+constexpr size_t kCommitsInFlight = 8;
+
+void SettleOldestCommit(RunContext& ctx, FileAreaPass& pass) {
+  PendingCommit done = std::move(pass.pendingCommits.front());
+  pass.pendingCommits.pop_front();
+  const int err = done.listing->Close();
+  done.listing.reset();
+  if (err != 0) {
+    // The later areas' outcomes come after this one's, not inside it.
+    std::function<void()> hook = std::move(ctx.before_error_line);
+    ctx.before_error_line = nullptr;
+    ShowCannotWrite(ctx, done.listing_path);
+    ctx.before_error_line = std::move(hook);
+  }
+  if (ctx.record) ctx.record->SettleHeldArea(err != 0);
+  for (const std::function<void()>& output : done.after) output();
+}
+
+}  // namespace
+
+void SettleCommit(RunContext& ctx, FileAreaPass& pass) {
+  while (!pass.pendingCommits.empty()) SettleOldestCommit(ctx, pass);
+}
+
+void AfterPendingCommit(FileAreaPass& pass, std::function<void()> output) {
+  if (!pass.pendingCommits.empty())
+    pass.pendingCommits.back().after.push_back(std::move(output));
+  else
+    output();
 }
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
@@ -256,7 +296,10 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
       pass.inFileLists = true;
       if (plan.to_file_lists)
         VANTREL_RETURN_IF_FAILED(hand_overs.AddAreaToFileLists(ctx, pass));
-      ShowStatus(ctx.screen, "File Area: " + area.record.areaName);
+      AfterPendingCommit(pass,
+                         [&ctx, text = "File Area: " + area.record.areaName] {
+                           ShowStatus(ctx.screen, text);
+                         });
     }
     VANTREL_RETURN_IF_FAILED(decider.Next(line));
   }
@@ -280,13 +323,25 @@ Status RewriteListing(RunContext& ctx, FileAreaPass& pass,
     // content on the disk first, whatever happens to the run meanwhile.
     if (write_err == 0 && listing->WritesInPlace())
       write_err = ctx.disk.SyncToDisk(area.listingDir + "SFFILES.BAK");
+    if (write_err == 0 && pass.commitsLater && !listing->WritesInPlace()) {
+      // Put in place while the pass goes on with the next areas; its
+      // outcome is told, in area order, once a few more are handed over.
+      if (pass.pendingCommits.size() >= kCommitsInFlight)
+        SettleOldestCommit(ctx, pass);
+      listing->CloseInBackground();
+      pass.pendingCommits.emplace_back();
+      pass.pendingCommits.back().listing = std::move(listing);
+      pass.pendingCommits.back().listing_path = listing_path;
+      if (record) record->HoldArea();
+      return Status();
+    }
+    // What waits is told first: this area's outcome follows it.
+    SettleCommit(ctx, pass);
     if (write_err == 0) write_err = listing->Close();
     // The old listing is still in place; the run goes on with the next
     // area.
     if (write_err != 0) {
-      ShowError(ctx, ErrorKind::FileError, listing_path + " Cannot Write",
-                false);
-      ctx.write_failed = true;
+      ShowCannotWrite(ctx, listing_path);
       if (record) record->SetOutcome(ListingOutcome::kKept);
     }
   }

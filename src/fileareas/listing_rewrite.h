@@ -4,6 +4,7 @@
 #ifndef VANTREL_FILEAREAS_LISTING_REWRITE_H_
 #define VANTREL_FILEAREAS_LISTING_REWRITE_H_
 
+#include <functional>
 #include <string_view>
 
 #include "fileareas/file_area_types.h"
@@ -14,6 +15,16 @@ namespace vantrel {
 struct RunContext;
 
 Status RewriteListing(RunContext& ctx, FileAreaPass& pass);
+
+// Waits for the listing handed over last to be in place (or given up) and
+// lets out what waited for it, in order: its " Cannot Write" line and its
+// record block, then what came after it.  With `pass.commitsLater` the
+// rewrite hands each new listing over and settles the one before first.
+void SettleCommit(RunContext& ctx, FileAreaPass& pass);
+
+// Runs `output` now, or once the listing handed over is settled when one
+// is: an area's outputs that must follow the error line of the area before.
+void AfterPendingCommit(FileAreaPass& pass, std::function<void()> output);
 
 // Where the rewrite hands an area on: the master list and the file-area
 // bulletins.  RewriteListing above uses the real ones; tests record them.

@@ -83,6 +83,11 @@ class OutputFile {
   // otherwise the old file stays and the error is returned.  The new name
   // is on the disk too when Close() returns.
   virtual int Close() = 0;
+  // Nothing more is written: a replacement's data wait and rename may
+  // begin now, on a helper thread of the layer while the program goes on,
+  // and Close() then waits for them and gives their outcome.  Without it,
+  // or by default, Close() does it all.
+  virtual void CloseInBackground() {}
   // True for a replacement that Close() writes into the old file itself
   // rather than renaming over it (the old file's owner could not be given
   // to a new one): whatever else holds the old content must then be on the

@@ -26,6 +26,18 @@ std::string NameFrom(int dir_fd, const std::string& dir,
   return dir_fd == AT_FDCWD ? JoinPath(dir, name) : name;
 }
 
+// A tracker for the helper thread's syncs: what it learns is told on the
+// main thread, which owns the notice stream.
+struct QuietTracker : WriteTracker {
+  void WroteIn(const std::string&, const std::string&) override {}
+  void NoteCreated(const std::string&, const std::string&) override {}
+  int RemoveAt(int, const std::string&) override { return 0; }
+  void DirectorySyncUnsupported(const std::string&) override {
+    unsupported = true;
+  }
+  bool unsupported = false;
+};
+
 std::string NotFollowed(const std::string& path, uid_t link_owner) {
   return path + " is a link owned by user " + std::to_string(link_owner) +
          ", not by root: not followed";
@@ -52,6 +64,7 @@ std::unique_ptr<InputFile> RealDiskInterface::OpenForReading(
     const std::string& path, int* dos_error) {
   std::string dir, name;
   if (!resolver_.Locate(path, &dir, &name, dos_error)) return nullptr;
+  SettleCommitsIn(dir);
   if (name.empty()) {
     *dos_error = dos::kAccessDenied;  // a directory
     return nullptr;
@@ -135,6 +148,7 @@ bool RealDiskInterface::LocateFile(const std::string& path, std::string* dir,
                                    std::string* on_disk, int* dos_error) {
   std::string name;
   if (!resolver_.Locate(path, dir, &name, dos_error)) return false;
+  SettleCommitsIn(*dir);
   if (name.empty()) {
     *dos_error = dos::kAccessDenied;  // a directory
     return false;
@@ -168,6 +182,7 @@ const std::string* RealDiskInterface::LocateForLookup(const std::string& path,
   if (!resolver_.LocateInLastDir(path, &dir, name) &&
       !resolver_.Locate(path, located, name, &dos_error))
     return nullptr;
+  SettleCommitsIn(*dir);
   return dir;
 }
 
@@ -350,6 +365,8 @@ void RealDiskInterface::RemoveLeftovers(const std::string& board_dir,
   if (name.empty() ||
       !resolver_.Locate(board_dir + name, &dir, &unused, &dos_error))
     return;
+  // A commit in flight there has a temporary file of its own.
+  SettleCommitsIn(dir);
   // The directory read ahead for the area's lookups has told what is there.
   if (const std::vector<std::string>* temporaries =
           look_ahead_.TemporariesIn(dir)) {
@@ -507,6 +524,7 @@ std::vector<DiskInterface::HostFile> RealDiskInterface::FilesIn(
   std::string dir;
   int dos_error = 0;
   if (!resolver_.LocateDirectory(board_dir, &dir, &dos_error)) return files;
+  SettleCommitsIn(dir);
   DIR* d = ::opendir(DirForOpen(dir));
   if (!d) return files;
   // A link to a file counts as the file, as it does for the board.
@@ -541,6 +559,7 @@ void RealDiskInterface::ProbeFilesIn(const std::string& board_dir,
     ProbeEachFile(board_dir, names, results);
     return;
   }
+  SettleCommitsIn(dir);
   std::vector<size_t> now_at;
   if (!look_ahead_.HandOutAnswers(dir, names, results, &now_at)) {
     ProbeNow(board_dir, dir, names, results);
@@ -598,6 +617,13 @@ void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
 void RealDiskInterface::PrepareLookups(const std::string& board_dir,
                                        const std::string& listing_name,
                                        ListingNames names_of) {
+  // The helper reads nothing a commit in flight is changing.
+  if (!committing_dirs_.empty()) {
+    std::string dir, unused;
+    int dos_error = 0;
+    if (resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
+      SettleCommitsIn(dir);
+  }
   look_ahead_.Prepare(board_dir, listing_name, names_of);
 }
 
@@ -622,6 +648,7 @@ std::string RealDiskInterface::HostPath(const std::string& path) {
 
 std::unique_ptr<WorkDirectory> RealDiskInterface::MakeWorkDirectoryBeside(
     const std::string& host_file, int* dos_error) {
+  WaitForCommits();
   return MakeHostWorkDirectory(host_file, dos_error);
 }
 
@@ -630,6 +657,7 @@ std::string RealDiskInterface::TakeUnmappedDrives() {
 }
 
 DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
+  WaitForCommits();
   std::string host_dir = HostPath(dir);
   if (host_dir.empty()) {
     DirectoryLock none;
@@ -640,6 +668,7 @@ DirectoryLock RealDiskInterface::LockDirectory(const std::string& dir) {
 }
 
 void RealDiskInterface::FilesChangedByOthers() {
+  WaitForCommits();
   look_ahead_.ForgetDirectories();
   resolver_.Forget();
 }
@@ -661,6 +690,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   pending_->data = std::move(data);
   pending_->new_name_dir = std::move(new_name_dir);
   pending_->dir = dir;
+  pending_->lane = next_lane_;
   PendingSync* job = pending_.get();
   auto sync = [job] {
     // The descriptors are the job's: closed here once waited for.
@@ -683,16 +713,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
                        : job->data.valid()       ? -1
                                                  : AT_FDCWD;
     if (dir_fd == -1) return;
-    // Told on the main thread, which owns the notice stream.
-    struct Quiet : WriteTracker {
-      void WroteIn(const std::string&, const std::string&) override {}
-      void NoteCreated(const std::string&, const std::string&) override {}
-      int RemoveAt(int, const std::string&) override { return 0; }
-      void DirectorySyncUnsupported(const std::string&) override {
-        unsupported = true;
-      }
-      bool unsupported = false;
-    } quiet;
+    QuietTracker quiet;
     job->error = SyncDirectory(dir_fd, job->dir, &quiet);
     job->directory_unsupported = quiet.unsupported;
   };
@@ -700,14 +721,94 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
     sync();
     return 0;
   }
-  if (!syncer_) syncer_ = std::make_unique<BackgroundThread>();
-  syncer_->Start(sync);
+  // Ahead of its listing's commit, in the same queue.
+  Lane(job->lane).Post(sync);
   return 0;
+}
+
+BackgroundThread& RealDiskInterface::Lane(size_t lane) {
+  if (lanes_.empty())
+    for (size_t i = 0; i < kCommitLanes; ++i)
+      lanes_.push_back(std::make_unique<BackgroundThread>());
+  return *lanes_[lane];
+}
+
+void RealDiskInterface::HandOverCommit(const void* tag, int dir_fd,
+                                       const std::string& dir,
+                                       std::function<int(int)> work,
+                                       std::function<void(int)> finish) {
+  if (!helper_threads_) {
+    finish(work(BeforeRename(dir_fd, dir)));
+    return;
+  }
+  // The backup's wait is ahead of the commit in its lane's queue, so its
+  // outcome is known when the commit runs; so is a sync of the directory
+  // kept for later, done there first.  The areas' commits share the lanes
+  // out, so that the disk waits of a few areas overlap.
+  auto commit = std::make_unique<CommitInFlight>();
+  commit->tag = tag;
+  commit->backup = std::move(pending_);
+  commit->dir = dir;
+  commit->finish = std::move(finish);
+  const size_t lane = commit->backup ? commit->backup->lane : next_lane_;
+  next_lane_ = (lane + 1) % kCommitLanes;
+  const bool sync_dir_first = unsynced_dirs_.erase(dir) > 0;
+  CommitInFlight* job = commit.get();
+  auto run = [this, job, dir_fd, sync_dir_first, work = std::move(work)] {
+    int before = job->backup ? job->backup->error : 0;
+    bool unsupported = false;
+    if (before == 0 && sync_dir_first) {
+      QuietTracker quiet;
+      before = SyncDirectory(dir_fd, job->dir, &quiet);
+      unsupported = quiet.unsupported;
+    }
+    const int result = work(before);
+    std::lock_guard<std::mutex> lock(commits_mutex_);
+    job->directory_unsupported = unsupported;
+    job->result = result;
+    job->done = true;
+    commit_done_.notify_all();
+  };
+  ++committing_dirs_[dir];
+  in_flight_.push_back(std::move(commit));
+  Lane(lane).Post(std::move(run));
+}
+
+void RealDiskInterface::WaitForCommit(const void* tag) {
+  // Taken in the order handed over, up to the one asked for.
+  bool found = false;
+  for (const std::unique_ptr<CommitInFlight>& commit : in_flight_)
+    found = found || commit->tag == tag;
+  while (found && !in_flight_.empty()) {
+    std::unique_ptr<CommitInFlight> commit = std::move(in_flight_.front());
+    in_flight_.pop_front();
+    {
+      std::unique_lock<std::mutex> lock(commits_mutex_);
+      commit_done_.wait(lock, [&commit] { return commit->done; });
+    }
+    auto dir = committing_dirs_.find(commit->dir);
+    if (dir != committing_dirs_.end() && --dir->second == 0)
+      committing_dirs_.erase(dir);
+    if (commit->backup && commit->backup->directory_unsupported)
+      DirectorySyncUnsupported(commit->backup->dir);
+    if (commit->directory_unsupported) DirectorySyncUnsupported(commit->dir);
+    commit->finish(commit->result);
+    if (commit->tag == tag) return;
+  }
+}
+
+void RealDiskInterface::WaitForCommits() {
+  if (!in_flight_.empty()) WaitForCommit(in_flight_.back()->tag);
+}
+
+void RealDiskInterface::SettleCommitsIn(const std::string& dir) {
+  if (!committing_dirs_.empty() && committing_dirs_.count(dir) != 0)
+    WaitForCommits();
 }
 
 int RealDiskInterface::TakePendingSync() {
   if (!pending_) return 0;
-  if (syncer_) syncer_->Wait();
+  if (!lanes_.empty()) Lane(pending_->lane).Wait();
   std::unique_ptr<PendingSync> done = std::move(pending_);
   if (done->directory_unsupported) DirectorySyncUnsupported(done->dir);
   return done->error;
@@ -759,6 +860,7 @@ std::string RealDiskInterface::UnforeseeableLetters() {
 }
 
 void RealDiskInterface::SyncNewNames() {
+  WaitForCommits();
   if (int err = TakePendingSync())
     Notice("a backup could not be synced: " + std::string(std::strerror(err)));
   SyncUnsyncedDirs();

@@ -21,7 +21,12 @@
 #ifndef VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 #define VANTREL_SUPPORT_REAL_DISK_INTERFACE_H_
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -109,7 +114,7 @@ class RealDiskInterface : public DiskInterface,
 
   // Whether the layer has started a thread of its own yet.
   bool StartedThreads() const {
-    return look_ahead_.StartedThreads() || syncer_ != nullptr;
+    return look_ahead_.StartedThreads() || !lanes_.empty();
   }
 
   // Waits until every name the run put in place is on the disk: the
@@ -139,6 +144,17 @@ class RealDiskInterface : public DiskInterface,
   int BeforeEmptying(int dir_fd, const std::string& dir) override;
   // Drawn from random bytes asked of the system many names at a time.
   std::string UnforeseeableLetters() override;
+  // A replacement's data wait, close and rename run on the helper, in one
+  // queue with the backups' waits (on this thread without helpers); their
+  // outcome is taken, and the new names noted, on this thread once a later
+  // step touches the directory, the file is closed, or the run ends.
+  void HandOverCommit(const void* tag, int dir_fd, const std::string& dir,
+                      std::function<int(int)> work,
+                      std::function<void(int)> finish) override;
+  void WaitForCommit(const void* tag) override;
+  void WaitForCommits() override;
+  // Waits for the commits when one in flight is into `dir`.
+  void SettleCommitsIn(const std::string& dir);
 
   // The outcome of the wait handed to the helper, once it is known; 0
   // when none is outstanding.
@@ -207,14 +223,37 @@ class RealDiskInterface : public DiskInterface,
     UniqueFd data;
     UniqueFd new_name_dir;
     std::string dir;
+    size_t lane = 0;
     int error = 0;
     bool directory_unsupported = false;
   };
   bool helper_threads_;
   unsigned char random_bytes_[kUnforeseeableBytes * 64] = {};
   size_t random_used_ = sizeof(random_bytes_);
-  std::unique_ptr<BackgroundThread> syncer_;
+  // The helpers that wait for the disk: a backup's wait and its listing's
+  // commit go to one lane, in order; the next area's to the next lane.
+  static constexpr size_t kCommitLanes = 8;
+  std::vector<std::unique_ptr<BackgroundThread>> lanes_;
+  size_t next_lane_ = 0;
+  BackgroundThread& Lane(size_t lane);
   std::unique_ptr<PendingSync> pending_;
+  // A commit handed to the helper: the backup's wait it relies on, and
+  // what came of it, read once the helper is waited for.
+  struct CommitInFlight {
+    const void* tag = nullptr;
+    std::unique_ptr<PendingSync> backup;
+    std::string dir;
+    std::function<void(int)> finish;
+    // Set by the lane, under commits_mutex_.
+    int result = 0;
+    bool directory_unsupported = false;
+    bool done = false;
+  };
+  std::deque<std::unique_ptr<CommitInFlight>> in_flight_;
+  std::mutex commits_mutex_;
+  std::condition_variable commit_done_;
+  // How many of them go into each host directory.
+  std::map<std::string, int> committing_dirs_;
   // Host directories with names put in place whose sync is kept for later.
   std::set<std::string> unsynced_dirs_;
   static constexpr size_t kUnsyncedDirsBatch = 256;

@@ -194,11 +194,15 @@ class ReplacementFile : public OutputFile {
         tracker_(tracker),
         own_dir_(own_dir) {}
 
-  // The old file open in place is closed before the target's directory.
-  ~ReplacementFile() override { Abandon(); }
+  // The old file open in place is closed before the target's directory;
+  // a commit handed over is waited for first.
+  ~ReplacementFile() override {
+    if (handed_ && !finished_) tracker_->WaitForCommit(this);
+    Abandon();
+  }
 
   int Write(std::string_view bytes) override {
-    if (!fd_.valid() || failed_) return dos::kWriteFailure;
+    if (handed_ || !fd_.valid() || failed_) return dos::kWriteFailure;
     tracker_->WroteIn(dir_, temp_);
     if (WriteAll(fd_.get(), bytes) != 0) {
       failed_ = true;
@@ -208,21 +212,46 @@ class ReplacementFile : public OutputFile {
     return 0;
   }
 
+  void CloseInBackground() override {
+    if (!closed_ && !handed_ && !in_place_fd_.valid()) HandOver();
+  }
+
   int Close() override {
     if (closed_) return close_result_;
+    if (in_place_fd_.valid()) {
+      closed_ = true;
+      close_result_ = CommitInPlace();
+      return close_result_;
+    }
+    if (!handed_) HandOver();
+    if (!finished_) tracker_->WaitForCommit(this);
     closed_ = true;
-    close_result_ = in_place_fd_.valid() ? CommitInPlace() : Commit();
     return close_result_;
   }
 
   bool WritesInPlace() const override { return in_place_fd_.valid(); }
 
  private:
-  int Commit() {
+  // The tracker runs the steps on the disk when what they rely on is done
+  // (on a helper thread, or at once), and tells the outcome here.
+  void HandOver() {
+    handed_ = true;
     if (!fd_.valid() || failed_) {
       Abandon();
-      return dos::kWriteFailure;
+      finished_ = true;
+      close_result_ = dos::kWriteFailure;
+      return;
     }
+    tracker_->HandOverCommit(
+        this, target_dir_fd_.get(), dir_,
+        [this](int before_error) { return CommitOnDisk(before_error); },
+        [this](int result) { Finished(result); });
+  }
+
+  // Touches only the replacement's own descriptors and names: it may run
+  // on the tracker's helper thread.  `before_error` is the outcome of what
+  // the rename relies on (the backup).
+  int CommitOnDisk(int before_error) {
     // The owner was given when the file was made (a change of owner may
     // clear mode bits, so the mode comes after it).
     if (has_old_ && ::fchmod(fd_.get(), old_mode_ & 07777) != 0) {
@@ -233,13 +262,9 @@ class ReplacementFile : public OutputFile {
     // The new content must be on the disk before its name replaces the old
     // file: no file system promises to keep a rename behind the data of the
     // file renamed, and a power cut could otherwise leave an empty or cut
-    // listing under the old name.  A failed wait gives the new content up.
-    if (!WrittenToDisk(fd_.get())) {
-      Abandon();
-      return dos::kWriteFailure;
-    }
-    // And what the new name relies on (the backup) before it.
-    if (tracker_->BeforeRename(target_dir_fd_.get(), dir_) != 0) {
+    // listing under the old name.  A failed wait gives the new content up,
+    // and so does a failed wait for what the new name relies on.
+    if (!WrittenToDisk(fd_.get()) || before_error != 0) {
       Abandon();
       return dos::kWriteFailure;
     }
@@ -254,14 +279,21 @@ class ReplacementFile : public OutputFile {
       tracker_->RemoveAt(target_dir_fd_.get(), temp_);
       return err;
     }
+    return 0;
+  }
+
+  // Back on the tracker's own thread, once the steps on the disk are done.
+  void Finished(int result) {
+    finished_ = true;
+    close_result_ = result;
+    if (result != 0) return;
     tracker_->NoteCreated(dir_, name_);
     // The rename itself is on the disk only once its directory is: the
     // tracker syncs it before what relies on it (the next CD-ROM area's
     // backup in the same directory, the end of the run).  The new file is
     // in place either way.
     if (int err = tracker_->AfterRename(target_dir_fd_.get(), dir_, own_dir_))
-      return DosErrorFromErrno(err);
-    return 0;
+      close_result_ = DosErrorFromErrno(err);
   }
 
   // The old file is overwritten only once the new content is complete in
@@ -301,6 +333,8 @@ class ReplacementFile : public OutputFile {
   int64_t size_ = 0;
   bool failed_ = false;
   bool closed_ = false;
+  bool handed_ = false;    // the commit is the tracker's
+  bool finished_ = false;  // and its outcome is known
   int close_result_ = 0;
 };
 

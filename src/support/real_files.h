@@ -25,6 +25,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -95,6 +96,28 @@ class WriteTracker {
     (void)dir;
     return 0;
   }
+
+  // A replacement's last steps into `dir` (open as `dir_fd`): `work` is
+  // its data wait, close and rename, given the outcome of what the rename
+  // relies on (BeforeRename's); it touches nothing but the replacement's
+  // own descriptors and names, so a tracker may run it on a helper thread
+  // after every wait and commit handed over before it, while the program
+  // goes on.  `finish` gets work's DOS error once it is known, on the
+  // calling thread: at the latest in WaitForCommits, and before anything
+  // else of the layer touches `dir`.  This default runs both at once.
+  // `tag` names the commit for WaitForCommit.
+  virtual void HandOverCommit(const void* tag, int dir_fd,
+                              const std::string& dir,
+                              std::function<int(int)> work,
+                              std::function<void(int)> finish) {
+    (void)tag;
+    finish(work(BeforeRename(dir_fd, dir)));
+  }
+  // Returns once the commit `tag` and those handed over before it are done
+  // and finished.
+  virtual void WaitForCommit(const void* tag) { (void)tag; }
+  // The same for every commit handed over.
+  virtual void WaitForCommits() {}
 };
 
 // The random bytes a temporary name is made of, and its letters from them.

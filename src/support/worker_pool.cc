@@ -92,7 +92,16 @@ void BackgroundThread::Start(std::function<void()> job) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
-    job_ = std::move(job);
+    jobs_.push_back(std::move(job));
+    busy_ = true;
+  }
+  changed_.notify_all();
+}
+
+void BackgroundThread::Post(std::function<void()> job) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    jobs_.push_back(std::move(job));
     busy_ = true;
   }
   changed_.notify_all();
@@ -108,13 +117,16 @@ void BackgroundThread::Loop() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || busy_; });
     if (!busy_) return;  // stopping, nothing left to run
-    std::function<void()> job = std::move(job_);
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
     lock.unlock();
     job();
     job = nullptr;
     lock.lock();
-    busy_ = false;
-    changed_.notify_all();
+    if (jobs_.empty()) {
+      busy_ = false;
+      changed_.notify_all();
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -72,6 +73,10 @@ class BackgroundThread {
 
   // Starts `job` on the helper after the job before it has returned.
   void Start(std::function<void()> job);
+  // Queues `job` to run after every job started or queued before it, and
+  // returns at once: a queue of waits for the disk that must keep their
+  // order.
+  void Post(std::function<void()> job);
   // Returns when the job started last has returned; at once when none was.
   void Wait();
 
@@ -80,7 +85,7 @@ class BackgroundThread {
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::function<void()> job_;
+  std::deque<std::function<void()>> jobs_;
   bool busy_ = false;  // a job is waiting or running
   bool stopping_ = false;
   std::thread thread_;

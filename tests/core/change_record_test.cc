@@ -93,4 +93,39 @@ TEST(ChangeRecordTest, ReLaidOutKeptAndJoinedLinesHaveNoCount) {
       out.str());
 }
 
+// Blocks whose listing is still being put in place wait, and every block
+// behind them: they come out in area order once each outcome is told,
+// whether it is told before or after the next area begins.
+TEST(ChangeRecordTest, HeldBlocksComeOutInAreaOrderWithTheirOutcome) {
+  auto block = [](ChangeRecord& record, int number, bool held) {
+    record.BeginArea(number, "A" + std::to_string(number), "L", false);
+    record.SetOutcome(ListingOutcome::kRewritten);
+    if (held) record.HoldArea();
+  };
+  std::ostringstream plain_out;
+  ChangeRecord plain(plain_out);
+  for (int n = 1; n <= 5; ++n) {
+    block(plain, n, false);
+    if (n == 2 || n == 5) plain.SetOutcome(ListingOutcome::kKept);
+  }
+  plain.Finish();
+
+  std::ostringstream out;
+  ChangeRecord record(out);
+  block(record, 1, true);
+  block(record, 2, true);
+  block(record, 3, true);
+  EXPECT_EQ("", out.str());
+  record.SettleHeldArea(false);  // area 1
+  EXPECT_EQ(0u, out.str().find("area 1 A1: L\n"));
+  EXPECT_EQ(std::string::npos, out.str().find("area 2"));
+  block(record, 4, false);
+  record.SettleHeldArea(true);   // area 2
+  record.SettleHeldArea(false);  // area 3, and area 4 behind it
+  block(record, 5, true);
+  record.SettleHeldArea(true);  // area 5, still open
+  record.Finish();
+  EXPECT_EQ(plain_out.str(), out.str());
+}
+
 }  // namespace vantrel

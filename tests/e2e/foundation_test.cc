@@ -184,24 +184,52 @@ TEST(SampleBoardTest, AnnotatedConfigurationGivesTheSameRun) {
 }
 
 // With the file layer's helper threads switched off a run writes the same
-// bytes.
+// bytes: the listings put in place on the main thread, the record, the
+// pages and the JSON document made from them.
 TEST(SampleBoardTest, HelperThreadsOffGiveTheSameRun) {
   BoardDescription board = SampleBoard();
-  ScratchDirectory threads, alone;
-  std::string error;
-  ASSERT_TRUE(BuildBoard(board, threads.path(), &error)) << error;
-  ASSERT_TRUE(BuildBoard(board, alone.path(), &error)) << error;
-  ProgramOutput with =
-      RunOnBoard(board, threads.path(), {threads.path() + "/VANTREL.CFG"});
-  std::vector<std::string> environment = DriveEnvironment(board, alone.path());
-  environment.push_back("VANTREL_HELPER_THREADS=0");
-  ProgramOutput without =
-      RunProgram(VANTREL_BINARY, {alone.path() + "/VANTREL.CFG"}, environment,
-                 alone.path());
-  ExpectCompleteRun(with);
-  ExpectCompleteRun(without);
-  EXPECT_EQ(with.out, without.out);
-  ExpectSameFiles(threads.path(), alone.path());
+  for (bool outputs : {false, true}) {
+    SCOPED_TRACE(outputs ? "with --log --html --json" : "plain");
+    ScratchDirectory threads, alone;
+    std::string error;
+    ASSERT_TRUE(BuildBoard(board, threads.path(), &error)) << error;
+    ASSERT_TRUE(BuildBoard(board, alone.path(), &error)) << error;
+    auto arguments = [outputs](const std::string& root) {
+      std::vector<std::string> words;
+      if (outputs)
+        words = {"--log",  root + "/OUT/run.log",
+                 "--html", root + "/OUT/site",
+                 "--json", root + "/OUT/board.json"};
+      words.push_back(root + "/VANTREL.CFG");
+      return words;
+    };
+    fs::create_directories(threads.path() + "/OUT");
+    fs::create_directories(alone.path() + "/OUT");
+    ProgramOutput with =
+        RunOnBoard(board, threads.path(), arguments(threads.path()));
+    std::vector<std::string> environment =
+        DriveEnvironment(board, alone.path());
+    environment.push_back("VANTREL_HELPER_THREADS=0");
+    ProgramOutput without = RunProgram(VANTREL_BINARY, arguments(alone.path()),
+                                       environment, alone.path());
+    ExpectCompleteRun(with);
+    ExpectCompleteRun(without);
+    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(with.err, without.err);
+    if (outputs) {
+      // The log's first line is the run's time and board.
+      auto body = [](const std::string& path) {
+        const std::string log = ReadWholeFile(path);
+        return log.substr(std::min(log.size(), log.find('\n')));
+      };
+      const std::string log = body(threads.path() + "/OUT/run.log");
+      EXPECT_NE(std::string::npos, log.find("area 1 "));
+      EXPECT_EQ(log, body(alone.path() + "/OUT/run.log"));
+      fs::remove(threads.path() + "/OUT/run.log");
+      fs::remove(alone.path() + "/OUT/run.log");
+    }
+    ExpectSameFiles(threads.path(), alone.path());
+  }
 }
 
 }  // namespace

@@ -81,27 +81,58 @@ bool StraceWorks(std::string* why) {
 }
 
 // One system call of a traced run: its name, its number among the calls
-// of that name (from 1, as strace counts for `when`), and for a rename the
-// file it replaced.
+// of that name by its thread (from 1, as strace counts for `when`, each
+// thread on its own), and for a rename the file it replaced.
 struct TracedCall {
   std::string name;
   int ordinal = 0;
   std::string renamed_to;  // host path, for rename calls
+  std::string thread;      // with -f: the thread's number
+  bool in_child = false;   // made by a child process before its exec
 };
 
 std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::vector<TracedCall> calls;
   std::map<std::string, int> counts;
+  std::set<std::string> children;
+  std::set<std::string> cut_start;  // threads inside a start of a child
   std::istringstream lines(trace);
   std::string line;
   while (std::getline(lines, line)) {
+    // With -f each line begins with the thread's number.
+    std::string thread;
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+      const size_t space = line.find(' ');
+      thread = line.substr(0, space);
+      line = line.substr(
+          std::min(line.size(), line.find_first_not_of(' ', space)));
+    }
+    // A start of a process cut in two by another thread's call gives its
+    // number where it resumes.
+    if (line.rfind("<... ", 0) == 0 && cut_start.count(thread)) {
+      const size_t equals = line.rfind(" = ");
+      if (equals != std::string::npos) children.insert(line.substr(equals + 3));
+      cut_start.erase(thread);
+      continue;
+    }
     size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
         !std::isalpha(static_cast<unsigned char>(line[0])))
-      continue;  // signals, the exit
+      continue;  // signals, the exit, a call resumed
     TracedCall call;
     call.name = line.substr(0, paren);
-    call.ordinal = ++counts[call.name];
+    call.ordinal = ++counts[thread + " " + call.name];
+    call.thread = thread;
+    // A process started without CLONE_THREAD is a child, not a thread.
+    if ((call.name == "clone" || call.name == "clone3" ||
+         call.name == "vfork" || call.name == "fork") &&
+        line.find("CLONE_THREAD") == std::string::npos) {
+      const size_t equals = line.rfind(" = ");
+      if (line.find("<unfinished ...>") != std::string::npos)
+        cut_start.insert(thread);
+      else if (equals != std::string::npos)
+        children.insert(line.substr(equals + 3));
+    }
     if (call.name.rfind("rename", 0) == 0) {
       // The last quoted argument is the name replaced; renameat gives it in
       // the directory before it, which strace -y shows as "3</host/dir>".
@@ -125,6 +156,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
     }
     calls.push_back(call);
   }
+  for (TracedCall& call : calls) call.in_child = children.count(call.thread);
   return calls;
 }
 
@@ -199,8 +231,15 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
 
   // The uninterrupted run, traced, and a second run after it.
   const std::string trace_path = trace_dir.path() + "/trace";
-  ProgramOutput first = RunTraced(
-      board, {"-o", trace_path, "-e", "trace=" + TracedSet(kChangingCalls)});
+  // Every thread: the listings are put in place by a helper.  The archiver
+  // is let go at its exec; what it does before is told apart by the clone
+  // that started it.
+  std::vector<std::string> traced = kChangingCalls;
+  for (const char* start : {"clone", "clone3", "vfork", "fork"})
+    traced.push_back(start);
+  ProgramOutput first =
+      RunTraced(board, {"-f", "-b", "execve", "-o", trace_path, "-e",
+                        "trace=" + TracedSet(traced)});
   ASSERT_EQ(0, first.exit_code) << first.err;
   const BoardTree once = ComparableTree(board.root());
   const std::map<std::string, std::string> new_listings =
@@ -263,32 +302,41 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
       points.insert(i);
   points.insert((list_renamed + entries_added) / 2);
 
+  // A kill comes at the call numbered so of whichever process or thread
+  // makes it first: a point a child's call shares would kill the child.
+  std::set<std::pair<std::string, int>> in_children;
+  for (const TracedCall& call : calls)
+    if (call.in_child) in_children.insert({call.name, call.ordinal});
   for (size_t point : points) {
     const TracedCall& call = calls[point];
+    if (in_children.count({call.name, call.ordinal})) continue;
     SCOPED_TRACE("killed entering " + call.name + " number " +
                  std::to_string(call.ordinal) + " (call " +
                  std::to_string(point) + " of " + std::to_string(calls.size()) +
                  ")");
     ASSERT_TRUE(RestoreBoardTree(board.root(), original, &error)) << error;
+    // The kill comes at the call numbered so of whichever thread makes it
+    // first: the threads' calls interleave differently in every run, so
+    // what the kill finds is read from the board, not from the trace.
     ProgramOutput killed = RunTraced(
-        board, {"-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+        board, {"-f", "-b", "execve", "-o", "/dev/null", "-e",
+                "trace=" + call.name, "-e",
                 "inject=" + call.name +
                     ":signal=SIGKILL:when=" + std::to_string(call.ordinal)});
     reaper.ReapAll();
     ASSERT_EQ(SIGKILL, killed.signal) << killed.exit_code << " " << killed.err;
 
-    // Every listing is the old one or a complete new one: the one that the
-    // replacements made so far put there.
+    // Every listing is the old one or a complete new one.
     const std::map<std::string, std::string> listings = Listings(board.root());
+    std::set<std::string> replaced;
     for (const auto& [listing, bytes] : new_listings) {
       SCOPED_TRACE(listing);
-      const std::vector<size_t>& at = renames[listing];
-      const size_t made = static_cast<size_t>(
-          std::lower_bound(at.begin(), at.end(), point) - at.begin());
       ASSERT_EQ(1u, listings.count(listing));
       const std::string& now = listings.at(listing);
-      EXPECT_TRUE(SameBytes(made == 0 ? original.at(listing) : bytes, now));
+      if (now == bytes && now != original.at(listing)) replaced.insert(listing);
+      EXPECT_TRUE(now == bytes || SameBytes(original.at(listing), now));
     }
+    const bool entries_in = replaced.count(master_listing) != 0;
 
     // Every bulletin and the master list is, at the kill, the beginning of
     // what the uninterrupted run writes into it.
@@ -315,10 +363,9 @@ TEST(KillPointTest, EveryListingOldOrNewAndTheNextRunFinishesTheJob) {
     ProgramOutput next = board.Run();
     EXPECT_EQ(0, next.exit_code) << next.err;
     EXPECT_EQ(first.err, next.err);
-    BoardTree expected = point > entries_added ? twice : once;
-    if (point <= entries_added) {
-      for (const auto& [listing, at] : renames) {
-        if (at.size() != 1 || at[0] >= point) continue;
+    BoardTree expected = entries_in ? twice : once;
+    if (!entries_in) {
+      for (const std::string& listing : replaced) {
         const std::string backup =
             (fs::path(listing).parent_path() / "SFFILES.BAK").string();
         expected[backup] = new_listings.at(listing);
@@ -344,29 +391,30 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::vector<PathCall> calls;
   std::istringstream lines(trace);
   std::string line;
-  // A call another thread's interrupts is printed in two parts, joined
-  // here by the thread's number.
-  std::map<std::string, std::string> unfinished;
-  const std::string kUnfinished = " <unfinished ...>";
+  // A call another thread's call cut in two, by its thread, and where it
+  // was cut: it counts where it returned.
+  std::map<std::string, std::string> cut;
+  const std::string unfinished = " <unfinished ...>";
   while (std::getline(lines, line)) {
-    // With -f each line begins with the process's number.
+    // With -f each line begins with the thread's number.
     std::string thread;
     if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
-      thread = line.substr(0, line.find(' '));
+      const size_t space = line.find(' ');
+      thread = line.substr(0, space);
       line = line.substr(
-          std::min(line.size(), line.find_first_not_of(' ', line.find(' '))));
+          std::min(line.size(), line.find_first_not_of(' ', space)));
     }
-    if (line.size() > kUnfinished.size() &&
-        line.compare(line.size() - kUnfinished.size(), kUnfinished.size(),
-                     kUnfinished) == 0) {
-      unfinished[thread] = line.substr(0, line.size() - kUnfinished.size());
+    if (line.size() > unfinished.size() &&
+        line.compare(line.size() - unfinished.size(), unfinished.size(),
+                     unfinished) == 0) {
+      cut[thread] = line.substr(0, line.size() - unfinished.size());
       continue;
     }
     if (line.rfind("<... ", 0) == 0) {
       const size_t resumed = line.find(" resumed>");
-      if (resumed == std::string::npos || !unfinished.count(thread)) continue;
-      line = unfinished[thread] + line.substr(resumed + 9);
-      unfinished.erase(thread);
+      if (resumed == std::string::npos || cut.count(thread) == 0) continue;
+      line = cut[thread] + line.substr(resumed + 9);
+      cut.erase(thread);
     }
     const size_t paren = line.find('(');
     if (paren == std::string::npos || paren == 0 ||
@@ -575,4 +623,83 @@ TEST(BackupLinkTest, SameBackupsLinkedOrCopied) {
 }
 
 }  // namespace
+
+// A listing whose rename fails is given up: the old one stays, and its
+// " Cannot Write" line and its record's note come in the area's place, as
+// when the listings are put in place on the main thread.  The first rename
+// into the directory of area 2 (whichever thread makes it) fails; its
+// backup is made as a copy there (no link), so that rename is the listing's.
+TEST(CommitFailureTest, FailedRenameIsToldInItsAreasPlace) {
+  std::string why;
+  if (!StraceWorks(&why)) GTEST_SKIP() << why;
+  struct Outcome {
+    ProgramOutput run;
+    std::string log;
+    BoardTree tree;
+  };
+  auto run = [](const std::vector<std::string>& env, bool fail) {
+    BuiltBoard board(KillBoard());
+    EXPECT_TRUE(board.built()) << board.error();
+    ScratchDirectory scratch;
+    const std::string log = scratch.path() + "/run.log";
+    std::vector<std::string> strace = {"-f", "-o", "/dev/null"};
+    if (fail)
+      strace.insert(strace.end(),
+                    {"-P", board.Host("C:\\FILES\\PICKS\\"), "-e",
+                     "trace=renameat,rename,renameat2,linkat", "-e",
+                     "inject=linkat:error=EXDEV", "-e",
+                     "inject=renameat,rename,renameat2:error=EIO:when=1"});
+    Outcome outcome;
+    outcome.run = RunTraced(board, strace, {"--log", log}, env);
+    outcome.log = ReadWholeFile(log);
+    outcome.tree = ComparableTree(board.root());
+    return outcome;
+  };
+  const BuiltBoard built(KillBoard());
+  const BoardTree original = ComparableTree(built.root());
+  const Outcome reference = run({}, false);
+  ASSERT_EQ(0, reference.run.exit_code) << reference.run.err;
+  std::map<std::string, Outcome> failed;
+  failed["threads"] = run({}, true);
+  failed["no threads"] = run({"VANTREL_HELPER_THREADS=0"}, true);
+  for (const auto& [what, outcome] : failed) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(101, outcome.run.exit_code) << outcome.run.err;
+    // One listing is the old one; everything else as in the run that
+    // failed nowhere.
+    std::vector<std::string> kept;
+    for (const auto& [path, bytes] : reference.tree)
+      if (path.rfind("SFFILES.BBS") == path.size() - 11 &&
+          bytes != original.at(path) &&
+          outcome.tree.at(path) == original.at(path))
+        kept.push_back(path);
+    ASSERT_EQ(1u, kept.size());
+    BoardTree expected = reference.tree;
+    expected[kept[0]] = original.at(kept[0]);
+    EXPECT_TRUE(SameTree(expected, outcome.tree));
+    std::string dos = "C:\\" + kept[0];
+    std::replace(dos.begin(), dos.end(), '/', '\\');
+    EXPECT_EQ("vantrel: File Error.... " + dos + " Cannot Write\n" +
+                  reference.run.err,
+              outcome.run.err);
+    // The area's block says so, in its place among the others.
+    std::string log = reference.log;
+    const size_t title = log.find(": " + dos + "\n");
+    ASSERT_NE(std::string::npos, title);
+    const size_t counts = log.find('\n', title + 2 + dos.size() + 1);
+    ASSERT_NE(std::string::npos, counts);
+    log.insert(counts + 1,
+               "  the new listing could not be written; the old one is "
+               "kept\n");
+    // Not the first line (the run's time) nor the exit code's.
+    auto body = [](const std::string& text) {
+      const size_t begin = text.find('\n') + 1;
+      return text.substr(begin, text.rfind("exit code ") - begin);
+    };
+    EXPECT_TRUE(body(log) == body(outcome.log)) << outcome.log.substr(0, 2000);
+    EXPECT_EQ("exit code 101\n",
+              outcome.log.substr(outcome.log.rfind("exit code ")));
+  }
+}
+
 }  // namespace vantrel

@@ -220,7 +220,8 @@ TEST_F(RealDiskTest, ProtectedFilesAreNotReplaced) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(10);
-    RealDiskInterface other(DriveMap{{{'C', root_}}});
+    // No thread in a child forked from the test's threads.
+    RealDiskInterface other(DriveMap{{{'C', root_}}}, /*helper_threads=*/false);
     int err = -1;
     if (other.CreateReplacement("C:\\FILES\\SFFILES.BBS", &err) ||
         err != dos::kAccessDenied)
@@ -587,6 +588,59 @@ TEST_F(RealDiskTest, SyncOfWrittenFilesAndOfDirectories) {
     EXPECT_EQ(std::vector<std::string>{"/proc/self"}, told.dirs);
   }
   EXPECT_EQ(ENOENT, SyncDirectory(AT_FDCWD, Host("Missing"), &told));
+}
+
+// A replacement closed in the background is put in place while the
+// program goes on: a later step in its directory waits for it, a failed
+// rename gives it up, and Close() tells each outcome.  Without helper
+// threads the same happens at once, and no thread is started.
+TEST_F(RealDiskTest, ReplacementsClosedInTheBackground) {
+  for (bool helper_threads : {true, false}) {
+    SCOPED_TRACE(helper_threads ? "helper threads" : "no helper threads");
+    Write("A/SFFILES.BBS", "old a");
+    Write("A/SFFILES.BAK", "");
+    Write("B/SFFILES.BBS", "old b");
+    Write("C/SFFILES.BBS", "old c");
+    RealDiskInterface disk(DriveMap{{{'C', root_}}}, helper_threads);
+    int err = -1;
+    // The backup's wait goes ahead of the listing's rename.
+    auto backup = disk.Create("C:\\A\\SFFILES.BAK", &err);
+    ASSERT_TRUE(backup);
+    ASSERT_EQ(0, backup->Write("old a"));
+    ASSERT_EQ(0, backup->Sync());
+    ASSERT_EQ(0, backup->Close());
+    std::vector<std::unique_ptr<OutputFile>> outs;
+    for (const char* dir : {"A", "B", "C"}) {
+      outs.push_back(disk.CreateReplacement(
+          std::string("C:\\") + dir + "\\SFFILES.BBS", &err));
+      ASSERT_TRUE(outs.back());
+      ASSERT_EQ(0, outs.back()->Write(std::string("new ") + dir));
+    }
+    // C's rename cannot be made: a directory holding a file took its name.
+    fs::remove(Host("C/SFFILES.BBS"));
+    Write("C/SFFILES.BBS/INSIDE", "x");
+    for (auto& out : outs) out->CloseInBackground();
+    EXPECT_EQ(dos::kWriteFailure, outs[0]->Write("too late"));
+    // A read in A's directory waits for A's listing.
+    EXPECT_EQ("new A", [&] {
+      auto in = disk.OpenForReading("C:\\A\\SFFILES.BBS", &err);
+      std::string text(16, '\0');
+      size_t got = 0;
+      EXPECT_TRUE(in && in->Read(text.data(), text.size(), &got) == 0);
+      return text.substr(0, got);
+    }());
+    EXPECT_EQ(0, outs[0]->Close());
+    EXPECT_EQ(0, outs[1]->Close());
+    EXPECT_NE(0, outs[2]->Close());
+    EXPECT_EQ("new B", Read("B/SFFILES.BBS"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS"}), Names("C"));
+    EXPECT_EQ((std::set<std::string>{"SFFILES.BBS", "SFFILES.BAK"}),
+              Names("A"));
+    EXPECT_EQ(helper_threads, disk.StartedThreads());
+    fs::remove_all(Host("A"));
+    fs::remove_all(Host("B"));
+    fs::remove_all(Host("C"));
+  }
 }
 
 }  // namespace

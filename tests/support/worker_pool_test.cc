@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,30 @@ TEST(BackgroundThreadTest, JobsRunInTurnAndAreWaitedFor) {
   }
   ASSERT_EQ(51u, order.size());
   for (int i = 0; i <= 50; ++i) EXPECT_EQ(i, order[i]);
+}
+
+// Posted jobs queue behind the running one and keep their order; posting
+// never waits.
+TEST(BackgroundThreadTest, PostedJobsQueueInOrder) {
+  std::vector<int> order;
+  std::mutex gate;
+  gate.lock();
+  {
+    BackgroundThread background;
+    background.Post([&gate, &order] {
+      std::lock_guard<std::mutex> held(gate);
+      order.push_back(0);
+    });
+    for (int i = 1; i < 50; ++i)
+      background.Post([&order, i] { order.push_back(i); });
+    gate.unlock();  // every job was posted while the first one waited
+    background.Wait();
+    ASSERT_EQ(50u, order.size());
+    background.Start([&order] { order.push_back(50); });
+    background.Post([&order] { order.push_back(51); });
+  }
+  ASSERT_EQ(52u, order.size());
+  for (int i = 0; i <= 51; ++i) EXPECT_EQ(i, order[i]);
 }
 
 }  // namespace
