@@ -51,7 +51,9 @@
 // their peak memory.  --against-env NAME=VALUE (repeatable) sets a variable
 // for the other binary's runs only: --against with this very binary and
 // --against-env VANTREL_HELPER_THREADS=0 compares the look-ahead with a run
-// on the main thread alone.
+// on the main thread alone.  With --web as well, both binaries are also
+// timed in turns with --log, --html and --json, every output the run can
+// write (the log begun anew each run), paired in the same way.
 //
 // Usage: board_run_bench [--vantrel PATH] [--work DIR] [--runs N]
 //                        [--boards small,large,levels,spread,many] [--scale F]
@@ -215,15 +217,19 @@ double OwnCpuSeconds() {
   return CpuSeconds(usage);
 }
 
-// The request for a run that also writes the web outputs.
+// The requests for a run that also writes the web outputs, and for one
+// that also appends its change record to a log beside them.
 constexpr const char* kWebOutputs = "web";
+constexpr const char* kLoggedWebOutputs = "web+log";
 
 // Runs vantrel on the board in `root` and waits for it.  Called only in
 // the launcher (below), so the child starts from a small process.
 // `option` is the options before CONFIG, separated by blanks ("--dry-run
 // --diff", "--report"), or
 // kWebOutputs: the run also writes the site and the JSON document into
-// root-web/, outside the board, for level 999, which shows every area.
+// root-web/, outside the board, for level 999, which shows every area;
+// kLoggedWebOutputs: and its change record into root-web/run.log, which
+// each run begins anew (so that every run appends the same bytes).
 ProgramRun RunVantrelNow(const std::string& binary,
                          const std::vector<std::string>& extra_env,
                          const std::string& root, const std::string& option) {
@@ -231,6 +237,9 @@ ProgramRun RunVantrelNow(const std::string& binary,
   const std::string config = root + "/VANTREL.CFG";
   const std::string site = root + "-web/site";
   const std::string json = root + "-web/files.json";
+  const std::string log = root + "-web/run.log";
+  const bool web = option == kWebOutputs || option == kLoggedWebOutputs;
+  if (option == kLoggedWebOutputs) ::unlink(log.c_str());
   const std::string drive = "VANTREL_DRIVE_C=" + root;
   const std::string no_path = "PATH=" + root + "/no-programs";
   std::vector<std::string> words;
@@ -243,7 +252,10 @@ ProgramRun RunVantrelNow(const std::string& binary,
     dup2(null_fd, 1);
     dup2(null_fd, 2);
     std::vector<char*> argv = {const_cast<char*>(binary.c_str())};
-    if (option == kWebOutputs) {
+    if (web) {
+      if (option == kLoggedWebOutputs)
+        for (const char* word : {"--log", log.c_str()})
+          argv.push_back(const_cast<char*>(word));
       for (const char* word :
            {"--html", site.c_str(), "--json", json.c_str(), "--level=999"})
         argv.push_back(const_cast<char*>(word));
@@ -408,6 +420,10 @@ struct BoardResult {
   // The runs with --html and --json (when measured).
   double web_program = 0;
   long web_peak_kb = 0;
+  // With --web beside --against: each round's time of both binaries with
+  // --log, --html and --json.
+  std::vector<double> paired_web_program;
+  std::vector<double> paired_web_against;
   uintmax_t bytes_read = 0;
   uintmax_t bytes_written = 0;
   // The quickest --dry-run and --report runs and their peak memory; 0 when
@@ -615,6 +631,27 @@ BoardResult MeasureBoard(const std::string& name,
     if (result.web_program == 0 || web_run.seconds < result.web_program)
       result.web_program = web_run.seconds;
     result.web_peak_kb = std::max(result.web_peak_kb, web_run.peak_kb);
+    if (!against) continue;
+    // Both binaries with every output, in turns as above.
+    ProgramRun logged;
+    ProgramRun other_logged;
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool ours = (turn + r) % 2 == 0;
+      if (!RestoreListings(io, root)) return result;
+      ProgramRun timed = ours ? launcher.Run(root, kLoggedWebOutputs)
+                              : against->Run(root, kLoggedWebOutputs);
+      if (!timed.ok) {
+        std::fprintf(stderr,
+                     "board_run_bench: %s --log --html --json ended with %d "
+                     "on %s\n",
+                     ours ? "vantrel" : "the other vantrel", timed.exit_code,
+                     root.c_str());
+        return result;
+      }
+      (ours ? logged : other_logged) = timed;
+    }
+    result.paired_web_program.push_back(logged.seconds);
+    result.paired_web_against.push_back(other_logged.seconds);
   }
   if (web) {
     std::error_code ec;
@@ -647,6 +684,14 @@ std::vector<double> PairedRatios(const BoardResult& r) {
   std::vector<double> ratios;
   for (size_t i = 0; i < r.paired_program.size(); ++i)
     ratios.push_back(r.paired_program[i] / r.paired_against[i]);
+  return ratios;
+}
+
+// The same with every output (--web beside --against).
+std::vector<double> PairedWebRatios(const BoardResult& r) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < r.paired_web_program.size(); ++i)
+    ratios.push_back(r.paired_web_program[i] / r.paired_web_against[i]);
   return ratios;
 }
 
@@ -724,7 +769,9 @@ int main(int argc, char** argv) {
           "times, on the spread board, --dry-run (target <= 1.2 times the run)\n"
           "and --report (<= 1.5 times, at most 200 bytes of memory per entry\n"
           "beyond the run's).  --web also times runs with --html and --json\n"
-          "(target <= 1.3 times).  --against also runs the vantrel at PATH\n"
+          "(target <= 1.3 times), and beside --against both binaries\n"
+          "with --log, --html and --json in turns.  --against also runs\n"
+          "the vantrel at PATH\n"
           "(with the --against-env settings): its output must be the same,\n"
           "and in each round both are timed in turns; the medians of both,\n"
           "of the rounds' ratios and of the peak memory are shown (target:\n"
@@ -808,6 +855,12 @@ int main(int argc, char** argv) {
           ratios.size(), Median(r.paired_program), Median(r.paired_against),
           Median(ratios), Median(r.paired_peak_kb) / 1024.0,
           Median(r.paired_against_peak_kb) / 1024.0);
+      if (!r.paired_web_program.empty())
+        std::printf(
+            "        with --log --html --json, paired medians: vantrel %7.3f "
+            "s, against %7.3f s, ratio %5.3f (target <= 1.10)\n",
+            Median(r.paired_web_program), Median(r.paired_web_against),
+            Median(PairedWebRatios(r)));
     }
     std::fflush(stdout);
     results[name] = r;
@@ -832,6 +885,8 @@ int main(int argc, char** argv) {
       met = false;
     if (against) {
       const std::vector<double> ratios = PairedRatios(r);
+      if (!r.paired_web_program.empty() && Median(PairedWebRatios(r)) > 1.10)
+        met = false;
       if (!r.against_difference.empty() || Median(ratios) > 1.10 ||
           Median(r.paired_peak_kb) > 1.10 * Median(r.paired_against_peak_kb))
         met = false;

@@ -224,6 +224,11 @@ class ListingLines {
   // The next line and whether it is an entry left out; false at the end
   // of the text or at a read error.
   virtual bool Next(std::string_view* line, bool* dropped) = 0;
+  // A second reading of the same lines with a place of its own, for
+  // another thread; null where the lines cannot be read twice at once.
+  virtual std::unique_ptr<ListingLines> SecondReading() const {
+    return nullptr;
+  }
 };
 
 // The lines held in memory, read on the pass's thread, so that the helper
@@ -248,11 +253,42 @@ class HeldLines : public ListingLines {
     ++index_;
     return true;
   }
+  std::unique_ptr<ListingLines> SecondReading() const override;
 
  private:
   size_t pos_ = 0;
   size_t index_ = 0;
 };
+
+// Held lines read again: the text is only read, by both readings.
+class HeldLinesReading : public ListingLines {
+ public:
+  explicit HeldLinesReading(const HeldLines* held) : held_(held) {}
+  bool Rewind() override {
+    pos_ = 0;
+    index_ = 0;
+    return true;
+  }
+  bool Next(std::string_view* line, bool* is_dropped) override {
+    const std::string& text = held_->text;
+    if (pos_ >= text.size()) return false;
+    const size_t end = text.find('\n', pos_);
+    *line = std::string_view(text).substr(pos_, end - pos_);
+    *is_dropped = index_ < held_->dropped.size() && held_->dropped[index_];
+    pos_ = end + 1;
+    ++index_;
+    return true;
+  }
+
+ private:
+  const HeldLines* held_;
+  size_t pos_ = 0;
+  size_t index_ = 0;
+};
+
+std::unique_ptr<ListingLines> HeldLines::SecondReading() const {
+  return std::make_unique<HeldLinesReading>(this);
+}
 
 // A listing too long to hold, read from the file itself, on the pass's
 // thread.
@@ -499,7 +535,16 @@ struct WebLists::Outputs {
   std::vector<std::string> pages_written;
   Newest newest;
 
+  // An area's counts, page and part of the index and the document, one
+  // after another.  The page and the rest can also be written side by
+  // side, each on its own thread and through its own reading of the lines:
+  // the page touches only the page's members (html_ok, pages_written), the
+  // rest only the others.
   void WriteArea(AreaWork* work);
+  static void CountArea(ListingLines* lines, AreaSummary* summary);
+  void WritePage(AreaWork* work, ListingLines* lines,
+                 const AreaSummary& summary);
+  void WriteIndexPart(AreaWork* work, ListingLines* lines);
   void WriteJsonText() {
     if (json) json->Write(json_text);
     json_text.clear();
@@ -515,53 +560,83 @@ struct WebLists::AreaWork {
     bool json = false;  // the document; otherwise the page at `path`
     std::string path;
     int error = 0;
+    bool at_open = false;  // a page that could not be begun
   };
-  std::vector<Failure> failures;
+  std::vector<Failure> failures;       // the document's
+  std::vector<Failure> page_failures;  // the page's
 };
 
 void WebLists::Outputs::WriteArea(AreaWork* work) {
   if (!json && !html_ok) return;
-  AreaSummary& summary = work->summary;
   ListingLines* lines = work->lines.get();
+  CountArea(lines, &work->summary);
+  WritePage(work, lines, work->summary);
+  WriteIndexPart(work, lines);
+}
+
+void WebLists::Outputs::CountArea(ListingLines* lines, AreaSummary* summary) {
   // The counts come first in both outputs: a first reading counts, a
   // second writes.
-  if (lines && !lines->Rewind()) lines = nullptr;
-  if (lines) {
-    std::string_view line;
-    bool dropped = false;
-    while (lines->Next(&line, &dropped)) {
-      if (!IsEntryLine(line) || dropped) continue;
-      ++summary.files;
-      if (std::optional<int64_t> size = ListedSize(line))
-        AddToByteTotal(&summary.bytes, *size);
-    }
-    if (!lines->Rewind()) lines = nullptr;
+  if (!lines || !lines->Rewind()) return;
+  std::string_view line;
+  bool dropped = false;
+  while (lines->Next(&line, &dropped)) {
+    if (!IsEntryLine(line) || dropped) continue;
+    ++summary->files;
+    if (std::optional<int64_t> size = ListedSize(line))
+      AddToByteTotal(&summary->bytes, *size);
   }
-  areas.push_back(summary);
+}
 
+void WebLists::Outputs::WritePage(AreaWork* work, ListingLines* lines,
+                                  const AreaSummary& summary) {
+  if (!html_ok) return;
+  if (lines && !lines->Rewind()) lines = nullptr;
   HostReplacement page;
   const std::string page_name = PageName(summary.number);
   const std::string page_path = html_dir + "/" + page_name;
+  bool at_open = true;
   auto page_failed = [&](int err) {
-    work->failures.push_back({false, page_path, err});
+    work->page_failures.push_back({false, page_path, err, at_open});
     html_ok = false;
   };
-  if (html_ok) {
-    if (int err = page.Open(page_path, /*keep_unchanged=*/true)) {
-      page_failed(err);
-    } else {
-      const std::string name = Cp437Html(summary.name);
-      page.Write(
-          PageTop(board_html + " &ndash; " + name) +
-          "<p><a href=\"index.html\">" + board_html + "</a></p>\n<h1>Area " +
-          NumberText(summary.number) + ": " + name + "</h1>\n<p>" +
-          GroupedNumber(summary.files) + " files, " +
-          GroupedNumber(summary.bytes) +
-          " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
-          "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
-          "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
+  if (int err = page.Open(page_path, /*keep_unchanged=*/true))
+    return page_failed(err);
+  at_open = false;
+  const std::string name = Cp437Html(summary.name);
+  page.Write(PageTop(board_html + " &ndash; " + name) +
+             "<p><a href=\"index.html\">" + board_html + "</a></p>\n<h1>Area " +
+             NumberText(summary.number) + ": " + name + "</h1>\n<p>" +
+             GroupedNumber(summary.files) + " files, " +
+             GroupedNumber(summary.bytes) +
+             " bytes</p>\n<div class=\"wide\"><table class=\"e\">\n<thead><tr>"
+             "<th>Name</th><th class=\"n\">Size</th><th class=\"n\">"
+             "Date</th><th>Description</th></tr></thead>\n<tbody>\n");
+  if (lines) {
+    EntryReader reader(lines);
+    WebEntry e;
+    std::string rows;
+    while (reader.Next(&e)) {
+      AppendEntryRow(e, &rows);
+      if (rows.size() >= kWriteChunk) {
+        page.Write(rows);
+        rows.clear();
+      }
     }
+    page.Write(rows);
   }
+  page.Write("</tbody>\n</table></div>\n");
+  page.Write(kPageEnd);
+  if (int err = page.Commit())
+    page_failed(err);
+  else
+    pages_written.push_back(page_name);
+}
+
+void WebLists::Outputs::WriteIndexPart(AreaWork* work, ListingLines* lines) {
+  const AreaSummary& summary = work->summary;
+  areas.push_back(summary);
+  if (lines && !lines->Rewind()) lines = nullptr;
   JsonWriter& w = json_writer;
   if (json) {
     w.LineBreak();
@@ -580,15 +655,7 @@ void WebLists::Outputs::WriteArea(AreaWork* work) {
   if (lines) {
     EntryReader reader(lines);
     WebEntry e;
-    std::string rows;
     while (reader.Next(&e)) {
-      if (page.is_open()) {
-        AppendEntryRow(e, &rows);
-        if (rows.size() >= kWriteChunk) {
-          page.Write(rows);
-          rows.clear();
-        }
-      }
       if (json) {
         w.LineBreak();
         entry_json.Write(e, &w);
@@ -608,7 +675,6 @@ void WebLists::Outputs::WriteArea(AreaWork* work) {
           newest.Add(day, summary.number, e);
       }
     }
-    if (page.is_open()) page.Write(rows);
   }
   if (json) {
     w.EndArray();
@@ -619,14 +685,6 @@ void WebLists::Outputs::WriteArea(AreaWork* work) {
       work->failures.push_back({true, std::string(), err});
       json.reset();
     }
-  }
-  if (page.is_open()) {
-    page.Write("</tbody>\n</table></div>\n");
-    page.Write(kPageEnd);
-    if (int err = page.Commit())
-      page_failed(err);
-    else
-      pages_written.push_back(page_name);
   }
 }
 
@@ -729,11 +787,18 @@ void TellFailedWrite(RunContext& ctx, const std::string& path, int error) {
 }  // namespace
 
 void WebLists::Report(RunContext& ctx, const AreaWork& work) {
-  for (const AreaWork::Failure& failure : work.failures) {
+  // As they came when written one after another: a page not begun, the
+  // document, a page not finished.
+  auto tell = [&](const AreaWork::Failure& failure) {
     TellFailedWrite(ctx, failure.json ? options_.json_path : failure.path,
                     failure.error);
     (failure.json ? json_open_ : html_open_) = false;
-  }
+  };
+  for (const AreaWork::Failure& failure : work.page_failures)
+    if (failure.at_open) tell(failure);
+  for (const AreaWork::Failure& failure : work.failures) tell(failure);
+  for (const AreaWork::Failure& failure : work.page_failures)
+    if (!failure.at_open) tell(failure);
 }
 
 void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
@@ -765,13 +830,36 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   if (!helper_) helper_ = std::make_unique<BackgroundThread>();
   Outputs* outputs = outputs_.get();
   AreaWork* handed = work.get();
-  helper_->Start([outputs, handed] { outputs->WriteArea(handed); });
+  // The page on a thread of its own where the lines can be read twice at
+  // once: it is the larger part of the work of a large area.
+  std::unique_ptr<ListingLines> page_lines;
+  if (html_open_ && work->lines) page_lines = work->lines->SecondReading();
+  if (page_lines) {
+    if (!page_helper_) page_helper_ = std::make_unique<BackgroundThread>();
+    // Its own summary, counted on its own: the other thread counts the
+    // area's.
+    page_helper_->Start([outputs, handed, summary = work->summary,
+                         page_lines = std::shared_ptr<ListingLines>(
+                             std::move(page_lines))]() mutable {
+      Outputs::CountArea(page_lines.get(), &summary);
+      outputs->WritePage(handed, page_lines.get(), summary);
+    });
+    helper_->Start([outputs, handed] {
+      Outputs::CountArea(handed->lines.get(), &handed->summary);
+      outputs->WriteIndexPart(handed, handed->lines.get());
+    });
+  } else {
+    // The page is written with the rest: after the pages handed over.
+    if (page_helper_) page_helper_->Wait();
+    helper_->Start([outputs, handed] { outputs->WriteArea(handed); });
+  }
   // Start returns once the area handed over before is written.
   if (in_flight_) Report(ctx, *in_flight_);
   in_flight_ = std::move(work);
 }
 
 void WebLists::Settle(RunContext& ctx) {
+  if (page_helper_) page_helper_->Wait();
   if (helper_) helper_->Wait();
   if (in_flight_) Report(ctx, *in_flight_);
   in_flight_.reset();

@@ -100,8 +100,11 @@ class WebLists {
   std::unique_ptr<Outputs> outputs_;
   // The area handed over last, until this thread knows it is written.
   std::unique_ptr<AreaWork> in_flight_;
-  // Last, so that it ends first: its job uses the members above.
+  // Last, so that they end first: their jobs use the members above.  The
+  // page helper writes the areas' pages, the other the rest, each in area
+  // order.
   std::unique_ptr<BackgroundThread> helper_;
+  std::unique_ptr<BackgroundThread> page_helper_;
 };
 
 }  // namespace vantrel
