@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "support/real_disk_interface.h"
+#include "files/real_disk_interface.h"
 
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 30000;

@@ -31,10 +31,10 @@
 #include "fileareas/file_area_types.h"
 #include "fileareas/listing_rewrite.h"
 #include "fileareas/listing_scan.h"
+#include "files/real_disk_interface.h"
+#include "host/real_process.h"
+#include "host/screen.h"
 #include "support/clock.h"
-#include "support/real_disk_interface.h"
-#include "support/real_process.h"
-#include "support/screen.h"
 
 namespace {
 

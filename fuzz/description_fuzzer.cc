@@ -1,4 +1,4 @@
-// Feeds the description reader (support/archive_description.h) an archive:
+// Feeds the description reader (files/archive_description.h) an archive:
 // the input is the archive's bytes, read through an in-memory disk as a new
 // file's archive is read in a run, and the description it gives is cleaned
 // as the run cleans it.  Besides the sanitizers it checks that the reader
@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "files/archive_description.h"
 #include "fixtures/memory_disk.h"
 #include "fuzz_check.h"
-#include "support/archive_description.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel;

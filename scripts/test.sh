@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks that every .h and .cc file under src/, tests/, bench/ and fuzz/ is
 # formatted as .clang-format says, that no file under src/ includes a
-# header of a folder above its own, and that src/ and tests/ pass the
+# header of a folder above its own (src/files/ and src/host/ stand side by
+# side, and src/board/ sees src/files/ only), and that src/ and tests/ pass the
 # readability checks of .clang-tidy.  Builds Vantrel and runs every test
 # twice: a normal build in build/ and a build with address and
 # undefined-behaviour sanitizers in build-asan/, both with warnings as
@@ -35,12 +36,14 @@ fi
 # folders below it, and the two passes never include each other.
 echo "== Layers (#include in src/)"
 if ! find src -type f \( -name '*.h' -o -name '*.cc' \) | sort | xargs awk '
-  BEGIN { rank["support"] = 0; rank["board"] = 1; rank["core"] = 2
-          rank["msglists"] = 3; rank["fileareas"] = 3; rank["run"] = 4 }
+  BEGIN { rank["support"] = 0; rank["files"] = 1; rank["host"] = 1
+          rank["board"] = 2; rank["core"] = 3
+          rank["msglists"] = 4; rank["fileareas"] = 4; rank["run"] = 5 }
   FNR == 1 { split(FILENAME, part, "/"); own = part[2] }
   match($0, /^[ \t]*#[ \t]*include[ \t]*"[a-z_]+\//) {
     used = substr($0, RSTART, RLENGTH); sub(/.*"/, "", used); sub(/\/$/, "", used)
-    if (used in rank && used != own && rank[used] >= rank[own]) {
+    if (used in rank && used != own && (rank[used] >= rank[own] ||
+                                        (own == "board" && used == "host"))) {
       print FILENAME ":" FNR ": includes " used "/ from " own "/: " $0
       bad = 1
     }

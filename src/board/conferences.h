@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
 #include "support/status.h"
 
 namespace vantrel {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
 #include "support/status.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "board/record_fields.h"
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
 
 namespace vantrel {
 

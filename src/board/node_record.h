@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
 #include "support/status.h"
 
 namespace vantrel {

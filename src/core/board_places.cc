@@ -5,9 +5,9 @@
 #include "board/file_areas.h"
 #include "core/run_context.h"
 #include "core/settings.h"
-#include "support/disk_interface.h"
-#include "support/host_output.h"
-#include "support/host_tools.h"
+#include "files/disk_interface.h"
+#include "files/host_output.h"
+#include "files/host_tools.h"
 
 namespace vantrel {
 

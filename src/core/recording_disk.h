@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/forwarding_disk.h"
+#include "files/forwarding_disk.h"
 
 namespace vantrel {
 

@@ -10,8 +10,8 @@
 
 #include "board/node_record.h"
 #include "core/settings.h"
+#include "host/stop_signals.h"
 #include "support/clock.h"
-#include "support/stop_signals.h"
 
 namespace vantrel {
 

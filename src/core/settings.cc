@@ -6,9 +6,9 @@
 
 #include "core/run_context.h"
 #include "core/status_screen.h"
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
+#include "files/name_index.h"
 #include "support/format.h"
-#include "support/name_index.h"
 
 namespace vantrel {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/run_context.h"
-#include "support/host_tools.h"
-#include "support/screen.h"
+#include "files/host_tools.h"
+#include "host/screen.h"
 #include "support/shown_text.h"
 
 namespace vantrel {

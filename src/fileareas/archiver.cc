@@ -6,8 +6,8 @@
 #include "core/change_record.h"
 #include "core/run_context.h"
 #include "core/settings.h"
-#include "support/host_tools.h"
-#include "support/process.h"
+#include "files/host_tools.h"
+#include "host/process.h"
 #include "support/status.h"
 
 namespace vantrel {

@@ -14,14 +14,14 @@
 #include "fileareas/line_fate.h"
 #include "fileareas/listing_lines.h"
 #include "fileareas/new_files.h"
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
+#include "files/name_index.h"
+#include "files/sha256.h"
+#include "files/text_file.h"
+#include "host/stop_signals.h"
+#include "host/terminal.h"
 #include "support/format.h"
-#include "support/name_index.h"
-#include "support/sha256.h"
 #include "support/shown_text.h"
-#include "support/stop_signals.h"
-#include "support/terminal.h"
-#include "support/text_file.h"
 
 namespace vantrel {
 
@@ -37,7 +37,7 @@ struct SizedFile {
   std::string name;
 };
 
-// A name as DOS compares it (support/name_index.h): its bytes with the
+// A name as DOS compares it (files/name_index.h): its bytes with the
 // letters upper-cased.
 std::string DosKey(std::string_view name) {
   std::string key(name);

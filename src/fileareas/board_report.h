@@ -68,7 +68,7 @@ struct BoardReport {
 // Looks at every file area of the board whose settings and node record
 // are in ctx; texts are the board's bytes (CP437), except the names of
 // files that are taken from the host's directories.  Names are matched as
-// the run matches them (support/name_index.h).
+// the run matches them (files/name_index.h).
 Result<BoardReport> MakeBoardReport(RunContext& ctx);
 
 // The report as lines of UTF-8 text, or as one JSON document.  Host names

@@ -15,12 +15,12 @@
 #include "fileareas/master_list.h"
 #include "fileareas/new_files.h"
 #include "fileareas/web_lists.h"
-#include "support/disk_hints.h"
-#include "support/disk_interface.h"
+#include "files/disk_hints.h"
+#include "files/disk_interface.h"
+#include "files/host_tools.h"
+#include "files/name_index.h"
+#include "host/stop_signals.h"
 #include "support/format.h"
-#include "support/host_tools.h"
-#include "support/name_index.h"
-#include "support/stop_signals.h"
 
 namespace vantrel {
 

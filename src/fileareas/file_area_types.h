@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "board/file_areas.h"
-#include "support/bulletin_rows.h"
-#include "support/disk_interface.h"
+#include "files/bulletin_rows.h"
+#include "files/disk_interface.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #define VANTREL_FILEAREAS_FILE_LISTS_H_
 
 #include "fileareas/file_area_types.h"
-#include "support/bulletin_rows.h"
+#include "files/bulletin_rows.h"
 #include "support/status.h"
 
 namespace vantrel {

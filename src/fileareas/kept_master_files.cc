@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/settings.h"
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
 
 namespace vantrel {
 

@@ -6,8 +6,8 @@
 #include "core/status_screen.h"
 #include "fileareas/listing_header_styles.h"
 #include "fileareas/listing_lines.h"
+#include "files/name_index.h"
 #include "support/format.h"
-#include "support/name_index.h"
 
 namespace vantrel {
 

@@ -6,9 +6,9 @@
 
 #include "core/settings.h"
 #include "fileareas/area_plan.h"
-#include "support/disk_interface.h"
-#include "support/name_index.h"
-#include "support/text_file.h"
+#include "files/disk_interface.h"
+#include "files/name_index.h"
+#include "files/text_file.h"
 
 namespace vantrel {
 

@@ -15,9 +15,9 @@
 #include "fileareas/listing_lines.h"
 #include "fileareas/master_list.h"
 #include "fileareas/new_files.h"
-#include "support/byte_files.h"
+#include "files/byte_files.h"
+#include "files/text_file.h"
 #include "support/format.h"
-#include "support/text_file.h"
 
 namespace vantrel {
 

@@ -10,8 +10,8 @@
 #include "core/status_screen.h"
 #include "fileareas/area_plan.h"
 #include "fileareas/listing_lines.h"
-#include "support/byte_files.h"
-#include "support/text_file.h"
+#include "files/byte_files.h"
+#include "files/text_file.h"
 
 namespace vantrel {
 

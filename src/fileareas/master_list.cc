@@ -9,12 +9,12 @@
 #include "core/status_screen.h"
 #include "fileareas/archiver.h"
 #include "fileareas/kept_master_files.h"
+#include "files/disk_hints.h"
+#include "files/host_tools.h"
+#include "host/screen.h"
 #include "support/clock.h"
-#include "support/disk_hints.h"
 #include "support/format.h"
-#include "support/host_tools.h"
 #include "support/line_template.h"
-#include "support/screen.h"
 
 namespace vantrel {
 

@@ -7,13 +7,13 @@
 #include "core/run_context.h"
 #include "core/settings.h"
 #include "fileareas/listing_lines.h"
-#include "support/archive_description.h"
+#include "files/archive_description.h"
+#include "files/disk_interface.h"
+#include "files/host_tools.h"
+#include "files/name_index.h"
+#include "host/process.h"
 #include "support/clock.h"
-#include "support/disk_interface.h"
 #include "support/format.h"
-#include "support/host_tools.h"
-#include "support/name_index.h"
-#include "support/process.h"
 
 namespace vantrel {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fileareas/file_area_types.h"
-#include "support/text_file.h"
+#include "files/text_file.h"
 
 namespace vantrel {
 

@@ -10,14 +10,14 @@
 #include "fileareas/file_lists.h"
 #include "fileareas/json_writer.h"
 #include "fileareas/listing_lines.h"
-#include "support/disk_interface.h"
+#include "files/disk_interface.h"
+#include "files/host_output.h"
+#include "files/host_output_path.h"
+#include "files/text_file.h"
+#include "files/worker_pool.h"
+#include "host/privileges.h"
+#include "host/terminal.h"
 #include "support/format.h"
-#include "support/host_output.h"
-#include "support/host_output_path.h"
-#include "support/privileges.h"
-#include "support/terminal.h"
-#include "support/text_file.h"
-#include "support/worker_pool.h"
 
 namespace vantrel {
 
@@ -717,7 +717,7 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
   const std::string account = AsAccountWords(ctx.privileges);
   if (!options_.html_dir.empty()) {
     // The pages are written into the directory the path leads to, as
-    // support/host_output_path.h finds it.
+    // files/host_output_path.h finds it.
     HostOutputPlace site = LocateHostDirectory(options_.html_dir, true);
     int err = site.error;
     if (err == 0) err = ProbeHostDirectory(site.real_path);

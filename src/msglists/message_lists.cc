@@ -3,11 +3,11 @@
 #include "core/bulletin_levels.h"
 #include "core/run_context.h"
 #include "core/settings.h"
+#include "files/disk_hints.h"
+#include "files/text_file.h"
 #include "msglists/message_list_styles.h"
-#include "support/disk_hints.h"
 #include "support/format.h"
 #include "support/line_template.h"
-#include "support/text_file.h"
 
 namespace vantrel {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "board/conferences.h"
-#include "support/bulletin_rows.h"
+#include "files/bulletin_rows.h"
 #include "support/status.h"
 
 namespace vantrel {

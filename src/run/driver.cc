@@ -17,19 +17,19 @@
 #include "fileareas/board_report.h"
 #include "fileareas/file_area_pass.h"
 #include "fileareas/web_lists.h"
+#include "files/directory_lock.h"
+#include "files/disk_interface.h"
+#include "files/host_output.h"
+#include "files/host_tools.h"
+#include "files/log_file.h"
+#include "files/withholding_disk.h"
+#include "host/privileges.h"
+#include "host/process.h"
+#include "host/screen.h"
+#include "host/stop_signals.h"
 #include "msglists/message_pass.h"
 #include "run/options.h"
-#include "support/directory_lock.h"
-#include "support/disk_interface.h"
-#include "support/host_output.h"
-#include "support/host_tools.h"
-#include "support/log_file.h"
-#include "support/privileges.h"
-#include "support/process.h"
-#include "support/screen.h"
 #include "support/shown_text.h"
-#include "support/stop_signals.h"
-#include "support/withholding_disk.h"
 
 namespace vantrel {
 
@@ -159,7 +159,7 @@ Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
 }
 
 // The log is opened with the rights the run was started with (a root
-// crontab's log under /var/log), located as support/host_output_path.h
+// crontab's log under /var/log), located as files/host_output_path.h
 // says, and locked; then the run gives up root for good, whatever came of
 // the log (`board_known`: a run that ended before has nothing more to do).
 // Its first line names the run.

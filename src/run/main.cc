@@ -12,17 +12,17 @@
 
 #include "core/run_context.h"
 #include "core/status_screen.h"
+#include "files/real_disk_interface.h"
+#include "host/held_lines.h"
+#include "host/privileges.h"
+#include "host/real_process.h"
+#include "host/screen.h"
+#include "host/stop_signals.h"
+#include "host/terminal.h"
+#include "host/window_change.h"
 #include "run/driver.h"
 #include "run/options.h"
 #include "support/clock.h"
-#include "support/held_lines.h"
-#include "support/privileges.h"
-#include "support/real_disk_interface.h"
-#include "support/real_process.h"
-#include "support/screen.h"
-#include "support/stop_signals.h"
-#include "support/terminal.h"
-#include "support/window_change.h"
 
 extern char** environ;
 

@@ -22,7 +22,7 @@ std::string CentreText(std::string_view text, int width, char fill = ' ');
 
 // The ASCII rule of letter case, for the program's own words and the host's
 // names: a to z and A to Z fold, every other byte stays.  A DOS name is
-// compared by the CP437 rule instead (DosUpperCase, support/name_index.h).
+// compared by the CP437 rule instead (DosUpperCase, files/name_index.h).
 inline char AsciiUpperCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "files/disk_interface.h"
 #include "fixtures/faulty_disk.h"
-#include "support/disk_interface.h"
 
 namespace vantrel {
 namespace {

@@ -9,7 +9,7 @@
 #include "fixtures/built_board.h"
 #include "fixtures/faulty_disk.h"
 #include "fixtures/test_context.h"
-#include "support/screen.h"
+#include "host/screen.h"
 
 namespace vantrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fixtures/test_context.h"
+#include "host/screen.h"
 #include "support/format.h"
-#include "support/screen.h"
 
 namespace vantrel {
 namespace {

@@ -18,16 +18,16 @@
 
 #include "core/run_context.h"
 #include "e2e/fault_helpers.h"
+#include "files/real_disk_interface.h"
 #include "fixtures/board_builder.h"
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
 #include "fixtures/program_run.h"
+#include "host/real_process.h"
+#include "host/screen.h"
 #include "run/driver.h"
 #include "support/clock.h"
 #include "support/format.h"
-#include "support/real_disk_interface.h"
-#include "support/real_process.h"
-#include "support/screen.h"
 
 namespace vantrel {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal.h"
 #include "support/shown_text.h"
-#include "support/terminal.h"
 
 namespace vantrel {
 namespace {

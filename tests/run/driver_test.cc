@@ -9,8 +9,8 @@
 
 #include "fixtures/faulty_disk.h"
 #include "fixtures/program_run.h"
-#include "support/privileges.h"
-#include "support/screen.h"
+#include "host/privileges.h"
+#include "host/screen.h"
 
 namespace vantrel {
 namespace {
