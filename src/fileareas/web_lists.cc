@@ -835,6 +835,9 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   std::unique_ptr<ListingLines> page_lines;
   if (html_open_ && work->lines) page_lines = work->lines->SecondReading();
   if (page_lines) {
+    // An area before written whole may still be writing its page.
+    if (page_with_rest_) helper_->Wait();
+    page_with_rest_ = false;
     if (!page_helper_) page_helper_ = std::make_unique<BackgroundThread>();
     // Its own summary, counted on its own: the other thread counts the
     // area's.
@@ -851,6 +854,7 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   } else {
     // The page is written with the rest: after the pages handed over.
     if (page_helper_) page_helper_->Wait();
+    page_with_rest_ = true;
     helper_->Start([outputs, handed] { outputs->WriteArea(handed); });
   }
   // Start returns once the area handed over before is written.

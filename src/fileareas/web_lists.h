@@ -100,6 +100,9 @@ class WebLists {
   std::unique_ptr<Outputs> outputs_;
   // The area handed over last, until this thread knows it is written.
   std::unique_ptr<AreaWork> in_flight_;
+  // Whether that area's page is written by `helper_` with the rest (its
+  // lines could not be read twice at once), not by `page_helper_`.
+  bool page_with_rest_ = false;
   // Last, so that they end first: their jobs use the members above.  The
   // page helper writes the areas' pages, the other the rest, each in area
   // order.

@@ -91,6 +91,18 @@ struct TracedCall {
   bool in_child = false;   // made by a child process before its exec
 };
 
+// With -f each line of a trace begins with the thread's number: taken off
+// the line and returned ("" for a line without one).
+std::string TakeThreadNumber(std::string* line) {
+  if (line->empty() || !std::isdigit(static_cast<unsigned char>((*line)[0])))
+    return std::string();
+  const size_t space = line->find(' ');
+  std::string thread = line->substr(0, space);
+  *line =
+      line->substr(std::min(line->size(), line->find_first_not_of(' ', space)));
+  return thread;
+}
+
 std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::vector<TracedCall> calls;
   std::map<std::string, int> counts;
@@ -99,14 +111,7 @@ std::vector<TracedCall> ParseTrace(const std::string& trace) {
   std::istringstream lines(trace);
   std::string line;
   while (std::getline(lines, line)) {
-    // With -f each line begins with the thread's number.
-    std::string thread;
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
-      const size_t space = line.find(' ');
-      thread = line.substr(0, space);
-      line = line.substr(
-          std::min(line.size(), line.find_first_not_of(' ', space)));
-    }
+    const std::string thread = TakeThreadNumber(&line);
     // A start of a process cut in two by another thread's call gives its
     // number where it resumes.
     if (line.rfind("<... ", 0) == 0 && cut_start.count(thread)) {
@@ -396,14 +401,7 @@ std::vector<PathCall> ParsePathTrace(const std::string& trace,
   std::map<std::string, std::string> cut;
   const std::string unfinished = " <unfinished ...>";
   while (std::getline(lines, line)) {
-    // With -f each line begins with the thread's number.
-    std::string thread;
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
-      const size_t space = line.find(' ');
-      thread = line.substr(0, space);
-      line = line.substr(
-          std::min(line.size(), line.find_first_not_of(' ', space)));
-    }
+    const std::string thread = TakeThreadNumber(&line);
     if (line.size() > unfinished.size() &&
         line.compare(line.size() - unfinished.size(), unfinished.size(),
                      unfinished) == 0) {
