@@ -837,10 +837,39 @@ int RealDiskInterface::AfterRename(int dir_fd, const std::string& dir,
 void RealDiskInterface::SyncUnsyncedDirs() {
   std::set<std::string> dirs;
   dirs.swap(unsynced_dirs_);
-  for (const std::string& dir : dirs)
-    if (int err = SyncDirectory(AT_FDCWD, dir, this))
-      Notice("the new names in " + dir +
-             " could not be synced: " + std::string(std::strerror(err)));
+  if (!helper_threads_ || dirs.size() < 2) {
+    for (const std::string& dir : dirs)
+      if (int err = SyncDirectory(AT_FDCWD, dir, this))
+        Notice("the new names in " + dir +
+               " could not be synced: " + std::string(std::strerror(err)));
+    return;
+  }
+  // Each sync waits for the disk on its own: shared out over the commit
+  // lanes they overlap, and this thread waits for them all at once.  What
+  // they find is told here, in the order of the names.
+  struct DirectorySync {
+    std::string dir;
+    int error = 0;
+    bool unsupported = false;
+  };
+  std::vector<DirectorySync> syncs(dirs.size());
+  size_t i = 0;
+  for (const std::string& dir : dirs) {
+    DirectorySync* job = &syncs[i];
+    job->dir = dir;
+    Lane(i++ % kCommitLanes).Post([job] {
+      QuietTracker quiet;
+      job->error = SyncDirectory(AT_FDCWD, job->dir, &quiet);
+      job->unsupported = quiet.unsupported;
+    });
+  }
+  for (size_t lane = 0; lane < kCommitLanes; ++lane) Lane(lane).Wait();
+  for (const DirectorySync& job : syncs) {
+    if (job.unsupported) DirectorySyncUnsupported(job.dir);
+    if (job.error != 0)
+      Notice("the new names in " + job.dir +
+             " could not be synced: " + std::string(std::strerror(job.error)));
+  }
 }
 
 int RealDiskInterface::BeforeEmptying(int dir_fd, const std::string& dir) {

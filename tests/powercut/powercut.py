@@ -112,20 +112,28 @@ RETURN = re.compile(r'\)\s+= ')
 
 def calls_in(trace_text):
     """(tid, name, args, result) for each finished call, in the order the
-    calls returned; an interrupted call is joined with its resumption."""
+    calls returned; an interrupted call is joined with its resumption.
+
+    strace prints a call's return when it gets to it, so another thread's
+    use of a descriptor can come out before the return of the open that
+    made it: such an open (its return, the descriptor with its path, the
+    same as the use names) is taken before the use."""
     pending = {}
-    for line in trace_text.splitlines():
+    calls = []  # (tid, name, args, result, entry line, exit line)
+    for index, line in enumerate(trace_text.splitlines()):
         m = CALL.match(line)
         if not m:
             continue
         tid, rest = int(m.group(1)), m.group(2)
         if rest.startswith("---") or rest.startswith("+++"):
             continue
+        entry = index
         if rest.startswith("<..."):
             end = rest.index("resumed>") + len("resumed>")
-            rest = pending.pop(tid, "") + rest[end:]
+            text, entry = pending.pop(tid, ("", index))
+            rest = text + rest[end:]
         elif rest.endswith("<unfinished ...>"):
-            pending[tid] = rest[: -len("<unfinished ...>")].rstrip()
+            pending[tid] = (rest[: -len("<unfinished ...>")].rstrip(), index)
             continue
         paren = rest.find("(")
         ends = list(RETURN.finditer(rest))
@@ -134,9 +142,22 @@ def calls_in(trace_text):
         name = rest[:paren]
         args = split_args(rest[paren + 1: ends[-1].start()])
         result = rest[ends[-1].end():]
-        yield tid, name, args, result
-
-
+        calls.append((tid, name, args, result, entry, index))
+    taken = set()
+    for i, call in enumerate(calls):
+        if i in taken:
+            continue
+        tid, _, args, _, _, exit_line = call
+        used = [a for a in args if ANNOTATED.match(a)]
+        for j in range(i + 1, len(calls)):
+            other = calls[j]
+            if other[4] > exit_line:
+                break  # began after this call ended: cannot be before it
+            if (j not in taken and other[0] != tid and used and
+                    other[3].split(" ", 1)[0] in used):
+                taken.add(j)
+                yield other[:4]
+        yield call[:4]
 def result_value(result):
     """(value, annotation) of a call's result; value None when it failed."""
     first = result.split(" ", 1)[0]

@@ -91,6 +91,21 @@ class TraceTest(unittest.TestCase):
         self.assertEqual(q("F"), calls[0][2][1])
         self.assertEqual((0x85, None), powercut.result_value(calls[1][3]))
 
+    def test_an_open_comes_before_another_threads_use_printed_first(self):
+        f = fd(9, ROOT + "/F")
+        calls = list(powercut.calls_in("\n".join([
+            '8 close(%s) = 0' % fd(9, ROOT + "/OLD"),
+            '7 openat(%s, %s, O_WRONLY|O_CREAT, 0666 <unfinished ...>' % (
+                fd(3, ROOT), q("F")),
+            # Printed before the open's return, though made after it.
+            '8 write(%s, %s, 1) = 1' % (f, q("Z")),
+            '7 <... openat resumed>) = %s' % f,
+            '8 fdatasync(%s) = 0' % f,
+        ])))
+        self.assertEqual([(8, "close"), (7, "openat"), (8, "write"),
+                          (8, "fdatasync")],
+                         [(c[0], c[1]) for c in calls])
+
     def test_writes_land_where_the_offset_says(self):
         f = fd(4, ROOT + "/F")
         recorder, _ = record([
