@@ -231,36 +231,10 @@ class ListingLines {
   }
 };
 
-// The lines held in memory, read on the pass's thread, so that the helper
-// thread needs nothing of the file layer.  Each line ends with '\n', which
-// no line holds (the line reader ends a line there).
-class HeldLines : public ListingLines {
- public:
-  std::string text;
-  std::vector<bool> dropped;  // per line; empty when none is left out
+class HeldLines;
 
-  bool Rewind() override {
-    pos_ = 0;
-    index_ = 0;
-    return true;
-  }
-  bool Next(std::string_view* line, bool* is_dropped) override {
-    if (pos_ >= text.size()) return false;
-    const size_t end = text.find('\n', pos_);
-    *line = std::string_view(text).substr(pos_, end - pos_);
-    *is_dropped = index_ < dropped.size() && dropped[index_];
-    pos_ = end + 1;
-    ++index_;
-    return true;
-  }
-  std::unique_ptr<ListingLines> SecondReading() const override;
-
- private:
-  size_t pos_ = 0;
-  size_t index_ = 0;
-};
-
-// Held lines read again: the text is only read, by both readings.
+// A reading of held lines with a place of its own; the text is only read,
+// so two readings may go through it on two threads.
 class HeldLinesReading : public ListingLines {
  public:
   explicit HeldLinesReading(const HeldLines* held) : held_(held) {}
@@ -269,16 +243,7 @@ class HeldLinesReading : public ListingLines {
     index_ = 0;
     return true;
   }
-  bool Next(std::string_view* line, bool* is_dropped) override {
-    const std::string& text = held_->text;
-    if (pos_ >= text.size()) return false;
-    const size_t end = text.find('\n', pos_);
-    *line = std::string_view(text).substr(pos_, end - pos_);
-    *is_dropped = index_ < held_->dropped.size() && held_->dropped[index_];
-    pos_ = end + 1;
-    ++index_;
-    return true;
-  }
+  bool Next(std::string_view* line, bool* is_dropped) override;
 
  private:
   const HeldLines* held_;
@@ -286,8 +251,40 @@ class HeldLinesReading : public ListingLines {
   size_t index_ = 0;
 };
 
-std::unique_ptr<ListingLines> HeldLines::SecondReading() const {
-  return std::make_unique<HeldLinesReading>(this);
+// The lines held in memory, read on the pass's thread, so that the helper
+// thread needs nothing of the file layer.  Each line ends with '\n', which
+// no line holds (the line reader ends a line there).
+class HeldLines : public ListingLines {
+ public:
+  std::string text;
+  std::vector<bool> dropped;  // per line; empty when none is left out
+
+  // Its own reading points at it: never copied.
+  HeldLines() = default;
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  bool Rewind() override { return reading_.Rewind(); }
+  bool Next(std::string_view* line, bool* is_dropped) override {
+    return reading_.Next(line, is_dropped);
+  }
+  std::unique_ptr<ListingLines> SecondReading() const override {
+    return std::make_unique<HeldLinesReading>(this);
+  }
+
+ private:
+  HeldLinesReading reading_{this};
+};
+
+bool HeldLinesReading::Next(std::string_view* line, bool* is_dropped) {
+  const std::string& text = held_->text;
+  if (pos_ >= text.size()) return false;
+  const size_t end = text.find('\n', pos_);
+  *line = std::string_view(text).substr(pos_, end - pos_);
+  *is_dropped = index_ < held_->dropped.size() && held_->dropped[index_];
+  pos_ = end + 1;
+  ++index_;
+  return true;
 }
 
 // A listing too long to hold, read from the file itself, on the pass's
