@@ -57,9 +57,18 @@ void JsonWriter::BeginArray() {
 
 void JsonWriter::EndArray() { Close(']'); }
 
+bool JsonWriter::AppendPlainString(std::string_view text) {
+  for (char c : text)
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') return false;
+  out_->push_back('"');
+  out_->append(text);
+  out_->push_back('"');
+  return true;
+}
+
 void JsonWriter::Key(std::string_view key) {
   StartElement();
-  AppendDumped(nlohmann::json(std::string(key)));
+  if (!AppendPlainString(key)) AppendDumped(nlohmann::json(std::string(key)));
   out_->append(layout_ == Layout::kIndented ? ": " : ":");
   after_key_ = true;
 }
@@ -70,10 +79,19 @@ void JsonWriter::Value(const nlohmann::json& value) {
 }
 
 void JsonWriter::String(std::string_view utf8) {
-  Value(nlohmann::json(std::string(utf8)));
+  StartElement();
+  if (!AppendPlainString(utf8)) AppendDumped(nlohmann::json(std::string(utf8)));
 }
 
-void JsonWriter::Number(int64_t number) { Value(nlohmann::json(number)); }
+void JsonWriter::Number(int64_t number) {
+  StartElement();
+  out_->append(std::to_string(number));
+}
+
+void JsonWriter::Null() {
+  StartElement();
+  out_->append("null");
+}
 
 void JsonWriter::AppendDumped(const nlohmann::json& value) {
   const bool indented = layout_ == Layout::kIndented;

@@ -5,6 +5,10 @@
 // held whole.  Every value, down to a single string, is serialised by the
 // JSON library (nlohmann-json) through its public dump(); the writer adds
 // only the brackets, commas and keys around the values, and the layout.
+// (Two values are written as the library writes them without asking it:
+// an integer, and a string of printable ASCII with no quote or backslash,
+// which the library writes unchanged between quotes.  The tests hold both
+// to the library's bytes.)
 // The documents themselves are described in docs/vantrel-json.md.
 #ifndef VANTREL_FILEAREAS_JSON_WRITER_H_
 #define VANTREL_FILEAREAS_JSON_WRITER_H_
@@ -42,6 +46,7 @@ class JsonWriter {
   void Value(const nlohmann::json& value);
   void String(std::string_view utf8);
   void Number(int64_t number);
+  void Null();
   // A line break before what comes next, behind the comma that parts it
   // from what came before (or before the closing bracket).  For the
   // compact layout, which has none of its own.
@@ -55,6 +60,8 @@ class JsonWriter {
   void StartElement();
   void Close(char bracket);
   void AppendDumped(const nlohmann::json& value);
+  // Appends `text` quoted when it needs no escape; false when it does.
+  bool AppendPlainString(std::string_view text);
 
   struct Level {
     bool empty = true;  // nothing written in it yet

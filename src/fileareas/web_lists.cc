@@ -171,43 +171,37 @@ void AppendEntryRow(const WebEntry& e, std::string* out) {
 // storage is reused, and handed to the document's writer whole.
 class EntryJson {
  public:
-  EntryJson()
-      : j_({{"name", ""},
-            {"size", nullptr},
-            {"date", ""},
-            {"isoDate", nullptr},
-            {"description", ""}}),
-        name_(&j_["name"].get_ref<std::string&>()),
-        date_(&j_["date"].get_ref<std::string&>()),
-        description_(&j_["description"].get_ref<std::string&>()),
-        size_(&j_["size"]),
-        iso_date_(&j_["isoDate"]) {}
-
+  // Its members in the order the library keeps an object's keys (by key),
+  // each text made UTF-8 in a string kept from entry to entry.
   void Write(const WebEntry& e, JsonWriter* writer) {
-    name_->clear();
-    AppendText(e.name, name_);
-    date_->clear();
-    AppendText(e.date, date_);
-    description_->clear();
-    AppendText(e.description, description_);
-    if (e.size)
-      *size_ = *e.size;
-    else
-      *size_ = nullptr;
+    writer->BeginObject();
+    writer->Key("date");
+    WriteText(e.date, writer);
+    writer->Key("description");
+    WriteText(e.description, writer);
+    writer->Key("isoDate");
     if (e.iso_date)
-      *iso_date_ = *e.iso_date;
+      writer->String(*e.iso_date);
     else
-      *iso_date_ = nullptr;
-    writer->Value(j_);
+      writer->Null();
+    writer->Key("name");
+    WriteText(e.name, writer);
+    writer->Key("size");
+    if (e.size)
+      writer->Number(*e.size);
+    else
+      writer->Null();
+    writer->EndObject();
   }
 
  private:
-  nlohmann::json j_;
-  std::string* name_;
-  std::string* date_;
-  std::string* description_;
-  nlohmann::json* size_;
-  nlohmann::json* iso_date_;
+  void WriteText(std::string_view cp437, JsonWriter* writer) {
+    text_.clear();
+    AppendText(cp437, &text_);
+    writer->String(text_);
+  }
+
+  std::string text_;
 };
 
 // An entry line the run's cleaning would drop: shown nowhere.

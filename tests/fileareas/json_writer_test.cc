@@ -16,6 +16,7 @@ using nlohmann::json;
 std::string RandomText(std::mt19937& random) {
   static const std::string kPieces[] = {"a",
                                         "Z",
+                                        "~",
                                         " ",
                                         "\"",
                                         "\\",
@@ -76,6 +77,8 @@ void WriteValue(const json& value, std::mt19937& random, JsonWriter* writer,
       writer->String(value.get<std::string>());
     else if (value.is_number_integer())
       writer->Number(value.get<int64_t>());
+    else if (value.is_null())
+      writer->Null();
     else
       writer->Value(value);
     return;
