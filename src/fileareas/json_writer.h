@@ -2,13 +2,13 @@
 // (--json) and the board report's (--report=json).  A document is written
 // piece by piece into a string that the caller may hand on and empty
 // between any two calls, so that a document of millions of entries is never
-// held whole.  Every value, down to a single string, is serialised by the
-// JSON library (nlohmann-json) through its public dump(); the writer adds
-// only the brackets, commas and keys around the values, and the layout.
-// (Two values are written as the library writes them without asking it:
+// held whole.  Values are serialised by the JSON library (nlohmann-json)
+// through its public dump(); the writer adds only the brackets, commas and
+// keys around them, and the layout.  Two kinds of value it writes as the
+// library would without asking it, since a document may hold millions:
 // an integer, and a string of printable ASCII with no quote or backslash,
 // which the library writes unchanged between quotes.  The tests hold both
-// to the library's bytes.)
+// to the library's bytes.
 // The documents themselves are described in docs/vantrel-json.md.
 #ifndef VANTREL_FILEAREAS_JSON_WRITER_H_
 #define VANTREL_FILEAREAS_JSON_WRITER_H_
