@@ -117,7 +117,9 @@ def calls_in(trace_text):
     strace prints a call's return when it gets to it, so another thread's
     use of a descriptor can come out before the return of the open that
     made it: such an open (its return, the descriptor with its path, the
-    same as the use names) is taken before the use."""
+    same as the use names) is taken before the use.  So can the end of a
+    close come out after an open on another thread that was given the
+    same number again: the close is taken before the open."""
     pending = {}
     calls = []  # (tid, name, args, result, entry line, exit line)
     for index, line in enumerate(trace_text.splitlines()):
@@ -143,20 +145,46 @@ def calls_in(trace_text):
         args = split_args(rest[paren + 1: ends[-1].start()])
         result = rest[ends[-1].end():]
         calls.append((tid, name, args, result, entry, index))
+    # The calls that returned a descriptor, by the descriptor and its path.
+    returning = {}
+    for j, call in enumerate(calls):
+        token = call[3].split(" ", 1)[0]
+        if ANNOTATED.match(token):
+            returning.setdefault(token, []).append(j)
+    # The closes, by the descriptor's number.
+    closing = {}
+    for j, call in enumerate(calls):
+        if call[1] == "close" and call[2]:
+            closing.setdefault(call[2][0].split("<", 1)[0], []).append(j)
     taken = set()
     for i, call in enumerate(calls):
         if i in taken:
             continue
-        tid, _, args, _, _, exit_line = call
-        used = [a for a in args if ANNOTATED.match(a)]
-        for j in range(i + 1, len(calls)):
-            other = calls[j]
-            if other[4] > exit_line:
-                break  # began after this call ended: cannot be before it
-            if (j not in taken and other[0] != tid and used and
-                    other[3].split(" ", 1)[0] in used):
-                taken.add(j)
-                yield other[:4]
+        tid, _, args, result, _, exit_line = call
+        # A descriptor given again: the close of its number that another
+        # thread began before (and strace printed the end of after) came
+        # first.
+        token = result.split(" ", 1)[0]
+        if ANNOTATED.match(token):
+            for j in closing.get(token.split("<", 1)[0], ()):
+                other = calls[j]
+                if (j > i and j not in taken and other[0] != tid and
+                        other[4] < exit_line):
+                    taken.add(j)
+                    yield other[:4]
+                    break
+        for arg in args:
+            if not ANNOTATED.match(arg):
+                continue
+            for j in returning.get(arg, ()):
+                other = calls[j]
+                # One printed later, made by another thread, begun before
+                # this call ended.
+                if (j > i and j not in taken and other[0] != tid and
+                        other[4] < exit_line):
+                    taken.add(j)
+                    yield other[:4]
+                    break
         yield call[:4]
 def result_value(result):
     """(value, annotation) of a call's result; value None when it failed."""

@@ -106,6 +106,19 @@ class TraceTest(unittest.TestCase):
                           (8, "fdatasync")],
                          [(c[0], c[1]) for c in calls])
 
+    def test_a_close_comes_before_an_open_given_its_number_again(self):
+        old, new = fd(15, ROOT + "/OLD"), fd(15, ROOT + "/D")
+        calls = list(powercut.calls_in("\n".join([
+            '7 close(%s <unfinished ...>' % old,
+            # The number is given again before the close's end is printed.
+            '8 openat(AT_FDCWD<%s>, %s, O_RDONLY|O_DIRECTORY) = %s' % (
+                hexed(ROOT), q("D"), new),
+            '7 <... close resumed>) = 0',
+            '8 fsync(%s) = 0' % new,
+        ])))
+        self.assertEqual([(7, "close"), (8, "openat"), (8, "fsync")],
+                         [(c[0], c[1]) for c in calls])
+
     def test_writes_land_where_the_offset_says(self):
         f = fd(4, ROOT + "/F")
         recorder, _ = record([
