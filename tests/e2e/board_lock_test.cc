@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fixtures/built_board.h"
+#include "fixtures/byte_checks.h"
 
 namespace vantrel {
 namespace {
@@ -23,17 +24,10 @@ namespace fs = std::filesystem;
 
 const char kMasterDir[] = "C:\\FILES\\MASTER\\";
 
-BoardDescription SampleBoardDescription() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  return board;
-}
-
 // The sample board with one more area of a long listing, so that a run
 // lasts long enough for others started with it to meet it.
 BoardDescription LongerSampleBoard() {
-  BoardDescription board = SampleBoardDescription();
+  BoardDescription board = SampleBoard();
   std::vector<std::string> lines;
   for (int i = 0; i < 20000; ++i)
     lines.push_back(Entry("F" + std::to_string(i) + ".ZIP", "1,000",
@@ -57,7 +51,7 @@ size_t LinesBeginningWith(const std::string& text, const std::string& start) {
 // While another process holds the lock the run writes nothing, says who
 // is in the way, and ends at once with 75.
 TEST(BoardLockTest, RunMeetingAHeldLockLeavesEveryFileAsItWas) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   const std::string spitfire = board.Host("C:\\SF\\");
   const BoardTree before = ReadBoardTree(board.root());

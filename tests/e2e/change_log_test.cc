@@ -24,20 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BoardDescription SampleBoardDescription() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  return board;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 ProgramOutput RunWith(const BuiltBoard& board,
                       std::vector<std::string> options) {
   for (const std::string& word : board.Arguments()) options.push_back(word);
@@ -63,8 +49,8 @@ bool Holds(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 TEST(ChangeLogTest, TwoRunsAppendTheirRecordsAndWriteWhatARunWrites) {
-  BuiltBoard logged(SampleBoardDescription());
-  BuiltBoard plain(SampleBoardDescription());
+  BuiltBoard logged(SampleBoard());
+  BuiltBoard plain(SampleBoard());
   ASSERT_TRUE(logged.built() && plain.built());
   const std::string log = logged.root() + "/run.log";
   const std::string cfg = logged.Arguments()[0];
@@ -84,7 +70,7 @@ TEST(ChangeLogTest, TwoRunsAppendTheirRecordsAndWriteWhatARunWrites) {
   ASSERT_EQ(1u, plain_tree.erase("FILES/MASTER/ALLFILES.ZIP"));
   EXPECT_EQ("", TreeDifferences(plain_tree, logged_tree));
 
-  std::vector<std::vector<std::string>> runs = RunsIn(ReadText(log));
+  std::vector<std::vector<std::string>> runs = RunsIn(ReadWholeFile(log));
   ASSERT_EQ(2u, runs.size());
   const std::regex first_line(
       "vantrel run \\d{4}-\\d\\d-\\d\\d "
@@ -115,7 +101,7 @@ TEST(ChangeLogTest, TwoRunsAppendTheirRecordsAndWriteWhatARunWrites) {
 }
 
 TEST(ChangeLogTest, ALogThatCannotBeOpenedEndsTheRunBeforeTheBoard) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   const BoardTree before = ReadBoardTree(board.root());
   struct Case {
@@ -139,7 +125,7 @@ TEST(ChangeLogTest, ALogThatCannotBeOpenedEndsTheRunBeforeTheBoard) {
 // says so in one line, and leaves the log exactly as it was; so does one
 // that comes while a logged run works (here its archiver).
 TEST(ChangeLogTest, ABusyRunWritesNothingToTheLog) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   const std::string log = board.root() + "/run.log";
   const std::string earlier = "an earlier run's record\n";
@@ -160,7 +146,7 @@ TEST(ChangeLogTest, ABusyRunWritesNothingToTheLog) {
     EXPECT_EQ(75, run.exit_code);
     EXPECT_NE(std::string::npos, run.err.find(c.said)) << run.err;
     EXPECT_EQ(1u, Occurrences(run.err, "\n")) << run.err;
-    EXPECT_EQ(earlier, ReadText(log));
+    EXPECT_EQ(earlier, ReadWholeFile(log));
   }
 
   // A logged run held up in its archiver, and a second run meanwhile.
@@ -182,25 +168,25 @@ TEST(ChangeLogTest, ABusyRunWritesNothingToTheLog) {
   ProgramOutput second = RunWith(board, {"--log", log});
   EXPECT_EQ(75, second.exit_code) << second.err;
   first.Wait();
-  std::vector<std::vector<std::string>> runs = RunsIn(ReadText(log));
-  ASSERT_EQ(1u, runs.size()) << ReadText(log);
+  std::vector<std::vector<std::string>> runs = RunsIn(ReadWholeFile(log));
+  ASSERT_EQ(1u, runs.size()) << ReadWholeFile(log);
   EXPECT_EQ(0u, runs[0].back().find("exit code ")) << runs[0].back();
 }
 
 // A record begins on a line of its own, also after a log cut mid-line,
 // and its first line shows CONFIG as text: a control byte escaped.
 TEST(ChangeLogTest, TheRecordBeginsOnItsOwnLineAndShowsConfigAsText) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   const std::string log = board.root() + "/run.log";
   std::ofstream(log, std::ios::binary) << "a line cut short";
   const std::string config = board.root() + "/V\x1b[2J\xC3\xA9.CFG";
   std::ofstream(config, std::ios::binary)
-      << ReadText(board.Host("C:\\VANTREL.CFG"));
+      << ReadWholeFile(board.Host("C:\\VANTREL.CFG"));
   ProgramOutput run = RunProgram(VANTREL_BINARY, {"--log", log, config},
                                  board.Environment(), board.root());
   EXPECT_EQ(0, run.exit_code) << run.err;
-  const std::string text = ReadText(log);
+  const std::string text = ReadWholeFile(log);
   EXPECT_EQ(0u, text.find("a line cut short\nvantrel run ")) << text;
   const std::string first = text.substr(0, text.find('\n', 17));
   EXPECT_EQ(first.size() - 15, first.find("/V\\x1B[2J\xC3\xA9.CFG")) << first;
@@ -210,8 +196,8 @@ TEST(ChangeLogTest, TheRecordBeginsOnItsOwnLineAndShowsConfigAsText) {
 // run goes on to the end, and it ends with 101.
 TEST(ChangeLogTest, AFailedLogWriteIsAFailedWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
-  BuiltBoard board(SampleBoardDescription());
-  BuiltBoard plain(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
+  BuiltBoard plain(SampleBoard());
   ASSERT_TRUE(board.built() && plain.built());
   ScratchDirectory out;
   SmallFileSystem small(out.path() + "/small", "64k");
@@ -233,7 +219,7 @@ TEST(ChangeLogTest, AFailedLogWriteIsAFailedWrite) {
   EXPECT_EQ(1u, Occurrences(run.err, "vantrel: cannot write the log " + log +
                                          ": No space left on device\n"))
       << run.err;
-  EXPECT_EQ(0u, ReadText(log).find("vantrel run "));
+  EXPECT_EQ(0u, ReadWholeFile(log).find("vantrel run "));
   // The run went on to the end, as one without the log.
   plain.Run();
   EXPECT_EQ(plain.Read("C:\\FILES\\MASTER\\SFFILES.BBS"),

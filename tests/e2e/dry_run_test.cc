@@ -14,19 +14,12 @@
 
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/program_run.h"
 
 namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
 
 // The record without the archive's line, which only a real run can fill.
 std::vector<std::string> WithoutArchiveLine(std::vector<std::string> lines) {
@@ -36,25 +29,11 @@ std::vector<std::string> WithoutArchiveLine(std::vector<std::string> lines) {
   return lines;
 }
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 ProgramOutput RunWith(const BuiltBoard& board, std::vector<std::string> words,
                       bool update_from_cd_rom = false) {
   for (const std::string& word : board.Arguments(update_from_cd_rom))
     words.push_back(word);
   return RunProgram(VANTREL_BINARY, words, board.Environment(), board.root());
-}
-
-BoardDescription SampleBoardDescription() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  return board;
 }
 
 // One area: a size to refresh, an entry of a missing file with the line
@@ -80,9 +59,9 @@ TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
     bool update_from_cd_rom;
     int nights_before;  // real runs before the dry one
   } cases[] = {
-      {"sample board", SampleBoardDescription(), false, 0},
-      {"sample board from the CD-ROM", SampleBoardDescription(), true, 0},
-      {"sample board, second night", SampleBoardDescription(), false, 1},
+      {"sample board", SampleBoard(), false, 0},
+      {"sample board from the CD-ROM", SampleBoard(), true, 0},
+      {"sample board, second night", SampleBoard(), false, 1},
       {"small board", SmallBoard(), false, 0},
   };
   for (const Case& c : cases) {
@@ -99,11 +78,11 @@ TEST(DryRunTest, RecordsWhatTheRealRunThenDoesAndTouchesNothing) {
     const std::string log = logs.path() + "/run.log";
     ProgramOutput real = RunWith(board, {"--log", log}, c.update_from_cd_rom);
     EXPECT_EQ(real.exit_code, dry.exit_code);
-    std::vector<std::string> logged = Lines(ReadText(log));
+    std::vector<std::string> logged = LfLines(ReadWholeFile(log));
     ASSERT_GE(logged.size(), 2u);
     logged.erase(logged.begin());
     logged.pop_back();
-    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
+    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(LfLines(dry.out)));
     EXPECT_NE(std::string::npos, dry.out.find("area 1 "));
   }
 }
@@ -142,7 +121,7 @@ TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    BoardDescription description = SampleBoardDescription();
+    BoardDescription description = SampleBoard();
     if (c.unmapped_area)
       description.areas.insert(
           description.areas.begin() + 1,
@@ -159,16 +138,16 @@ TEST(DryRunTest, PredictsTheFailuresOfTheRealRun) {
     ProgramOutput real = RunWith(board, {"--log", log});
     EXPECT_EQ(real.exit_code, dry.exit_code);
     // Only the archiver's line is the real run's own.
-    std::vector<std::string> real_err = Lines(real.err);
+    std::vector<std::string> real_err = LfLines(real.err);
     std::erase_if(real_err, [](const std::string& line) {
       return line.rfind("vantrel: archiver ", 0) == 0;
     });
-    EXPECT_EQ(real_err, Lines(dry.err));
-    std::vector<std::string> logged = Lines(ReadText(log));
+    EXPECT_EQ(real_err, LfLines(dry.err));
+    std::vector<std::string> logged = LfLines(ReadWholeFile(log));
     ASSERT_GE(logged.size(), 2u);
     logged.erase(logged.begin());
     logged.pop_back();
-    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(Lines(dry.out)));
+    EXPECT_EQ(WithoutArchiveLine(logged), WithoutArchiveLine(LfLines(dry.out)));
     // The text directory as it was, for the scratch directory's removal.
     std::error_code ec;
     fs::permissions(board.Host("C:\\SF\\TEXT\\"), fs::perms::owner_all, ec);
@@ -186,7 +165,7 @@ TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
   ASSERT_NE(std::string::npos, diff) << out;
   // The area's lines in the record come first, then its diff.
   EXPECT_LT(out.find("  dropped: file missing: GONE.ZIP"), diff);
-  const std::vector<std::string> lines = Lines(out.substr(diff));
+  const std::vector<std::string> lines = LfLines(out.substr(diff));
   auto holds = [&](const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   };
@@ -199,7 +178,7 @@ TEST(DryRunTest, DiffShowsEachRewrittenListingInUtf8) {
 
   // The master-list area's listing, rewritten twice by a run, gets one
   // diff, from the disk's to the last.
-  BuiltBoard sample(SampleBoardDescription());
+  BuiltBoard sample(SampleBoard());
   ASSERT_TRUE(sample.built()) << sample.error();
   ProgramOutput with_master = RunWith(sample, {"--dry-run", "--diff"});
   EXPECT_EQ(0, with_master.exit_code) << with_master.err;

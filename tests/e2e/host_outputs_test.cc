@@ -23,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-BoardDescription SampleBoardDescription() {
-  BoardDescription board;
-  std::string error;
-  EXPECT_TRUE(ReadSampleBoard(&board, &error)) << error;
-  return board;
-}
-
 ProgramOutput RunWith(const BuiltBoard& board, std::vector<std::string> words,
                       std::vector<std::string> environment = {}) {
   for (const std::string& word : board.Arguments()) words.push_back(word);
@@ -63,7 +56,7 @@ void Symlink(const std::string& target, const std::string& link, int owner) {
 // never replaced, never waited on.  The caller's own link is followed and
 // stays a link.  Rows with another account's link run as root only.
 TEST(HostOutputsTest, OnlyPlainFilesAndTheCallersOwnLinksAreWritten) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   ScratchDirectory out;
   const std::string o = out.path();
@@ -127,7 +120,7 @@ TEST(HostOutputsTest, OnlyPlainFilesAndTheCallersOwnLinksAreWritten) {
 // Something at a page's name that is not a plain file stops the site with
 // one line; the run goes on to the end and exits with 101.
 TEST(HostOutputsTest, APipeAtAPageNameStopsTheSite) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   ScratchDirectory out;
   const std::string site = out.path() + "/site";
@@ -150,7 +143,7 @@ TEST(HostOutputsTest, APipeAtAPageNameStopsTheSite) {
 // configuration file and the message-pointer directory too, and for the
 // log; the refused file is never created.
 TEST(HostOutputsTest, OutputsInTheBoardAreRefusedAndNeverCreated) {
-  BoardDescription description = SampleBoardDescription();
+  BoardDescription description = SampleBoard();
   description.node.msg_ptr_dir = "C:\\MSGS\\";
   BuiltBoard board(description);
   ASSERT_TRUE(board.built()) << board.error();
@@ -191,7 +184,7 @@ TEST(HostOutputsTest, OutputsInTheBoardAreRefusedAndNeverCreated) {
 // "--json -" writes the document to standard output, and nothing else
 // goes there.
 TEST(HostOutputsTest, JsonOnStandardOutput) {
-  BuiltBoard board(SampleBoardDescription());
+  BuiltBoard board(SampleBoard());
   ASSERT_TRUE(board.built()) << board.error();
   const std::vector<std::string> before = TreeListing(board.root());
   ProgramOutput run = RunWith(board, {"--json", "-"});
@@ -206,7 +199,7 @@ TEST(HostOutputsTest, JsonOnStandardOutput) {
 // Board bytes in an error line: CP437 shown as UTF-8 in a UTF-8 locale,
 // as \xNN otherwise; a control byte is never written raw.
 TEST(HostOutputsTest, BoardBytesInErrorLinesAreText) {
-  BoardDescription description = SampleBoardDescription();
+  BoardDescription description = SampleBoard();
   FileAreaDescription odd = Area("Odd", "C:\\FILES\\Caf\x82\x1b[2J\x07\\");
   odd.has_listing = false;
   description.areas.push_back(odd);

@@ -18,6 +18,7 @@
 
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/program_run.h"
 #include "support/cp437.h"
 #include "support/format.h"
 
@@ -25,21 +26,6 @@ namespace vantrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The listings of tests/fixtures/listings, and those of the directory
 // VANTREL_SAMPLE_LISTINGS names.
@@ -99,7 +85,7 @@ std::string WithoutSize(const std::string& line) {
 std::map<int, std::vector<std::string>> AreaBlocks(const std::string& text) {
   std::map<int, std::vector<std::string>> blocks;
   int area = 0;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : LfLines(text)) {
     if (line.rfind("area ", 0) == 0) {
       area = std::atoi(line.c_str() + 5);
       // The master-list area's second pass is not looked at.
@@ -148,7 +134,7 @@ TEST(NothingLostTest, EveryOldByteInTheNewListingOrTheRecord) {
         Area("Imported " + std::to_string(i + 1),
              "C:\\FILES\\IMP" + std::to_string(i + 1) + "\\");
     area.listing_source = sources[i].string();
-    old_lines.push_back(TextLines(ReadText(sources[i].string())));
+    old_lines.push_back(TextLines(ReadWholeFile(sources[i].string())));
     area.files = FilesFor(old_lines.back());
     description.areas.push_back(area);
   }
@@ -173,7 +159,7 @@ TEST(NothingLostTest, EveryOldByteInTheNewListingOrTheRecord) {
 
     const auto reported = AreaBlocks(report.out);
     const auto dry_record = AreaBlocks(dry.out);
-    const auto record = AreaBlocks(ReadText(log));
+    const auto record = AreaBlocks(ReadWholeFile(log));
     for (size_t i = 0; i < sources.size(); ++i) {
       SCOPED_TRACE(sources[i].filename().string());
       const int number = static_cast<int>(i + 1);

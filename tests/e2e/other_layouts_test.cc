@@ -15,6 +15,7 @@
 
 #include "fixtures/built_board.h"
 #include "fixtures/byte_checks.h"
+#include "fixtures/program_run.h"
 
 namespace vantrel {
 namespace {
@@ -24,21 +25,6 @@ namespace fs = std::filesystem;
 constexpr const char* kDir = "C:\\FILES\\A\\";
 // Style 1 without the header text.
 constexpr size_t kHeaderLines = 7;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
-  return lines;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Verified files, missing ones dropped, headers in style 1; with
 // `master_list` the master list goes into area 2.
@@ -66,7 +52,7 @@ ProgramOutput RunWith(const BuiltBoard& board, std::vector<std::string> words) {
 std::vector<std::string> AreaBlock(const std::string& text, bool record) {
   std::vector<std::string> block;
   bool in_area = false;
-  for (const std::string& line : Lines(text)) {
+  for (const std::string& line : LfLines(text)) {
     if (line.rfind("area ", 0) == 0) {
       if (in_area) break;
       in_area = line.rfind("area 1 ", 0) == 0;
@@ -242,7 +228,7 @@ TEST(OtherLayoutTest, EveryByteKeptOrRecorded) {
     ASSERT_GE(lines.size(), kHeaderLines);
     EXPECT_EQ(c.listed, std::vector<std::string>(lines.begin() + kHeaderLines,
                                                  lines.end()));
-    const std::string logged = ReadText(log);
+    const std::string logged = ReadWholeFile(log);
     const std::vector<std::string> record = AreaBlock(logged, true);
     EXPECT_EQ(c.record, record) << logged;
     EXPECT_NE(std::string::npos, logged.find("  " + c.report_count + ", "))

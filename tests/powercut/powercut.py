@@ -147,16 +147,27 @@ def calls_in(trace_text):
         calls.append((tid, name, args, result, entry, index))
     # The calls that returned a descriptor, by the descriptor and its path.
     returning = {}
+    # ...and the closes, by the descriptor's number.
+    closing = {}
     for j, call in enumerate(calls):
         token = call[3].split(" ", 1)[0]
         if ANNOTATED.match(token):
             returning.setdefault(token, []).append(j)
-    # The closes, by the descriptor's number.
-    closing = {}
-    for j, call in enumerate(calls):
         if call[1] == "close" and call[2]:
             closing.setdefault(call[2][0].split("<", 1)[0], []).append(j)
     taken = set()
+
+    def printed_late(candidates, i, tid, exit_line):
+        """The first of `candidates` printed after call i, made by another
+        thread and begun before call i ended, taken out; None if none."""
+        for j in candidates:
+            other = calls[j]
+            if (j > i and j not in taken and other[0] != tid and
+                    other[4] < exit_line):
+                taken.add(j)
+                return other[:4]
+        return None
+
     for i, call in enumerate(calls):
         if i in taken:
             continue
@@ -166,26 +177,20 @@ def calls_in(trace_text):
         # first.
         token = result.split(" ", 1)[0]
         if ANNOTATED.match(token):
-            for j in closing.get(token.split("<", 1)[0], ()):
-                other = calls[j]
-                if (j > i and j not in taken and other[0] != tid and
-                        other[4] < exit_line):
-                    taken.add(j)
-                    yield other[:4]
-                    break
+            close = printed_late(closing.get(token.split("<", 1)[0], ()),
+                                 i, tid, exit_line)
+            if close:
+                yield close
+        # A descriptor used: the open that made it came first.
         for arg in args:
-            if not ANNOTATED.match(arg):
-                continue
-            for j in returning.get(arg, ()):
-                other = calls[j]
-                # One printed later, made by another thread, begun before
-                # this call ended.
-                if (j > i and j not in taken and other[0] != tid and
-                        other[4] < exit_line):
-                    taken.add(j)
-                    yield other[:4]
-                    break
+            if ANNOTATED.match(arg):
+                opened = printed_late(returning.get(arg, ()), i, tid,
+                                      exit_line)
+                if opened:
+                    yield opened
         yield call[:4]
+
+
 def result_value(result):
     """(value, annotation) of a call's result; value None when it failed."""
     first = result.split(" ", 1)[0]
