@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "files/disk_interface.h"
 #include "files/host_output.h"
+#include "files/host_output_path.h"
 #include "files/host_tools.h"
 
 namespace vantrel {
@@ -39,14 +40,32 @@ BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path) {
   return places;
 }
 
-std::string WhereInBoard(const BoardPlaces& places, const std::string& output) {
-  if (!places.config_file.empty() &&
-      HostPathIsWithin(output, places.config_file))
-    return output + " is the configuration file " + places.config_file;
+ResolvedPlaces ResolvePlaces(const BoardPlaces& places) {
+  ResolvedPlaces resolved;
+  resolved.places = &places;
+  if (!places.config_file.empty())
+    resolved.config_file = KernelResolvedPath(places.config_file);
+  resolved.directories.reserve(places.directories.size());
   for (const std::string& dir : places.directories)
-    if (HostPathIsWithin(output, dir))
-      return output + " lies in the board directory " + dir;
+    resolved.directories.push_back(KernelResolvedPath(dir));
+  return resolved;
+}
+
+std::string WhereInBoard(const ResolvedPlaces& resolved,
+                         const std::string& output) {
+  const BoardPlaces& places = *resolved.places;
+  const std::string path = KernelResolvedPath(output);
+  if (!places.config_file.empty() &&
+      ResolvedPathIsWithin(path, resolved.config_file))
+    return output + " is the configuration file " + places.config_file;
+  for (size_t i = 0; i < places.directories.size(); ++i)
+    if (ResolvedPathIsWithin(path, resolved.directories[i]))
+      return output + " lies in the board directory " + places.directories[i];
   return "";
+}
+
+std::string WhereInBoard(const BoardPlaces& places, const std::string& output) {
+  return WhereInBoard(ResolvePlaces(places), output);
 }
 
 }  // namespace vantrel

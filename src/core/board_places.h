@@ -22,9 +22,20 @@ struct BoardPlaces {
 // settings, the node record and SFFArea.DAT give them.
 BoardPlaces BoardPlacesOf(RunContext& ctx, const std::string& config_path);
 
+// The places resolved as the kernel resolves them now, each once, for the
+// checks of a few outputs.
+struct ResolvedPlaces {
+  const BoardPlaces* places = nullptr;
+  std::string config_file;
+  std::vector<std::string> directories;  // in the order of places's
+};
+ResolvedPlaces ResolvePlaces(const BoardPlaces& places);
+
 // Empty when `output` (a host path) lies outside them, resolved as the
 // kernel resolves it; otherwise the words that say where it lies ("x lies
 // in the board directory /srv/bbs/files").
+std::string WhereInBoard(const ResolvedPlaces& places,
+                         const std::string& output);
 std::string WhereInBoard(const BoardPlaces& places, const std::string& output);
 
 }  // namespace vantrel

@@ -1,5 +1,6 @@
 #include "fileareas/file_area_pass.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,23 +58,30 @@ bool AreaIsSelected(const Settings& settings, const CurrentArea& area) {
 
 namespace {
 
-// Lets the file layer read the directory and the listing of the next area
-// and measure its files while this area is worked on, when that area's
-// files will be looked up.  The next record, read here, is kept in `next`
-// for the loop's next turn, so that each record is read once; where there
-// is none yet, the loop's next turn asks again.
-void HintNextArea(RunContext& ctx, FileAreaPass& pass, int64_t k,
-                  std::optional<FileAreaRecord>* next) {
+// Lets the file layer read the directories and the listings of the next
+// areas and measure their files while this area is worked on, when those
+// areas' files will be looked up: two areas ahead, so that the layer has
+// the time of two areas to work out each.  The records read here are kept
+// in `next` for the loop's next turns, so that each record is read once;
+// where there is none yet, the loop's turn asks again.
+void HintNextAreas(RunContext& ctx, FileAreaPass& pass, int64_t k,
+                   std::deque<FileAreaRecord>* next) {
+  constexpr size_t kAreasHinted = 2;
   if (!ctx.settings().VerifyFiles) return;
-  FileAreaRecord record;
-  Result<bool> read = ReadFileArea(pass.areas, k + 1, &record);
-  if (!read.ok() || !read.value) return;
-  *next = record;
-  CurrentArea area;
-  SetCurrentArea(ctx.node.TextDir, k + 1, record, &area);
-  const AreaPlan plan = PlanArea(ctx.settings(), area, ctx.join_continuations);
-  if (plan.selected && plan.looks_up_files)
-    ctx.hints.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf);
+  while (next->size() < kAreasHinted) {
+    const int64_t ahead = k + 1 + static_cast<int64_t>(next->size());
+    FileAreaRecord record;
+    Result<bool> read = ReadFileArea(pass.areas, ahead, &record);
+    if (!read.ok() || !read.value) return;
+    next->push_back(record);
+    CurrentArea area;
+    SetCurrentArea(ctx.node.TextDir, ahead, record, &area);
+    const AreaPlan plan =
+        PlanArea(ctx.settings(), area, ctx.join_continuations);
+    if (plan.selected && plan.looks_up_files)
+      ctx.hints.PrepareLookups(area.listingDir, area.listingName, ListedNamesOf,
+                               plan.rewritten);
+  }
 }
 
 // A listing as the file layer tells it apart: its host path, letter case
@@ -213,13 +221,13 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
   std::map<std::string, int> listing_uses;
   if (ctx.dry_run) listing_uses = ListingUses(ctx, *pass);
   int64_t k = 0;
-  std::optional<FileAreaRecord> peeked;
+  std::deque<FileAreaRecord> peeked;
   for (;;) {
     VANTREL_RETURN_IF_FAILED(StopStatus(ctx.stop_signal()));
     FileAreaRecord record;
-    if (peeked) {
-      record = *peeked;
-      peeked.reset();
+    if (!peeked.empty()) {
+      record = std::move(peeked.front());
+      peeked.pop_front();
     } else {
       // The areas are the whole records in the file as it is when each is
       // reached: the loop ends at the first record that is not there in
@@ -231,7 +239,7 @@ Status RunFileAreaPass(RunContext& ctx, WebLists* web) {
       if (!read.value) return Status::Fatal(ErrorKind::FileError, kReadError);
     }
     SetCurrentArea(ctx.node.TextDir, k, record, &pass->area);
-    HintNextArea(ctx, *pass, k, &peeked);
+    HintNextAreas(ctx, *pass, k, &peeked);
     const bool selected = AreaIsSelected(ctx.settings(), pass->area);
     pass->inFileLists = false;
     if (selected) {

@@ -93,6 +93,11 @@ void JsonWriter::Null() {
   out_->append("null");
 }
 
+void JsonWriter::Raw(std::string_view json) {
+  StartElement();
+  out_->append(json);
+}
+
 void JsonWriter::AppendDumped(const nlohmann::json& value) {
   const bool indented = layout_ == Layout::kIndented;
   const std::string dumped =

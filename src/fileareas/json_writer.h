@@ -47,6 +47,10 @@ class JsonWriter {
   void String(std::string_view utf8);
   void Number(int64_t number);
   void Null();
+  // A value another writer of the compact layout wrote whole, from its
+  // beginning: the same bytes as writing it here.  (The indented layout
+  // would need it indented as deep as here.)
+  void Raw(std::string_view json);
   // A line break before what comes next, behind the comma that parts it
   // from what came before (or before the closing bracket).  For the
   // compact layout, which has none of its own.

@@ -167,6 +167,8 @@ void AppendEntryRow(const WebEntry& e, std::string* out) {
   out->append("</td></tr>\n");
 }
 
+}  // namespace
+
 // Each entry's object, kept from entry to entry so that its members'
 // storage is reused, and handed to the document's writer whole.
 class EntryJson {
@@ -204,6 +206,8 @@ class EntryJson {
   std::string text_;
 };
 
+namespace {
+
 // An entry line the run's cleaning would drop: shown nowhere.
 using DroppedEntry = std::function<bool(std::string_view line)>;
 
@@ -223,6 +227,8 @@ class ListingLines {
   virtual std::unique_ptr<ListingLines> SecondReading() const {
     return nullptr;
   }
+  // The bytes held in memory for the lines.
+  virtual size_t HeldBytes() const { return 0; }
 };
 
 class HeldLines;
@@ -265,6 +271,7 @@ class HeldLines : public ListingLines {
   std::unique_ptr<ListingLines> SecondReading() const override {
     return std::make_unique<HeldLinesReading>(this);
   }
+  size_t HeldBytes() const override { return text.size(); }
 
  private:
   HeldLinesReading reading_{this};
@@ -313,10 +320,19 @@ class FileLines : public ListingLines {
   std::string line_;
 };
 
-// Reads a listing's entries one by one, continuation lines joined.
+struct AreaSummary {
+  int number = 0;
+  std::string name;
+  int64_t files = 0, bytes = 0;
+};
+
+// Reads a listing's entries one by one, continuation lines joined; with
+// `counts`, counts the entries and their bytes on the way, as CountArea
+// does.
 class EntryReader {
  public:
-  explicit EntryReader(ListingLines* lines) : lines_(lines) {}
+  explicit EntryReader(ListingLines* lines, AreaSummary* counts = nullptr)
+      : lines_(lines), counts_(counts) {}
   bool Next(WebEntry* entry) {
     while (!done_) {
       std::string_view line;
@@ -328,6 +344,11 @@ class EntryReader {
       if (!line.empty() && line[0] == kContinuation) {
         if (pending_) AddContinuation(line, &entry_);
       } else if (IsEntryLine(line)) {
+        if (counts_ && !dropped) {
+          ++counts_->files;
+          if (std::optional<int64_t> size = ListedSize(line))
+            AddToByteTotal(&counts_->bytes, *size);
+        }
         // A dropped entry's continuation lines go with it.
         bool had = pending_;
         WebEntry next;
@@ -349,6 +370,7 @@ class EntryReader {
 
  private:
   ListingLines* lines_;
+  AreaSummary* counts_;
   WebEntry entry_;
   bool pending_ = false;
   bool done_ = false;
@@ -377,12 +399,6 @@ struct Newest {
                      });
     if (items.size() > kNewestMost) items.resize(kNewestMost);
   }
-};
-
-struct AreaSummary {
-  int number = 0;
-  std::string name;
-  int64_t files = 0, bytes = 0;
 };
 
 // What the writing of the outputs hands to the document's file (and the
@@ -477,32 +493,50 @@ std::string Cp437Html(std::string_view text) {
 namespace {
 
 // The one place the web outputs read a listing back: as the run left it,
-// once the pass is done with its area.  Held in memory for the helper
-// thread, unless it is `most_bytes` or longer (`*from_file` then: the area is
-// written on this thread, from the file).  Null when it cannot be read.
-std::unique_ptr<ListingLines> ReadBackListing(RunContext& ctx,
-                                              const CurrentArea& area,
+// once the pass is done with its area.
+std::unique_ptr<InputFile> OpenListing(RunContext& ctx,
+                                       const CurrentArea& area) {
+  int err = 0;
+  return OpenForSharedReading(ctx.disk, area.listingDir + area.listingName,
+                              &err);
+}
+
+// Reads the listing open as `file` into `held`, unless it is `most_bytes`
+// or longer: false then, with nothing of it held, or with `cut` its lines
+// up to there.
+bool HoldListing(InputFile* file, const DroppedEntry& dropped,
+                 size_t most_bytes, bool cut, HeldLines* held) {
+  LineReader reader(file);
+  std::string line;
+  int read_err = 0;
+  while (reader.Next(&line, &read_err)) {
+    if (held->text.size() + line.size() >= most_bytes) {
+      if (cut) return true;
+      std::string().swap(held->text);
+      held->dropped.clear();
+      return false;
+    }
+    if (dropped) held->dropped.push_back(IsEntryLine(line) && dropped(line));
+    held->text.append(line).push_back('\n');
+  }
+  return true;
+}
+
+// The listing's lines held in memory for the helper threads, unless it is
+// `most_bytes` or longer (`*from_file` then: the area is written on this
+// thread, from the file).  Null when it cannot be read.
+std::unique_ptr<ListingLines> ReadBackListing(std::unique_ptr<InputFile> file,
                                               const DroppedEntry& dropped,
                                               size_t most_bytes,
                                               bool* from_file) {
   *from_file = false;
-  int err = 0;
-  std::unique_ptr<InputFile> file =
-      OpenForSharedReading(ctx.disk, area.listingDir + area.listingName, &err);
   if (!file) return nullptr;
   auto held = std::make_unique<HeldLines>();
-  {
-    LineReader reader(file.get());
-    std::string line;
-    int read_err = 0;
-    while (reader.Next(&line, &read_err)) {
-      if (held->text.size() + line.size() >= most_bytes) {
-        *from_file = true;
-        return std::make_unique<FileLines>(std::move(file), dropped);
-      }
-      if (dropped) held->dropped.push_back(IsEntryLine(line) && dropped(line));
-      held->text.append(line).push_back('\n');
-    }
+  if (!HoldListing(file.get(), dropped, most_bytes, /*cut=*/false,
+                   held.get())) {
+    *from_file = true;
+    if (file->Seek(0) != 0) return nullptr;
+    return std::make_unique<FileLines>(std::move(file), dropped);
   }
   file->Close();
   return held;
@@ -530,12 +564,20 @@ struct WebLists::Outputs {
   // after another.  The page and the rest can also be written side by
   // side, each on its own thread and through its own reading of the lines:
   // the page touches only the page's members (html_ok, pages_written), the
-  // rest only the others.
+  // rest only the others.  The rest is two steps: the area's part is made
+  // on its own (SerializeArea, touching only the area's work), which for
+  // two areas may be done at once, then added to the outputs in area
+  // order (AddToOutputs).
   void WriteArea(AreaWork* work);
   static void CountArea(ListingLines* lines, AreaSummary* summary);
   void WritePage(AreaWork* work, ListingLines* lines,
                  const AreaSummary& summary);
   void WriteIndexPart(AreaWork* work, ListingLines* lines);
+  // `json`: the document's part is made too.  `entry_json`: the entries'
+  // storage of the thread it runs on.
+  static void SerializeArea(AreaWork* work, ListingLines* lines, bool json,
+                            int run_day, EntryJson* entry_json);
+  void AddToOutputs(AreaWork* work);
   void WriteJsonText() {
     if (json) json->Write(json_text);
     json_text.clear();
@@ -555,6 +597,11 @@ struct WebLists::AreaWork {
   };
   std::vector<Failure> failures;       // the document's
   std::vector<Failure> page_failures;  // the page's
+  // Made by SerializeArea: the area's object of the document (as the
+  // document's writer would write it after its comma), and its entries
+  // of the last two weeks, by day.
+  std::string json_text;
+  std::vector<std::pair<int, WebEntry>> newest;
 };
 
 void WebLists::Outputs::WriteArea(AreaWork* work) {
@@ -625,32 +672,27 @@ void WebLists::Outputs::WritePage(AreaWork* work, ListingLines* lines,
 }
 
 void WebLists::Outputs::WriteIndexPart(AreaWork* work, ListingLines* lines) {
-  const AreaSummary& summary = work->summary;
-  areas.push_back(summary);
+  SerializeArea(work, lines, json != nullptr, run_day, &entry_json);
+  AddToOutputs(work);
+}
+
+void WebLists::Outputs::SerializeArea(AreaWork* work, ListingLines* lines,
+                                      bool json, int run_day,
+                                      EntryJson* entry_json) {
+  AreaSummary& summary = work->summary;
   if (lines && !lines->Rewind()) lines = nullptr;
-  JsonWriter& w = json_writer;
-  if (json) {
-    w.LineBreak();
-    w.BeginObject();
-    w.Key("number");
-    w.Number(summary.number);
-    w.Key("name");
-    w.String(Cp437WebText(summary.name));
-    w.Key("files");
-    w.Number(summary.files);
-    w.Key("bytes");
-    w.Number(summary.bytes);
-    w.Key("entries");
-    w.BeginArray();
-  }
+  // The entries first, counted on the way: the counts come before them.
+  std::string entries;
+  JsonWriter w(&entries, JsonWriter::Layout::kCompact);
+  if (json) w.BeginArray();
+  AreaSummary counts;
   if (lines) {
-    EntryReader reader(lines);
+    EntryReader reader(lines, &counts);
     WebEntry e;
     while (reader.Next(&e)) {
       if (json) {
         w.LineBreak();
-        entry_json.Write(e, &w);
-        if (json_text.size() >= kWriteChunk) WriteJsonText();
+        entry_json->Write(e, &w);
       }
       if (e.iso_date) {
         // YYYY-MM-DD, digits checked when it was made.
@@ -663,19 +705,51 @@ void WebLists::Outputs::WriteIndexPart(AreaWork* work, ListingLines* lines) {
         };
         int day = DaysFromCivil(number(0, 4), number(5, 2), number(8, 2));
         if (day <= run_day && run_day - day <= kNewestDays)
-          newest.Add(day, summary.number, e);
+          work->newest.emplace_back(day, std::move(e));
+        // Only the area's newest can be among the board's: the rest go as
+        // the index's own list lets them go, the later of a day first.
+        if (work->newest.size() >= 2 * kNewestMost) {
+          std::stable_sort(
+              work->newest.begin(), work->newest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+          work->newest.resize(kNewestMost);
+        }
       }
     }
   }
-  if (json) {
-    w.EndArray();
-    w.EndObject();
-    int err = json->Write(json_text);
-    json_text.clear();
-    if (err != 0) {
-      work->failures.push_back({true, std::string(), err});
-      json.reset();
-    }
+  summary.files = counts.files;
+  summary.bytes = counts.bytes;
+  if (!json) return;
+  w.EndArray();
+  JsonWriter area(&work->json_text, JsonWriter::Layout::kCompact);
+  area.BeginObject();
+  area.Key("number");
+  area.Number(summary.number);
+  area.Key("name");
+  area.String(Cp437WebText(summary.name));
+  area.Key("files");
+  area.Number(summary.files);
+  area.Key("bytes");
+  area.Number(summary.bytes);
+  area.Key("entries");
+  area.Raw(entries);
+  area.EndObject();
+}
+
+void WebLists::Outputs::AddToOutputs(AreaWork* work) {
+  areas.push_back(work->summary);
+  for (const auto& [day, entry] : work->newest)
+    newest.Add(day, work->summary.number, entry);
+  if (!json) return;
+  JsonWriter& w = json_writer;
+  w.LineBreak();
+  w.Raw(work->json_text);
+  std::string().swap(work->json_text);
+  int err = json->Write(json_text);
+  json_text.clear();
+  if (err != 0) {
+    work->failures.push_back({true, std::string(), err});
+    json.reset();
   }
 }
 
@@ -737,6 +811,8 @@ WebOutputFault WebLists::Prepare(RunContext& ctx) {
                                    : options_.json_path.substr(0, slash),
         [&](const std::string& name) { return name == json_name; });
     out.json = std::make_unique<HostReplacement>();
+    // The document is the largest output of a run with it.
+    out.json->StartWriteBackEvery(8 << 20);
     int err = 0;
     if (options_.json_path == "-") {
       err = out.json->OpenStandardOutput();
@@ -809,8 +885,18 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
       return !LookUpListedFile(ctx.disk, area.listingDir, line).exists;
     };
   bool from_file = false;
-  work->lines = ReadBackListing(ctx, area, dropped, options_.held_listing_bytes,
-                                &from_file);
+  std::unique_ptr<InputFile> file = OpenListing(ctx, area);
+  // Read on the helper where it may be, as long as it is held whole: the
+  // pass's thread only opens it.
+  int64_t size = -1;
+  std::unique_ptr<InputFile> to_read;
+  if (ctx.helper_threads && !dropped && file && file->ReadableOnAnyThread() &&
+      file->Size(&size) == 0 &&
+      size < static_cast<int64_t>(options_.held_listing_bytes))
+    to_read = std::move(file);
+  else
+    work->lines = ReadBackListing(std::move(file), dropped,
+                                  options_.held_listing_bytes, &from_file);
   if (from_file || !ctx.helper_threads) {
     // Here and now, after the areas handed over before.
     Settle(ctx);
@@ -821,65 +907,152 @@ void WebLists::AddArea(RunContext& ctx, const CurrentArea& area) {
   if (!helper_) helper_ = std::make_unique<BackgroundThread>();
   Outputs* outputs = outputs_.get();
   AreaWork* handed = work.get();
-  // The page on a thread of its own where the lines can be read twice at
-  // once: it is the larger part of the work of a large area.
-  std::unique_ptr<ListingLines> page_lines;
-  if (html_open_ && work->lines) page_lines = work->lines->SecondReading();
-  if (page_lines) {
-    // An area before written whole may still be writing its page.
+  InFlight flight;
+  flight.held_bytes = work->lines ? work->lines->HeldBytes() : 0;
+  if (to_read) {
+    work->lines = std::make_unique<HeldLines>();
+    flight.held_bytes = static_cast<size_t>(size);
+  }
+  // Held lines are read twice at once: the page on a thread of its own
+  // (the larger part of the work of a large area), the document's part on
+  // one of two more, an area each in turn, and what that made is added to
+  // the outputs in area order on `helper_`.  An area whose listing cannot
+  // be read is written whole on `helper_`, after the pages before it.
+  if (work->lines) {
     if (page_with_rest_) helper_->Wait();
     page_with_rest_ = false;
-    if (!page_helper_) page_helper_ = std::make_unique<BackgroundThread>();
-    // Its own summary, counted on its own: the other thread counts the
-    // area's.
-    page_helper_->Start([outputs, handed, summary = work->summary,
-                         page_lines = std::shared_ptr<ListingLines>(
-                             std::move(page_lines))]() mutable {
-      Outputs::CountArea(page_lines.get(), &summary);
-      outputs->WritePage(handed, page_lines.get(), summary);
-    });
-    helper_->Start([outputs, handed] {
-      Outputs::CountArea(handed->lines.get(), &handed->summary);
-      outputs->WriteIndexPart(handed, handed->lines.get());
+    if (serializers_.empty())
+      for (size_t i = 0; i < kSerializers; ++i) {
+        serializers_.push_back(std::make_unique<BackgroundThread>());
+        entry_jsons_.push_back(std::make_unique<EntryJson>());
+      }
+    const size_t turn = next_serializer_;
+    next_serializer_ = (next_serializer_ + 1) % kSerializers;
+    BackgroundThread* serializer = serializers_[turn].get();
+    // The lines to be read first, on the same thread: the page's reading
+    // waits for them.
+    uint64_t read_job = 0;
+    if (to_read)
+      read_job = serializer->Post(
+          [lines = static_cast<HeldLines*>(work->lines.get()),
+           most = options_.held_listing_bytes,
+           file = std::shared_ptr<InputFile>(std::move(to_read))] {
+            // Shorter than `most` when opened: what another program added
+            // since past that is not shown.
+            (void)HoldListing(file.get(), nullptr, most, /*cut=*/true, lines);
+            (void)file->Close();
+          });
+    if (html_open_) {
+      if (!page_helper_) page_helper_ = std::make_unique<BackgroundThread>();
+      // Its own summary, counted on its own.
+      flight.page_job =
+          page_helper_->Post([outputs, handed, summary = work->summary,
+                              page_lines = std::shared_ptr<ListingLines>(
+                                  work->lines->SecondReading()),
+                              serializer, read_job]() mutable {
+            if (read_job != 0) serializer->WaitFor(read_job);
+            Outputs::CountArea(page_lines.get(), &summary);
+            outputs->WritePage(handed, page_lines.get(), summary);
+          });
+    }
+    const uint64_t made =
+        serializer->Post([handed, json = json_open_, run_day = outputs->run_day,
+                          entry_json = entry_jsons_[turn].get()] {
+          Outputs::SerializeArea(handed, handed->lines.get(), json, run_day,
+                                 entry_json);
+        });
+    flight.job = helper_->Post([outputs, handed, serializer, made] {
+      serializer->WaitFor(made);
+      outputs->AddToOutputs(handed);
     });
   } else {
     // The page is written with the rest: after the pages handed over.
     if (page_helper_) page_helper_->Wait();
     page_with_rest_ = true;
-    helper_->Start([outputs, handed] { outputs->WriteArea(handed); });
+    flight.job =
+        helper_->Post([outputs, handed] { outputs->WriteArea(handed); });
   }
-  // Start returns once the area handed over before is written.
-  if (in_flight_) Report(ctx, *in_flight_);
-  in_flight_ = std::move(work);
+  flight.work = std::move(work);
+  held_bytes_ += flight.held_bytes;
+  in_flight_.push_back(std::move(flight));
+  TellWritten(ctx, kMostAreasInFlight);
+}
+
+void WebLists::TellWritten(RunContext& ctx, size_t most) {
+  while (!in_flight_.empty()) {
+    InFlight& oldest = in_flight_.front();
+    auto done = [](BackgroundThread* helper, uint64_t job) {
+      return job == 0 || helper->Done(job);
+    };
+    if (in_flight_.size() > most || held_bytes_ > kMostHeldBytes) {
+      helper_->WaitFor(oldest.job);
+      if (oldest.page_job != 0) page_helper_->WaitFor(oldest.page_job);
+    } else if (!done(helper_.get(), oldest.job) ||
+               !done(page_helper_.get(), oldest.page_job)) {
+      return;
+    }
+    Report(ctx, *oldest.work);
+    held_bytes_ -= oldest.held_bytes;
+    in_flight_.pop_front();
+  }
 }
 
 void WebLists::Settle(RunContext& ctx) {
   if (page_helper_) page_helper_->Wait();
   if (helper_) helper_->Wait();
-  if (in_flight_) Report(ctx, *in_flight_);
-  in_flight_.reset();
+  TellWritten(ctx, 0);
 }
 
 void WebLists::Finish(RunContext& ctx) {
   Settle(ctx);
   Outputs& out = *outputs_;
-  if (out.json) {
+  // The document's end and its wait for the disk, on the helper while the
+  // index is made here; a failure of each is told in that order.
+  int json_error = 0;
+  auto end_json = [&out, &json_error] {
     JsonWriter& w = out.json_writer;
     w.LineBreak();
     w.EndArray();
     w.EndObject();
     w.EndDocument();
     out.WriteJsonText();
-    if (int err = out.json->Commit())
-      TellFailedWrite(ctx, options_.json_path, err);
+    json_error = out.json->Commit();
     out.json.reset();
-  }
+  };
+  const bool json = out.json != nullptr;
+  if (json && helper_)
+    helper_->Post(end_json);
+  else if (json)
+    end_json();
+  std::string index_path;
+  const int index_error = out.html_ok ? WriteIndex(&index_path) : 0;
+  if (helper_) helper_->Wait();
+  if (json && json_error != 0)
+    TellFailedWrite(ctx, options_.json_path, json_error);
   if (!out.html_ok) return;
+  if (index_error != 0) return TellFailedWrite(ctx, index_path, index_error);
+
+  // Pages of areas no longer shown go; nothing else in the directory is
+  // touched.
+  int err = 0;
+  std::vector<std::string> names = HostDirectoryNames(options_.html_dir, &err);
+  std::vector<std::string>& written = out.pages_written;
+  std::sort(written.begin(), written.end());
+  for (const std::string& name : names) {
+    if (!IsAreaPageName(name) ||
+        std::binary_search(written.begin(), written.end(), name))
+      continue;
+    // A link is never followed or removed: only a page this program wrote.
+    RemoveHostPlainFile(options_.html_dir + "/" + name);
+  }
+}
+
+int WebLists::WriteIndex(std::string* index_path) {
+  Outputs& out = *outputs_;
   const std::string& board = out.board_html;
-  const std::string index_path = options_.html_dir + "/index.html";
+  *index_path = options_.html_dir + "/index.html";
   HostReplacement index;
-  if (int err = index.Open(index_path))
-    return TellFailedWrite(ctx, index_path, err);
+  if (int err = index.Open(*index_path)) return err;
   std::string text = PageTop(board + " &ndash; files") + "<h1>" + board +
                      "</h1>\n<p>The file areas on " + run_date_ +
                      ".</p>\n<div class=\"wide\"><table>\n<thead><tr>"
@@ -930,21 +1103,7 @@ void WebLists::Finish(RunContext& ctx) {
   }
   text += kPageEnd;
   index.Write(text);
-  if (int err = index.Commit()) return TellFailedWrite(ctx, index_path, err);
-
-  // Pages of areas no longer shown go; nothing else in the directory is
-  // touched.
-  int err = 0;
-  std::vector<std::string> names = HostDirectoryNames(options_.html_dir, &err);
-  std::vector<std::string>& written = out.pages_written;
-  std::sort(written.begin(), written.end());
-  for (const std::string& name : names) {
-    if (!IsAreaPageName(name) ||
-        std::binary_search(written.begin(), written.end(), name))
-      continue;
-    // A link is never followed or removed: only a page this program wrote.
-    RemoveHostPlainFile(options_.html_dir + "/" + name);
-  }
+  return index.Commit();
 }
 
 }  // namespace vantrel

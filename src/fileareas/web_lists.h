@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@
 namespace vantrel {
 
 class BackgroundThread;
+class EntryJson;
 struct RunContext;
 struct Settings;
 
@@ -89,6 +91,12 @@ class WebLists {
   struct AreaWork;
 
   void Report(RunContext& ctx, const AreaWork& work);
+  // Writes the index; 0 or the error of the file at *index_path.
+  int WriteIndex(std::string* index_path);
+  // Tells, in area order, what came of the areas whose writing is done,
+  // first waiting for the oldest while more than `most` areas (or more
+  // than kMostHeldBytes of their lines) are on their way.
+  void TellWritten(RunContext& ctx, size_t most);
 
   WebListOptions options_;
   std::string run_date_;  // YYYY-MM-DD
@@ -98,14 +106,33 @@ class WebLists {
   // The outputs themselves: the helper's while an area is handed over,
   // this thread's before the first and once Settle has waited.
   std::unique_ptr<Outputs> outputs_;
-  // The area handed over last, until this thread knows it is written.
-  std::unique_ptr<AreaWork> in_flight_;
+  // The areas handed over, oldest first, until this thread knows they are
+  // written: a few at a time, so that the pass waits for the helpers only
+  // when they fall behind.  Each with its jobs' numbers on the helpers
+  // (0: none there).
+  struct InFlight {
+    std::unique_ptr<AreaWork> work;
+    uint64_t job = 0;
+    uint64_t page_job = 0;
+    size_t held_bytes = 0;
+  };
+  static constexpr size_t kMostAreasInFlight = 4;
+  static constexpr size_t kMostHeldBytes = 16 << 20;
+  std::deque<InFlight> in_flight_;
+  size_t held_bytes_ = 0;  // of the lines of the areas in flight
   // Whether that area's page is written by `helper_` with the rest (its
   // lines could not be read twice at once), not by `page_helper_`.
   bool page_with_rest_ = false;
   // Last, so that they end first: their jobs use the members above.  The
-  // page helper writes the areas' pages, the other the rest, each in area
-  // order.
+  // page helper writes the areas' pages, the serializers make the areas'
+  // parts of the document, an area each in turn (each with an entry's
+  // storage of its own), and `helper_` adds those to the outputs, in
+  // area order.  The page helper and `helper_` wait for the serializers,
+  // which wait for nobody, so they end after them.
+  static constexpr size_t kSerializers = 2;
+  std::vector<std::unique_ptr<EntryJson>> entry_jsons_;
+  std::vector<std::unique_ptr<BackgroundThread>> serializers_;
+  size_t next_serializer_ = 0;
   std::unique_ptr<BackgroundThread> helper_;
   std::unique_ptr<BackgroundThread> page_helper_;
 };

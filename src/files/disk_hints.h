@@ -51,13 +51,16 @@ class DiskHints {
   // by ProbeFilesIn on that directory: a layer may read the directory and
   // the listing and measure those files meanwhile.  An answer may then be
   // as old as the hint, but never older than what the program itself wrote
-  // in that directory.
+  // in that directory.  With `replaced` the run will replace the listing
+  // as well: a layer that writes may make its replacement's temporary
+  // file meanwhile (one not taken is removed).
   virtual void PrepareLookups(const std::string& dir,
                               const std::string& listing_name,
-                              ListingNames names_of) {
+                              ListingNames names_of, bool replaced) {
     (void)dir;
     (void)listing_name;
     (void)names_of;
+    (void)replaced;
   }
 };
 

@@ -63,6 +63,9 @@ class InputFile {
     return Read(buffer, n, got);
   }
   virtual int Close() = 0;
+  // Whether another thread may read the file while the layer goes on with
+  // other files: it holds nothing of the layer's.
+  virtual bool ReadableOnAnyThread() const { return false; }
 };
 
 // A file open for writing.  Writes go out unbuffered, so whatever the run

@@ -109,8 +109,8 @@ class ForwardingHints : public DiskHints {
     inner_.PrepareDirectory(dir);
   }
   void PrepareLookups(const std::string& dir, const std::string& listing_name,
-                      ListingNames names_of) override {
-    inner_.PrepareLookups(dir, listing_name, names_of);
+                      ListingNames names_of, bool replaced) override {
+    inner_.PrepareLookups(dir, listing_name, names_of, replaced);
   }
 
  protected:

@@ -50,6 +50,7 @@ int HostReplacement::Open(const std::string& path, bool keep_unchanged) {
   path_ = path;
   error_ = 0;
   same_ = 0;
+  written_ = written_back_ = 0;
   to_standard_output_ = false;
   // A link, a pipe or a device at the name is never replaced, nor waited
   // on.
@@ -111,6 +112,7 @@ int HostReplacement::StartTemporary() {
       done += n;
     }
     old_fd_.reset();
+    written_ = same_;
   }
   return error_;
 }
@@ -134,7 +136,17 @@ int HostReplacement::FlushBuffer() {
     }
     StartTemporary();
   }
-  if (error_ == 0 && fd_.valid()) error_ = WriteAll(fd_.get(), buffer_);
+  if (error_ == 0 && fd_.valid()) {
+    error_ = WriteAll(fd_.get(), buffer_);
+    written_ += static_cast<int64_t>(buffer_.size());
+    // Only started: Commit waits for all of it.
+    if (error_ == 0 && write_back_every_ > 0 && !to_standard_output_ &&
+        written_ - written_back_ >= write_back_every_) {
+      (void)::sync_file_range(fd_.get(), written_back_,
+                              written_ - written_back_, SYNC_FILE_RANGE_WRITE);
+      written_back_ = written_;
+    }
+  }
   buffer_.clear();
   return error_;
 }
@@ -242,8 +254,11 @@ void RemoveHostLeftovers(const std::string& dir,
 }
 
 bool HostPathIsWithin(const std::string& path, const std::string& dir) {
-  std::string p = KernelResolvedPath(path);
-  std::string d = KernelResolvedPath(dir);
+  return ResolvedPathIsWithin(KernelResolvedPath(path),
+                              KernelResolvedPath(dir));
+}
+
+bool ResolvedPathIsWithin(const std::string& p, const std::string& d) {
   if (d == "/") return true;
   return p == d || (p.size() > d.size() && p.compare(0, d.size(), d) == 0 &&
                     p[d.size()] == '/');

@@ -51,6 +51,9 @@ class HostReplacement {
   int Commit();
   // Gives the file up: the temporary one is removed.
   void Abandon();
+  // A large file is on its way to the disk while it is written, `bytes`
+  // at a time, so that Commit's wait is for the last part only.
+  void StartWriteBackEvery(int64_t bytes) { write_back_every_ = bytes; }
   bool is_open() const { return fd_.valid() || old_fd_.valid(); }
   const std::string& path() const { return path_; }
 
@@ -68,7 +71,10 @@ class HostReplacement {
   std::string path_;
   std::string temp_path_;
   std::string buffer_;
-  std::string compare_;  // scratch for the old file's bytes
+  std::string compare_;           // scratch for the old file's bytes
+  int64_t write_back_every_ = 0;  // 0: never before Commit
+  int64_t written_ = 0;           // bytes written into fd_
+  int64_t written_back_ = 0;      // of them, started on their way
 };
 
 // Creates a file in `dir` and removes it again: whether the directory
@@ -94,6 +100,8 @@ void RemoveHostLeftovers(const std::string& dir,
 // Whether `path` is `dir` or lies below it, both resolved as the kernel
 // resolves them, as far as they exist (KernelResolvedPath).
 bool HostPathIsWithin(const std::string& path, const std::string& dir);
+// The same for a path and a directory resolved already.
+bool ResolvedPathIsWithin(const std::string& path, const std::string& dir);
 
 }  // namespace vantrel
 

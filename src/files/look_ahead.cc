@@ -55,6 +55,23 @@ std::vector<UniqueFd> DirectoryFds(const std::string& dir, unsigned count) {
   return fds;
 }
 
+// Makes the file `name` in the directory open as `dir_fd`, as a
+// replacement makes its temporary file (never opening one that is there).
+void MakeAhead(int dir_fd, const std::string& name, MadeAhead* made) {
+  UniqueFd fd(::openat(dir_fd, name.c_str(),
+                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0666));
+  if (!fd.valid()) return;
+  made->dir.reset(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+  made->name = name;
+  made->fd = std::move(fd);
+  // Without a directory to remove it through, it is not kept.
+  if (!made->dir.valid()) {
+    made->fd.reset();
+    ::unlinkat(dir_fd, name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
@@ -86,6 +103,11 @@ void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
             ? 0
             : errno;
     pinned.dir_copy.reset(::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0));
+    // Made here rather than by the replacement, for a listing it may
+    // replace, with the name and flags it would use.
+    if (!job.temporary_name.empty() && pinned.write_access == 0 &&
+        (pinned.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+      MakeAhead(dir_fd, job.temporary_name, &pinned.temporary);
     result->listing_pin = std::move(pinned);
   }
   {
@@ -119,6 +141,14 @@ void WorkAhead(const LookAheadJob& job, LookAheadResult* result) {
     pool = result->pool.get();
   }
   if (!large || !pool) {
+    // A hundred files take longer to measure than the rest of an area's
+    // look-ahead: a few threads share them, through the one descriptor.
+    constexpr size_t kWorthSharing = 32;
+    if (job.small_pool && count >= kWorthSharing) {
+      job.small_pool->ForEach(count,
+                              [&](size_t i, unsigned) { measure(i, dir_fd); });
+      return;
+    }
     for (size_t i = 0; i < count; ++i) measure(i, dir_fd);
     return;
   }
@@ -143,17 +173,20 @@ WorkerPool& LookAhead::Pool() {
 
 void LookAhead::Prepare(const std::string& board_dir,
                         const std::string& listing_name,
-                        DiskHints::ListingNames names_of) {
+                        DiskHints::ListingNames names_of,
+                        std::string temporary_name) {
   // A hint changes no answer, so without helpers it is simply not taken.
   if (!helper_threads_) return;
-  // What was worked out for the area before this one is what its lookups
-  // will be answered from.
-  Finish();
+  // The hints come kAreasAhead areas ahead: the oldest worked out is the
+  // area about to be worked on, whose lookups it will answer.
+  if (running_.size() >= kAreasAhead) Finish();
   std::string mapped, dir;
   if (!MapBoardDirectory(board_dir, resolver_.drives(), &mapped)) return;
   if (!resolver_.ResolveDir(mapped, &dir) || dir.empty() ||
       resolver_.KeptIndexOf(dir) || (ready_ && ready_->watch.dir == dir))
     return;
+  for (const std::unique_ptr<Ahead>& ahead : running_)
+    if (ahead->watch.dir == dir) return;
   auto ahead = std::make_unique<Ahead>();
   LookAheadWatch& watch = ahead->watch;
   watch.dir = dir;
@@ -165,27 +198,40 @@ void LookAhead::Prepare(const std::string& board_dir,
       listing_name.find_first_of("\\/") == std::string::npos) {
     job.listing_name = listing_name;
     job.names_of = names_of;
+    job.temporary_name = std::move(temporary_name);
     watch.listing_name = listing_name;
   }
   job.pool = pool_.get();
+  // Each helper has its own threads, so that two directories' files are
+  // measured at once.
+  if (helpers_.empty())
+    for (size_t i = 0; i < kAreasAhead; ++i) {
+      helpers_.push_back(std::make_unique<Helper>());
+      helpers_.back()->small_pool =
+          std::make_unique<WorkerPool>(kSmallPoolHelpers);
+    }
+  Helper& helper = *helpers_[next_helper_];
+  ahead->helper = next_helper_;
+  next_helper_ = (next_helper_ + 1) % kAreasAhead;
+  job.small_pool = helper.small_pool.get();
   for (UniqueFd& fd : to_close_) job.to_close.push_back(fd.release());
   to_close_.clear();
-  if (!background_) background_ = std::make_unique<BackgroundThread>();
-  running_ = std::move(ahead);
   // The hand-over: the job goes to the helper by value (and its few bytes
-  // are freed there with it; nothing else is), and running_->result is the
+  // are freed there with it; nothing else is), and the result is the
   // helper's to fill until Finish() has waited for it.
-  background_->Start([job = std::move(job), result = &running_->result] {
-    WorkAhead(job, result);
-  });
+  LookAheadResult* result = &ahead->result;
+  running_.push_back(std::move(ahead));
+  helper.thread.Start(
+      [job = std::move(job), result] { WorkAhead(job, result); });
 }
 
 void LookAhead::Finish() {
-  if (!running_) return;
-  background_->Wait();
+  if (running_.empty()) return;
+  helpers_[running_.front()->helper]->thread.Wait();
   // The helper is done: the result is the main thread's again, and this
   // is the one place it is taken back.
-  std::unique_ptr<Ahead> done = std::move(running_);
+  std::unique_ptr<Ahead> done = std::move(running_.front());
+  running_.pop_front();
   LookAheadWatch& watch = done->watch;
   LookAheadResult& result = done->result;
   if (result.pool && !pool_) pool_ = std::move(result.pool);
@@ -219,12 +265,17 @@ void LookAhead::Finish() {
 }
 
 void LookAhead::FinishReading(const std::string& dir) {
-  if (running_ && running_->watch.dir == dir) Finish();
+  // The areas worked out before it are finished first, in their order.
+  for (size_t i = 0; i < running_.size(); ++i) {
+    if (running_[i]->watch.dir != dir) continue;
+    for (size_t j = 0; j <= i; ++j) Finish();
+    return;
+  }
 }
 
 void LookAhead::ForgetDirectories() {
-  if (running_) running_->watch.stale = true;
-  Finish();
+  for (std::unique_ptr<Ahead>& ahead : running_) ahead->watch.stale = true;
+  while (!running_.empty()) Finish();
   ready_.reset();
   probe_fds_.clear();
   probe_dir_.clear();
@@ -235,10 +286,15 @@ void LookAhead::WroteIn(const std::string& dir, const std::string& name,
   // A few names are written in an area's directory (its backup, its new
   // listing); more than this and the answers are given up.
   constexpr size_t kMostWritten = 32;
-  for (Ahead* ahead : {running_.get(), ready_.get()}) {
-    if (!ahead || ahead->watch.dir != dir) continue;
+  std::vector<Ahead*> watched;
+  for (std::unique_ptr<Ahead>& ahead : running_) watched.push_back(ahead.get());
+  const size_t running = watched.size();
+  if (ready_) watched.push_back(ready_.get());
+  for (size_t i = 0; i < watched.size(); ++i) {
+    Ahead* ahead = watched[i];
+    if (ahead->watch.dir != dir) continue;
     LookAheadWatch& watch = ahead->watch;
-    if (created && ahead == running_.get()) {
+    if (created && i < running) {
       if (watch.created.size() >= kMostWritten) watch.stale = true;
       watch.created.push_back(name);
     }

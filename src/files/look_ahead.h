@@ -33,6 +33,7 @@
 #define VANTREL_FILES_LOOK_AHEAD_H_
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -80,6 +81,11 @@ struct LookAheadJob {
   // (or, without `may_make_pool`, measures alone).
   WorkerPool* pool = nullptr;
   bool may_make_pool = true;
+  // The threads that share the measuring of a smaller directory's files.
+  WorkerPool* small_pool = nullptr;
+  // The name of a temporary file to make beside the listing, for its
+  // replacement (the listing's pin holds it); empty: none.
+  std::string temporary_name;
   // Descriptors the main thread let go of, for the helper to close.
   std::vector<int> to_close;
 };
@@ -120,13 +126,16 @@ class LookAhead : public DirectoryReadAhead {
 
   bool helper_threads() const { return helper_threads_; }
   // Whether a thread of its own has been started yet.
-  bool StartedThreads() const { return pool_ || background_; }
+  bool StartedThreads() const { return pool_ || !helpers_.empty(); }
 
   // Finishes the work ahead before, then starts reading the board
   // directory `board_dir` and, with `names_of`, the listing
-  // `listing_name` there (taken by its name as written) on the helper.
+  // `listing_name` there (taken by its name as written) on the helper,
+  // and, with a `temporary_name`, making the listing's replacement's
+  // temporary file there by that name.
   void Prepare(const std::string& board_dir, const std::string& listing_name,
-               DiskHints::ListingNames names_of);
+               DiskHints::ListingNames names_of,
+               std::string temporary_name = std::string());
 
   // Waits for the helper and makes what it worked out the answers of its
   // directory (or drops it when stale).
@@ -183,6 +192,14 @@ class LookAhead : public DirectoryReadAhead {
   struct Ahead {
     LookAheadWatch watch;
     LookAheadResult result;
+    size_t helper = 0;  // the one working it out
+  };
+  // A helper thread, and the threads that share a smaller directory's
+  // measuring with it (declared first: the thread's jobs use them, so it
+  // ends before them).
+  struct Helper {
+    std::unique_ptr<WorkerPool> small_pool;
+    BackgroundThread thread;
   };
 
   WorkerPool& Pool();
@@ -195,12 +212,18 @@ class LookAhead : public DirectoryReadAhead {
   // from the same directory.
   std::string probe_dir_;
   std::vector<UniqueFd> probe_fds_;
-  std::unique_ptr<Ahead> running_;  // being worked out on the helper
-  std::unique_ptr<Ahead> ready_;    // worked out; answers its directory
+  // The areas are worked out this many ahead, each on a helper of its own,
+  // so that one helper's work takes two areas' time on the main thread.
+  static constexpr size_t kAreasAhead = 2;
+  // Being worked out on the helpers, oldest first.
+  std::deque<std::unique_ptr<Ahead>> running_;
+  std::unique_ptr<Ahead> ready_;  // worked out; answers its directory
   // Descriptors let go of, closed by the next job on the helper.
   std::vector<UniqueFd> to_close_;
-  // Declared after the pool, which its jobs use: it ends first.
-  std::unique_ptr<BackgroundThread> background_;
+  static constexpr unsigned kSmallPoolHelpers = 2;
+  // Declared after the pool, which their jobs use: they end first.
+  std::vector<std::unique_ptr<Helper>> helpers_;
+  size_t next_helper_ = 0;
 };
 
 }  // namespace vantrel

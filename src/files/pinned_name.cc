@@ -38,6 +38,30 @@ bool EnterDirectoryOf(const std::string& path, PinnedName* r) {
 
 }  // namespace
 
+MadeAhead& MadeAhead::operator=(MadeAhead&& other) noexcept {
+  if (this != &other) {
+    Remove();
+    fd = std::move(other.fd);
+    dir = std::move(other.dir);
+    name = std::move(other.name);
+  }
+  return *this;
+}
+
+UniqueFd MadeAhead::Take(std::string* taken_name) {
+  *taken_name = std::move(name);
+  name.clear();
+  dir.reset();
+  return std::move(fd);
+}
+
+void MadeAhead::Remove() {
+  if (!fd.valid()) return;
+  fd.reset();
+  ::unlinkat(dir.get(), name.c_str(), 0);
+  dir.reset();
+}
+
 void PinName(int dir_fd, const std::string& name, bool follow_as_kernel,
              PinnedName* r) {
   r->dir_fd = dir_fd;

@@ -20,6 +20,26 @@
 
 namespace vantrel {
 
+// A file made ahead of need beside a pinned one, for its replacement to
+// write (look_ahead.h): its descriptor, and its name in the directory
+// open as `dir`.  One that is not taken is removed when it goes.
+struct MadeAhead {
+  UniqueFd fd;
+  UniqueFd dir;
+  std::string name;
+
+  MadeAhead() = default;
+  MadeAhead(MadeAhead&& other) noexcept = default;
+  MadeAhead& operator=(MadeAhead&& other) noexcept;
+  MadeAhead(const MadeAhead&) = delete;
+  MadeAhead& operator=(const MadeAhead&) = delete;
+  ~MadeAhead() { Remove(); }
+  bool valid() const { return fd.valid(); }
+  // The file's descriptor, its name in *name: it is the taker's now.
+  UniqueFd Take(std::string* name);
+  void Remove();
+};
+
 // What a name led to.  Without a pin the lookup failed: `error` says why.
 struct PinnedName {
   int dir_fd = AT_FDCWD;  // the directory `name` was found in
@@ -36,6 +56,7 @@ struct PinnedName {
   // whoever keeps one.
   int write_access = -1;
   UniqueFd dir_copy;
+  MadeAhead temporary;  // its replacement's temporary file, when made
 };
 
 // Looks `name` (a name, or a path relative to `dir_fd`) up in `dir_fd`.

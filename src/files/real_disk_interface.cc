@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "files/pinned_name.h"
@@ -289,6 +290,13 @@ int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
   // goes to the disk first.  The rename over the backup's name replaces
   // whatever is there, a link included, never what it points to.
   int err = BeforeEmptying(dir_fd, dir);
+  // The rename takes the old backup's last name, and freeing that file's
+  // blocks costs more than the rest of the area's calls together: a
+  // descriptor of it keeps it until the lane has synced the new name.
+  UniqueFd old_backup;
+  if (helper_threads_)
+    old_backup.reset(
+        ::openat(dir_fd, backup_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (err == 0 &&
       ::renameat(dir_fd, temp.c_str(), dir_fd, backup_name.c_str()) != 0)
     err = errno;
@@ -299,7 +307,7 @@ int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
   NoteCreated(dir, backup_name);
   // No data to wait for, the file's is on the disk from before: only the
   // new name, before the listing's rename relies on it.
-  (void)SyncBeforeRenames(dir, UniqueFd(), UniqueFd());
+  QueueSync(dir, UniqueFd(), UniqueFd(), std::move(old_backup));
   return 0;
 }
 
@@ -485,8 +493,15 @@ int RealDiskInterface::DeleteFile(const std::string& path) {
   int dos_error = 0;
   if (!LocateFile(path, &dir, &name, &dos_error)) return dos_error;
   const int dir_fd = resolver_.DirFd(dir);
-  if (RemoveAt(dir_fd, NameFrom(dir_fd, dir, name)) != 0)
-    return DosErrorFromErrno(errno);
+  const std::string at = NameFrom(dir_fd, dir, name);
+  // Freeing a large file's blocks (last night's master list) is the
+  // costliest part of removing its last name: a descriptor of it keeps it
+  // until a commit lane lets it go.
+  UniqueFd held;
+  if (helper_threads_)
+    held.reset(::openat(dir_fd, at.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (RemoveAt(dir_fd, at) != 0) return DosErrorFromErrno(errno);
+  LetGoOnLane(std::move(held));
   return AfterNameChange(dir_fd, dir);
 }
 
@@ -611,12 +626,12 @@ void RealDiskInterface::ProbeNow(const std::string& board_dir,
 }
 
 void RealDiskInterface::PrepareDirectory(const std::string& board_dir) {
-  PrepareLookups(board_dir, std::string(), nullptr);
+  PrepareLookups(board_dir, std::string(), nullptr, false);
 }
 
 void RealDiskInterface::PrepareLookups(const std::string& board_dir,
                                        const std::string& listing_name,
-                                       ListingNames names_of) {
+                                       ListingNames names_of, bool replaced) {
   // The helper reads nothing a commit in flight is changing.
   if (!committing_dirs_.empty()) {
     std::string dir, unused;
@@ -624,7 +639,10 @@ void RealDiskInterface::PrepareLookups(const std::string& board_dir,
     if (resolver_.Locate(board_dir + "X", &dir, &unused, &dos_error))
       SettleCommitsIn(dir);
   }
-  look_ahead_.Prepare(board_dir, listing_name, names_of);
+  look_ahead_.Prepare(board_dir, listing_name, names_of,
+                      replaced && helper_threads_
+                          ? TemporaryNameFor(listing_name, this)
+                          : std::string());
 }
 
 std::string RealDiskInterface::HostPath(const std::string& path) {
@@ -680,6 +698,12 @@ void RealDiskInterface::WroteIn(const std::string& dir,
 
 int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
                                          UniqueFd new_name_dir) {
+  QueueSync(dir, std::move(data), std::move(new_name_dir), UniqueFd());
+  return 0;
+}
+
+void RealDiskInterface::QueueSync(const std::string& dir, UniqueFd data,
+                                  UniqueFd new_name_dir, UniqueFd let_go) {
   // One wait at a time: an earlier one nothing relied on is taken first.
   // Its outcome is told at the rename that relies on it, with or without
   // the helper.
@@ -689,6 +713,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   pending_ = std::make_unique<PendingSync>();
   pending_->data = std::move(data);
   pending_->new_name_dir = std::move(new_name_dir);
+  pending_->let_go = std::move(let_go);
   pending_->dir = dir;
   pending_->lane = next_lane_;
   PendingSync* job = pending_.get();
@@ -699,6 +724,7 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
       ~CloseAfter() {
         job->data.reset();
         job->new_name_dir.reset();
+        job->let_go.reset();
       }
     } close_after{job};
     while (job->data.valid()) {
@@ -719,11 +745,34 @@ int RealDiskInterface::SyncBeforeRenames(const std::string& dir, UniqueFd data,
   };
   if (!helper_threads_) {
     sync();
-    return 0;
+    return;
   }
-  // Ahead of its listing's commit, in the same queue.
-  Lane(job->lane).Post(sync);
-  return 0;
+  // Posted with its listing's commit, ahead of it in one job, so that the
+  // lane is woken once for both; or alone when something waits for it
+  // first (TakePendingSync).
+  job->sync = std::move(sync);
+}
+
+void RealDiskInterface::StartWriteBack(UniqueFd fd, int64_t offset,
+                                       int64_t length) {
+  if (!helper_threads_ || !fd.valid()) return;
+  SpareLane().Post([fd = std::make_shared<UniqueFd>(std::move(fd)), offset,
+                    length] {
+    (void)::sync_file_range(fd->get(), static_cast<off_t>(offset),
+                            static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  });
+}
+
+void RealDiskInterface::LetGoOnLane(UniqueFd fd) {
+  if (!fd.valid()) return;
+  SpareLane().Post(
+      [fd = std::make_shared<UniqueFd>(std::move(fd))] { fd->reset(); });
+}
+
+BackgroundThread& RealDiskInterface::SpareLane() {
+  // Half the lanes away from the next commit's, so that it waits for none
+  // of this.
+  return Lane((next_lane_ + kCommitLanes / 2) % kCommitLanes);
 }
 
 BackgroundThread& RealDiskInterface::Lane(size_t lane) {
@@ -754,7 +803,11 @@ void RealDiskInterface::HandOverCommit(const void* tag, int dir_fd,
   next_lane_ = (lane + 1) % kCommitLanes;
   const bool sync_dir_first = unsynced_dirs_.erase(dir) > 0;
   CommitInFlight* job = commit.get();
-  auto run = [this, job, dir_fd, sync_dir_first, work = std::move(work)] {
+  std::function<void()> backup_sync;
+  if (job->backup) backup_sync = std::exchange(job->backup->sync, nullptr);
+  auto run = [this, job, dir_fd, sync_dir_first, work = std::move(work),
+              backup_sync = std::move(backup_sync)] {
+    if (backup_sync) backup_sync();
     int before = job->backup ? job->backup->error : 0;
     bool unsupported = false;
     if (before == 0 && sync_dir_first) {
@@ -808,6 +861,8 @@ void RealDiskInterface::SettleCommitsIn(const std::string& dir) {
 
 int RealDiskInterface::TakePendingSync() {
   if (!pending_) return 0;
+  if (pending_->sync)
+    Lane(pending_->lane).Post(std::exchange(pending_->sync, nullptr));
   if (!lanes_.empty()) Lane(pending_->lane).Wait();
   std::unique_ptr<PendingSync> done = std::move(pending_);
   if (done->directory_unsupported) DirectorySyncUnsupported(done->dir);

@@ -98,9 +98,10 @@ class RealDiskInterface : public DiskInterface,
   void PrepareDirectory(const std::string& board_dir) override;
   // Reads the directory and the listing on a helper thread and measures
   // the listed files there, side by side, while the program goes on.
+  // A listing to be replaced gets its temporary file made there too.
   void PrepareLookups(const std::string& board_dir,
-                      const std::string& listing_name,
-                      ListingNames names_of) override;
+                      const std::string& listing_name, ListingNames names_of,
+                      bool replaced) override;
 
   // The host's tools.
   std::string HostPath(const std::string& path) override;
@@ -148,6 +149,8 @@ class RealDiskInterface : public DiskInterface,
   // queue with the backups' waits (on this thread without helpers); their
   // outcome is taken, and the new names noted, on this thread once a later
   // step touches the directory, the file is closed, or the run ends.
+  // On a commit lane, with helper threads.
+  void StartWriteBack(UniqueFd fd, int64_t offset, int64_t length) override;
   void HandOverCommit(const void* tag, int dir_fd, const std::string& dir,
                       std::function<int(int)> work,
                       std::function<void(int)> finish) override;
@@ -222,6 +225,9 @@ class RealDiskInterface : public DiskInterface,
   struct PendingSync {
     UniqueFd data;
     UniqueFd new_name_dir;
+    UniqueFd let_go;  // closed once the sync is done
+    // The sync itself, until it is posted to the lane.
+    std::function<void()> sync;
     std::string dir;
     size_t lane = 0;
     int error = 0;
@@ -236,6 +242,14 @@ class RealDiskInterface : public DiskInterface,
   std::vector<std::unique_ptr<BackgroundThread>> lanes_;
   size_t next_lane_ = 0;
   BackgroundThread& Lane(size_t lane);
+  // The lane for work no commit waits for.
+  BackgroundThread& SpareLane();
+  // Closes `fd` on a lane, with helper threads (at once without).
+  void LetGoOnLane(UniqueFd fd);
+  // The sync of SyncBeforeRenames; `let_go` is a descriptor closed on the
+  // lane once the sync is done.
+  void QueueSync(const std::string& dir, UniqueFd data, UniqueFd new_name_dir,
+                 UniqueFd let_go);
   std::unique_ptr<PendingSync> pending_;
   // A commit handed to the helper: the backup's wait it relies on, and
   // what came of it, read once the helper is waited for.

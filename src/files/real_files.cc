@@ -41,6 +41,14 @@ std::string TempPrefix(const std::string& target) {
   return "." + target + std::string(kTempMark);
 }
 
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& target, WriteTracker* tracker) {
+  return TempPrefix(target) + tracker->UnforeseeableLetters();
+}
+
+namespace {
+
 // Whether `entry` is a temporary file of a replacement of `target`, in the
 // name's letter case or another.
 bool IsLeftoverOf(std::string_view entry, const std::string& target) {
@@ -114,7 +122,7 @@ UniqueFd MakeTemporary(int dir_fd, const std::string& target, std::string* temp,
                        WriteTracker* tracker) {
   UniqueFd fd;
   for (int tries = 0; !fd.valid() && tries < 100; ++tries) {
-    *temp = TempPrefix(target) + tracker->UnforeseeableLetters();
+    *temp = TemporaryNameFor(target, tracker);
     // Read back too, when it is copied into the old file.
     fd.reset(::openat(dir_fd, temp->c_str(),
                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -171,6 +179,12 @@ class RealOutputFile : public OutputFile {
 // by a member of the board's group, not its owner), the complete content
 // is copied into the old file instead, which keeps both: the board's own
 // account must go on adding uploads to its listings.
+// A listing's replacement holds its first bytes, up to this many (the
+// whole listing of most areas), for its commit to write: where that is
+// on a commit lane, the writes are off the pass's thread.  The files
+// made beside (the bulletins, many open at once) write as they go.
+constexpr size_t kMostUnwrittenOfAListing = 32 << 10;
+
 class ReplacementFile : public OutputFile {
  public:
   // `target_dir_fd` is the directory of `target`, the file replaced: the
@@ -181,7 +195,7 @@ class ReplacementFile : public OutputFile {
   ReplacementFile(UniqueFd fd, UniqueFd target_dir_fd, std::string target,
                   std::string temp, bool has_old, mode_t old_mode,
                   UniqueFd in_place_fd, std::string dir, std::string name,
-                  WriteTracker* tracker, bool own_dir)
+                  WriteTracker* tracker, bool own_dir, size_t most_unwritten)
       : fd_(std::move(fd)),
         target_dir_fd_(std::move(target_dir_fd)),
         target_(std::move(target)),
@@ -192,7 +206,8 @@ class ReplacementFile : public OutputFile {
         dir_(std::move(dir)),
         name_(std::move(name)),
         tracker_(tracker),
-        own_dir_(own_dir) {}
+        own_dir_(own_dir),
+        most_unwritten_(most_unwritten) {}
 
   // The old file open in place is closed before the target's directory;
   // a commit handed over is waited for first.
@@ -204,11 +219,26 @@ class ReplacementFile : public OutputFile {
   int Write(std::string_view bytes) override {
     if (handed_ || !fd_.valid() || failed_) return dos::kWriteFailure;
     tracker_->WroteIn(dir_, temp_);
-    if (WriteAll(fd_.get(), bytes) != 0) {
+    size_ += static_cast<int64_t>(bytes.size());
+    // A small listing's bytes wait here and are written by the commit,
+    // off the caller's thread; nothing reads the temporary file before.
+    if (!in_place_fd_.valid() && !wrote_through_ &&
+        unwritten_.size() + bytes.size() <= most_unwritten_) {
+      unwritten_.append(bytes);
+      return 0;
+    }
+    wrote_through_ = true;
+    if (WriteUnwritten() != 0 || WriteAll(fd_.get(), bytes) != 0) {
       failed_ = true;
       return dos::kWriteFailure;
     }
-    size_ += static_cast<int64_t>(bytes.size());
+    // A large file (the master list) is on its way to the disk while the
+    // rest is written, so that its commit has the last part to wait for.
+    if (size_ - written_back_ >= kWriteBackBytes) {
+      tracker_->StartWriteBack(UniqueFd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0)),
+                               written_back_, size_ - written_back_);
+      written_back_ = size_;
+    }
     return 0;
   }
 
@@ -252,6 +282,10 @@ class ReplacementFile : public OutputFile {
   // on the tracker's helper thread.  `before_error` is the outcome of what
   // the rename relies on (the backup).
   int CommitOnDisk(int before_error) {
+    if (WriteUnwritten() != 0) {
+      Abandon();
+      return dos::kWriteFailure;
+    }
     // The owner was given when the file was made (a change of owner may
     // clear mode bits, so the mode comes after it).
     if (has_old_ && ::fchmod(fd_.get(), old_mode_ & 07777) != 0) {
@@ -299,7 +333,7 @@ class ReplacementFile : public OutputFile {
   // The old file is overwritten only once the new content is complete in
   // the temporary file, so a failed write leaves it as it was.
   int CommitInPlace() {
-    if (!fd_.valid() || failed_) {
+    if (!fd_.valid() || failed_ || WriteUnwritten() != 0) {
       Abandon();
       return dos::kWriteFailure;
     }
@@ -311,6 +345,14 @@ class ReplacementFile : public OutputFile {
     const int close_errno = in_place_fd_.Close();
     if (err != 0) return DosErrorFromErrno(err);
     return DosErrorOfClose(close_errno);
+  }
+
+  // 0 or the errno of writing what waits.
+  int WriteUnwritten() {
+    if (unwritten_.empty()) return 0;
+    const int err = WriteAll(fd_.get(), unwritten_);
+    std::string().swap(unwritten_);
+    return err;
   }
 
   void Abandon() {
@@ -331,6 +373,13 @@ class ReplacementFile : public OutputFile {
   WriteTracker* tracker_;
   bool own_dir_;  // the target is in `dir_`, not where a link led
   int64_t size_ = 0;
+  // Held for the commit: at most `most_unwritten_` bytes; a larger file
+  // is written as it comes.
+  size_t most_unwritten_;
+  std::string unwritten_;
+  static constexpr int64_t kWriteBackBytes = 4 << 20;
+  int64_t written_back_ = 0;  // the bytes StartWriteBack was told of
+  bool wrote_through_ = false;
   bool failed_ = false;
   bool closed_ = false;
   bool handed_ = false;    // the commit is the tracker's
@@ -582,9 +631,12 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
   }
+  // The look-ahead may have made it already, beside the pinned listing.
   std::string temp;
   UniqueFd fd =
-      MakeTemporary(target_dir_fd.get(), target->name, &temp, tracker);
+      target->temporary.valid() && own_dir
+          ? target->temporary.Take(&temp)
+          : MakeTemporary(target_dir_fd.get(), target->name, &temp, tracker);
   if (!fd.valid()) {
     *dos_error = DosErrorFromErrno(errno);
     return nullptr;
@@ -630,7 +682,7 @@ std::unique_ptr<OutputFile> StartReplacement(PinnedName* target,
   return std::make_unique<ReplacementFile>(
       std::move(fd), std::move(target_dir_fd), target->name, temp,
       has_old && !mode_given, target->st.st_mode, std::move(in_place_fd), dir,
-      on_disk, tracker, own_dir);
+      on_disk, tracker, own_dir, kMostUnwrittenOfAListing);
 }
 
 std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
@@ -666,7 +718,7 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
   return std::make_unique<ReplacementFile>(
       std::move(fd), std::move(target_dir_fd), on_disk, temp, has_old,
       has_old ? old.st_mode : mode_t{0}, UniqueFd(), dir, on_disk, tracker,
-      /*own_dir=*/true);
+      /*own_dir=*/true, /*most_unwritten=*/0);
 }
 
 int LinkBeside(int dir_fd, const std::string& name, std::string* temp,

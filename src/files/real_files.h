@@ -116,6 +116,15 @@ class WriteTracker {
   // Returns once the commit `tag` and those handed over before it are done
   // and finished.
   virtual void WaitForCommit(const void* tag) { (void)tag; }
+  // `length` bytes from `offset` of the file open as `fd` (a descriptor
+  // the tracker takes) are written and will be waited for: a tracker may
+  // start their way to the disk meanwhile, so that the wait is shorter.
+  // A hint: nothing relies on it, and this default drops it.
+  virtual void StartWriteBack(UniqueFd fd, int64_t offset, int64_t length) {
+    (void)fd;
+    (void)offset;
+    (void)length;
+  }
   // The same for every commit handed over.
   virtual void WaitForCommits() {}
 };
@@ -147,6 +156,8 @@ class RealInputFile : public InputFile {
   int Seek(int64_t offset) override;
   int ReadAt(int64_t offset, char* buffer, size_t n, size_t* got) override;
   int Close() override;
+  // Read through its own descriptor.
+  bool ReadableOnAnyThread() const override { return true; }
 
   int fd() const { return fd_; }
 
@@ -201,6 +212,10 @@ std::unique_ptr<OutputFile> StartFileBeside(int dir_fd, const std::string& dir,
 // with the name in *temp, or the errno of the failed link.
 int LinkBeside(int dir_fd, const std::string& name, std::string* temp,
                WriteTracker* tracker);
+
+// A name for a temporary file of a replacement of `target`, with a part
+// nobody can foresee.
+std::string TemporaryNameFor(const std::string& target, WriteTracker* tracker);
 
 // Whether a directory entry may be a replacement's temporary file (of any
 // target).

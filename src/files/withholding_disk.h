@@ -64,6 +64,11 @@ class WithholdingDisk : public ForwardingDisk,
   int KeepListingAsBackup(const std::string&, const std::string&) override {
     return 5;
   }
+  // The reading ahead goes down; nothing is made for a replacement.
+  void PrepareLookups(const std::string& dir, const std::string& listing_name,
+                      ListingNames names_of, bool) override {
+    ForwardingHints::PrepareLookups(dir, listing_name, names_of, false);
+  }
   int WriteNote(const std::string&, std::string_view) override { return 5; }
   int RenameOver(const std::string&, const std::string&) override { return 5; }
   int DeleteFile(const std::string&) override { return 5; }

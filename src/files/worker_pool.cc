@@ -93,23 +93,37 @@ void BackgroundThread::Start(std::function<void()> job) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !busy_; });
     jobs_.push_back(std::move(job));
+    ++posted_;
     busy_ = true;
   }
   changed_.notify_all();
 }
 
-void BackgroundThread::Post(std::function<void()> job) {
+uint64_t BackgroundThread::Post(std::function<void()> job) {
+  uint64_t number = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.push_back(std::move(job));
+    number = ++posted_;
     busy_ = true;
   }
   changed_.notify_all();
+  return number;
 }
 
 void BackgroundThread::Wait() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !busy_; });
+}
+
+void BackgroundThread::WaitFor(uint64_t job) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this, job] { return finished_ >= job; });
+}
+
+bool BackgroundThread::Done(uint64_t job) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return finished_ >= job;
 }
 
 void BackgroundThread::Loop() {
@@ -123,10 +137,10 @@ void BackgroundThread::Loop() {
     job();
     job = nullptr;
     lock.lock();
-    if (jobs_.empty()) {
-      busy_ = false;
-      changed_.notify_all();
-    }
+    ++finished_;
+    if (jobs_.empty()) busy_ = false;
+    // A waiter for this job or for the queue's end.
+    changed_.notify_all();
   }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -75,10 +76,14 @@ class BackgroundThread {
   void Start(std::function<void()> job);
   // Queues `job` to run after every job started or queued before it, and
   // returns at once: a queue of waits for the disk that must keep their
-  // order.
-  void Post(std::function<void()> job);
+  // order.  The job's number, for WaitFor and Done.
+  uint64_t Post(std::function<void()> job);
   // Returns when the job started last has returned; at once when none was.
   void Wait();
+  // Returns when the job numbered `job` (and so every job before it) has
+  // returned; Done tells whether it has.
+  void WaitFor(uint64_t job);
+  bool Done(uint64_t job);
 
  private:
   void Loop();
@@ -88,6 +93,8 @@ class BackgroundThread {
   std::deque<std::function<void()>> jobs_;
   bool busy_ = false;  // a job is waiting or running
   bool stopping_ = false;
+  uint64_t posted_ = 0;    // jobs started or queued
+  uint64_t finished_ = 0;  // jobs returned
   std::thread thread_;
 };
 

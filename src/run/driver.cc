@@ -146,10 +146,11 @@ Status KeepOutputsOutOfTheBoard(RunContext& ctx, const Options& options,
       options.json_path.empty())
     return Status();
   BoardPlaces places = BoardPlacesOf(ctx, options.words[0]);
+  const ResolvedPlaces resolved = ResolvePlaces(places);
   for (const std::string* output :
        {&options.log_path, &options.html_dir, &options.json_path}) {
     if (output->empty() || *output == "-") continue;
-    std::string where = WhereInBoard(places, *output);
+    std::string where = WhereInBoard(resolved, *output);
     if (where.empty()) continue;
     if (log) log->left_alone = true;
     return UsageStatus(where);

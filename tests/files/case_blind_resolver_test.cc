@@ -78,9 +78,9 @@ TEST_F(RealDiskTest, OneHostFileForEveryCaseOfAName) {
     const std::string board_dir = "C:\\" + dir + "\\";
     const int64_t size = static_cast<int64_t>(c.found) + 1;
     RealDiskInterface ahead(DriveMap{{{'C', root_}}});
-    ahead.PrepareLookups(board_dir, "NAMES.LST", NamesPerLine);
-    ahead.PrepareLookups("C:\\", "NONE.LST",
-                         NamesPerLine);  // the hint is taken
+    ahead.PrepareLookups(board_dir, "NAMES.LST", NamesPerLine, false);
+    ahead.PrepareLookups("C:\\", "NONE.LST", NamesPerLine,
+                         false);  // the hint is taken
     std::vector<DiskInterface::FileProbe> probes;
     ahead.ProbeFilesIn(board_dir, c.asked, &probes);
     for (size_t i = 0; i < c.asked.size(); ++i) {

@@ -140,8 +140,8 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
     Write("Other/ONE.TXT", "1");
 
     RealDiskInterface disk(DriveMap{{{'C', root_}}}, helper_threads);
-    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
-    disk.PrepareLookups("C:\\OTHER\\", "NONE.LST", NamesPerLine);
+    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine, false);
+    disk.PrepareLookups("C:\\OTHER\\", "NONE.LST", NamesPerLine, false);
     // The program's own writes after the hint: a new file, a file grown,
     // and a file read before.
     int err = 0;
@@ -182,8 +182,125 @@ TEST_F(RealDiskTest, LookupsWorkedOutAheadAnswerAsTheLookupsThemselves) {
     EXPECT_EQ(11, part[0].size);
     EXPECT_EQ(1, disk.FileSizeOf("C:\\OTHER\\one.txt"));
     // A hint left unused is given up at the end.
-    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine);
+    disk.PrepareLookups("C:\\BIG\\", "BIG.LST", NamesPerLine, false);
     EXPECT_EQ(helper_threads, disk.StartedThreads());
+  }
+}
+
+// The areas are hinted two ahead, so two directories are worked out at
+// once: whatever order their lookups come in, and whatever the program
+// writes in the second after its hint (a file made, one grown), the
+// answers are those of the lookups themselves.
+TEST_F(RealDiskTest, AreasHintedTwoAheadAnswerInAnyOrder) {
+  const std::vector<std::string> dirs = {"A", "B", "C"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 40; ++i)
+    names.push_back("F" + std::to_string(i) + ".ZIP");
+  names.insert(names.end(), {"GONE.ZIP", "NEW.ZIP"});
+  for (const std::string& dir : dirs) {
+    std::string listing;
+    for (const std::string& name : names) listing += name + "\n";
+    Write(dir + "/SFFILES.BBS", listing);
+    for (int i = 0; i < 40; ++i)
+      Write(dir + "/f" + std::to_string(i) + ".zip", std::string(i % 5, 'x'));
+  }
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2}, {1, 0, 2}, {2, 1, 0}};
+  for (const bool helper_threads : {true, false}) {
+    for (const std::vector<int>& order : orders) {
+      SCOPED_TRACE(std::to_string(helper_threads) + " " +
+                   std::to_string(order[0]) + std::to_string(order[1]));
+      fs::remove(Host("B/NEW.ZIP"));
+      Write("B/f0.zip", "");
+      RealDiskInterface disk(DriveMap{{{'C', root_}}}, helper_threads);
+      disk.PrepareLookups("C:\\A\\", "SFFILES.BBS", NamesPerLine, false);
+      disk.PrepareLookups("C:\\B\\", "SFFILES.BBS", NamesPerLine, false);
+      int err = 0;
+      auto created = disk.Create("C:\\B\\NEW.ZIP", &err);
+      ASSERT_TRUE(created);
+      ASSERT_EQ(0, created->Write("new"));
+      ASSERT_EQ(0, created->Close());
+      auto grown = disk.OpenForAppend("C:\\B\\F0.ZIP", &err);
+      ASSERT_TRUE(grown);
+      ASSERT_EQ(0, grown->Write("12"));
+      ASSERT_EQ(0, grown->Close());
+      disk.PrepareLookups("C:\\C\\", "SFFILES.BBS", NamesPerLine, false);
+      RealDiskInterface fresh(DriveMap{{{'C', root_}}});
+      for (int d : order) {
+        const std::string dir = "C:\\" + dirs[d] + "\\";
+        std::vector<DiskInterface::FileProbe> probes;
+        disk.ProbeFilesIn(dir, names, &probes);
+        ASSERT_EQ(names.size(), probes.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+          const std::string path = dir + names[i];
+          EXPECT_EQ(fresh.FileSizeOf(path), probes[i].size) << path;
+          EXPECT_EQ(fresh.FileExists(path), probes[i].exists) << path;
+        }
+      }
+      EXPECT_EQ(helper_threads, disk.StartedThreads());
+    }
+  }
+  EXPECT_EQ(
+      2,
+      RealDiskInterface(DriveMap{{{'C', root_}}}).FileSizeOf("C:\\B\\F0.ZIP"));
+}
+
+// A listing hinted as one the run replaces gets its replacement's
+// temporary file made on the helper, which the replacement then writes;
+// one never taken (the area not reached, the hint given up) is removed,
+// and none is made for a listing the run may not replace, without the
+// hint, or without helper threads.
+TEST_F(RealDiskTest, TemporaryMadeAheadIsTakenOrRemoved) {
+  auto temporaries = [this] {
+    size_t count = 0;
+    for (const std::string& name : Names("Area"))
+      count += name.rfind(".SFFILES.BBS.vantrel-", 0) == 0;
+    return count;
+  };
+  struct Case {
+    const char* label;
+    bool replaced_hint;
+    bool helper_threads;
+    mode_t mode;
+    size_t made;
+  } cases[] = {{"replaced", true, true, 0644, 1},
+               {"not hinted as replaced", false, true, 0644, 0},
+               {"read-only", true, true, 0444, 0},
+               {"main thread alone", true, false, 0644, 0}};
+  for (const Case& c : cases) {
+    for (const char* end : {"replaced", "not reached", "given up"}) {
+      SCOPED_TRACE(std::string(c.label) + ", " + end);
+      Write("Area/SFFILES.BBS", "ONE.ZIP\r\n");
+      fs::permissions(Host("Area/SFFILES.BBS"), static_cast<fs::perms>(c.mode));
+      Write("Area/ONE.ZIP", "1");
+      auto disk = std::make_unique<RealDiskInterface>(DriveMap{{{'C', root_}}},
+                                                      c.helper_threads);
+      disk->PrepareLookups("C:\\AREA\\", "SFFILES.BBS", NamesPerLine,
+                           c.replaced_hint);
+      // The lookups wait for the helper.
+      std::vector<DiskInterface::FileProbe> probes;
+      disk->ProbeFilesIn("C:\\AREA\\", {"ONE.ZIP"}, &probes);
+      EXPECT_EQ(1, probes[0].size);
+      EXPECT_EQ(c.made, temporaries());
+      if (std::string(end) == "replaced" && c.mode == 0644) {
+        int err = 0;
+        auto replacement =
+            disk->CreateReplacement("C:\\AREA\\SFFILES.BBS", &err);
+        ASSERT_TRUE(replacement);
+        EXPECT_EQ(std::max<size_t>(c.made, 1), temporaries());
+        ASSERT_EQ(0, replacement->Write("NEW.ZIP\r\n"));
+        ASSERT_EQ(0, replacement->Close());
+        EXPECT_EQ("NEW.ZIP\r\n", Read("Area/SFFILES.BBS"));
+      }
+      if (std::string(end) == "given up") disk->FilesChangedByOthers();
+      if (std::string(end) != "not reached") {
+        EXPECT_EQ(0u, temporaries());
+      }
+      disk.reset();
+      EXPECT_EQ((std::set<std::string>{"ONE.ZIP", "SFFILES.BBS"}),
+                Names("Area"));
+      fs::permissions(Host("Area/SFFILES.BBS"), fs::perms::owner_all);
+    }
   }
 }
 
@@ -201,8 +318,8 @@ TEST_F(RealDiskTest, ListingReadAheadIsReadWholeAndNeverOlderThanAWrite) {
     Write("Area/SFFILES.BBS", "ONE.ZIP\r\nTWO.ZIP\r\n");
     Write("Area/ONE.ZIP", "1");
     disk_ = std::make_unique<RealDiskInterface>(DriveMap{{{'C', root_}}});
-    disk_->PrepareLookups("C:\\AREA\\", "SFFILES.BBS", NamesPerLine);
-    disk_->PrepareLookups("C:\\OTHER\\", "SFFILES.BBS", NamesPerLine);
+    disk_->PrepareLookups("C:\\AREA\\", "SFFILES.BBS", NamesPerLine, false);
+    disk_->PrepareLookups("C:\\OTHER\\", "SFFILES.BBS", NamesPerLine, false);
     std::string expected = "ONE.ZIP\r\nTWO.ZIP\r\n";
     if (c.write_after_hint) {
       int err = 0;
@@ -271,6 +388,36 @@ TEST_F(RealDiskTest, WorkAheadFillsTheResultFromTheJobAlone) {
     EXPECT_TRUE(result.answers[2].exists);
     EXPECT_EQ(-1, result.answers[2].size);
     EXPECT_FALSE(result.pool);
+  }
+  // A smaller directory's files, shared out with a few threads through the
+  // directory's one descriptor, get the answers they get alone.
+  std::string small_listing;
+  for (int i = 0; i < 60; ++i) {
+    Write("Small/S" + std::to_string(i) + ".Zip", std::string(i % 3, 'x'));
+    small_listing += "S" + std::to_string(i) + ".ZIP\n";
+  }
+  small_listing += "MISSING.ZIP\n";
+  Write("Small/SFFILES.BBS", small_listing);
+  WorkerPool small_pool(2);
+  std::vector<std::vector<DiskInterface::FileProbe>> answers;
+  for (WorkerPool* shared : {static_cast<WorkerPool*>(nullptr), &small_pool}) {
+    LookAheadJob job;
+    job.dir = Host("Small");
+    job.listing_name = "SFFILES.BBS";
+    job.names_of = NamesPerLine;
+    job.may_make_pool = false;
+    job.small_pool = shared;
+    LookAheadResult result;
+    WorkAhead(job, &result);
+    ASSERT_EQ(61u, result.answers.size());
+    EXPECT_EQ(std::vector<char>(61, 1), result.answered);
+    EXPECT_EQ(2, result.answers[59].size);
+    EXPECT_FALSE(result.answers[60].exists);
+    answers.push_back(result.answers);
+  }
+  for (size_t i = 0; i < answers[0].size(); ++i) {
+    EXPECT_EQ(answers[0][i].size, answers[1][i].size) << i;
+    EXPECT_EQ(answers[0][i].exists, answers[1][i].exists) << i;
   }
   // A directory that is not there gives nothing, and no pin of a listing.
   LookAheadJob missing;

@@ -152,28 +152,38 @@ TEST_F(RealDiskTest, ReplacementAbandonedOnFailedWrite) {
   std::string old(3000, 'o');
   old += "tail";
   Write("Files/SfFiles.Bbs", old);
-  // The file size limit makes the write fail with EFBIG, as a full disk
-  // would; it is set in a child so that the test runner keeps its limits.
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit = {1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    int err = -1;
-    auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
-    if (!out) _exit(10);
-    if (out->Write(std::string(500, 'n')) != 0) _exit(11);
-    if (out->Write(std::string(2000, 'n')) != dos::kWriteFailure) _exit(12);
-    if (out->Close() != dos::kWriteFailure) _exit(13);
-    _exit(0);
+  // A listing's first bytes wait for its commit, which tells their failed
+  // write; a longer one's are written, and fail, as they come.
+  struct Case {
+    size_t second_write;
+    int second_result;
+  } cases[] = {{2000, 0}, {40000, dos::kWriteFailure}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second_write);
+    // The file size limit makes the write fail with EFBIG, as a full disk
+    // would; it is set in a child so that the test runner keeps its limits.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {1024, 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      int err = -1;
+      auto out = disk_->CreateReplacement("C:\\FILES\\SFFILES.BBS", &err);
+      if (!out) _exit(10);
+      if (out->Write(std::string(500, 'n')) != 0) _exit(11);
+      if (out->Write(std::string(c.second_write, 'n')) != c.second_result)
+        _exit(12);
+      if (out->Close() != dos::kWriteFailure) _exit(13);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(old, Read("Files/SfFiles.Bbs"));
+    EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
   }
-  int status = 0;
-  ASSERT_EQ(pid, waitpid(pid, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
-  EXPECT_EQ(old, Read("Files/SfFiles.Bbs"));
-  EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs"}), Names("Files"));
 }
 
 // A file that is protected (no write permission bit set, or one the
@@ -257,7 +267,7 @@ TEST_F(RealDiskTest, TemporaryNamesAreUnforeseeableAndLeftoversGo) {
     SCOPED_TRACE(d);
     const std::string board_dir = d == "Files" ? "C:\\FILES\\" : "C:\\AHEAD\\";
     if (d == "Ahead")
-      disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine);
+      disk_->PrepareLookups(board_dir, "SfFiles.Bbs", NamesPerLine, false);
     disk_->RemoveLeftovers(board_dir, "SFFILES.BBS");
     EXPECT_EQ((std::set<std::string>{"SfFiles.Bbs", ".OTHER.BBS.vantrel-new",
                                      "SfFiles.Bbs.vantrel-new"}),

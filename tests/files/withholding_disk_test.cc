@@ -203,8 +203,9 @@ class WatchedHints : public DiskHints {
     told.push_back("directory " + dir);
   }
   void PrepareLookups(const std::string& dir, const std::string& listing_name,
-                      ListingNames) override {
-    told.push_back("lookups " + dir + listing_name);
+                      ListingNames, bool replaced) override {
+    told.push_back("lookups " + dir + listing_name +
+                   (replaced ? " replaced" : ""));
   }
 };
 
@@ -241,7 +242,9 @@ TEST(WithholdingDiskTest, HandsOnOnlyWhatTakesNoPartInWriting) {
   disk.NotReadBack("C:\\T\\FILST1.BBS");
   disk.DoneWithListing("C:\\A\\", "SFFILES.BBS");
   disk.PrepareDirectory("C:\\A\\");
-  disk.PrepareLookups("C:\\B\\", "SFFILES.BBS", nullptr);
+  // The reading ahead goes down, but a replacement's file is made by a
+  // run that writes only.
+  disk.PrepareLookups("C:\\B\\", "SFFILES.BBS", nullptr, true);
   EXPECT_EQ((std::vector<std::string>{"directory C:\\A\\",
                                       "lookups C:\\B\\SFFILES.BBS"}),
             hints.told);
