@@ -176,6 +176,14 @@ bool RestoreListings(const BoardIo& io, const std::string& root) {
   return synced;
 }
 
+// Puts back what the untimed run wrote besides the listings, as it wrote
+// it.
+bool RestoreOutputs(const BoardIo& io) {
+  for (const auto& [path, bytes] : io.outputs)
+    if (!WriteAll(path, bytes)) return false;
+  return true;
+}
+
 // The baseline: every byte read and written once as the run must.
 bool RunBaseline(const BoardIo& io) {
   std::string bytes;
@@ -552,12 +560,20 @@ BoardResult MeasureBoard(const std::string& name,
 
   // The other binary must leave the board as this one did: the files this
   // one wrote (or removed) as it left them, and no other file touched.
+  // Both start from the same board: the listings as built, and what the
+  // untimed run wrote besides them as it wrote it (a run reads last
+  // night's master list, so the first run after another board's bench
+  // may differ from the next one).
   if (against) {
+    if (!RestoreListings(io, root) || !RestoreOutputs(io)) return result;
+    const std::map<std::string, FileStamp> before_ours = Snapshot(root);
+    if (!launcher.Run(root).ok) return result;
     const std::map<std::string, FileStamp> after_ours = Snapshot(root);
     std::map<std::string, FileContent> ours;
-    for (const std::string& path : ChangedFiles(before, after_ours))
+    for (const std::string& path : ChangedFiles(before_ours, after_ours))
       ours[path] = ContentOf(path);
-    if (!RestoreListings(io, root)) return result;
+    if (!RestoreListings(io, root) || !RestoreOutputs(io)) return result;
+    const std::map<std::string, FileStamp> before_other = Snapshot(root);
     ProgramRun other = against->Run(root);
     if (!other.ok) {
       std::fprintf(stderr,
@@ -570,7 +586,7 @@ BoardResult MeasureBoard(const std::string& name,
         result.against_difference = path + " (other bytes)";
         break;
       }
-    for (const std::string& path : ChangedFiles(after_ours, Snapshot(root)))
+    for (const std::string& path : ChangedFiles(before_other, Snapshot(root)))
       if (result.against_difference.empty() && ours.find(path) == ours.end())
         result.against_difference = path + " (written by the other only)";
   }

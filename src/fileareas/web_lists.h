@@ -116,7 +116,7 @@ class WebLists {
     uint64_t page_job = 0;
     size_t held_bytes = 0;
   };
-  static constexpr size_t kMostAreasInFlight = 4;
+  static constexpr size_t kMostAreasInFlight = 8;
   static constexpr size_t kMostHeldBytes = 16 << 20;
   std::deque<InFlight> in_flight_;
   size_t held_bytes_ = 0;  // of the lines of the areas in flight

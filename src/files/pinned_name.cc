@@ -51,7 +51,6 @@ MadeAhead& MadeAhead::operator=(MadeAhead&& other) noexcept {
 UniqueFd MadeAhead::Take(std::string* taken_name) {
   *taken_name = std::move(name);
   name.clear();
-  dir.reset();
   return std::move(fd);
 }
 

@@ -37,6 +37,9 @@ struct MadeAhead {
   bool valid() const { return fd.valid(); }
   // The file's descriptor, its name in *name: it is the taker's now.
   UniqueFd Take(std::string* name);
+  // Once the file was taken, the directory's descriptor, for whoever
+  // closes it; none while the file is this one's to remove.
+  UniqueFd DirOnceTaken() { return fd.valid() ? UniqueFd() : std::move(dir); }
   void Remove();
 };
 

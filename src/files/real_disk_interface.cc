@@ -228,6 +228,7 @@ std::unique_ptr<OutputFile> RealDiskInterface::StartListingReplacement(
   std::unique_ptr<OutputFile> out =
       StartReplacement(&target, dir, on_disk, this, dos_error);
   look_ahead_.CloseLater(std::move(target.pin));
+  look_ahead_.CloseLater(target.temporary.DirOnceTaken());
   return out;
 }
 
@@ -267,7 +268,10 @@ int RealDiskInterface::KeepListingAsBackup(const std::string& listing,
   struct ClosePinLater {
     LookAhead& look_ahead;
     PinnedName& target;
-    ~ClosePinLater() { look_ahead.CloseLater(std::move(target.pin)); }
+    ~ClosePinLater() {
+      look_ahead.CloseLater(std::move(target.pin));
+      look_ahead.CloseLater(target.temporary.DirOnceTaken());
+    }
   } close_pin_later{look_ahead_, target};
   // Only a plain file of one name, in the backup's directory, is linked: a
   // listing a link leads to is replaced beside itself, elsewhere.

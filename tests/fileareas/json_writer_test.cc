@@ -68,10 +68,18 @@ json RandomValue(std::mt19937& random, int depth) {
 
 // Writes `value` piece by piece, or (at random) a part of it whole, and
 // hands on and empties the text between calls, as a streaming caller does.
+// In the compact layout a part may also come written by another writer.
 void WriteValue(const json& value, std::mt19937& random, JsonWriter* writer,
-                std::string* text, std::string* handed_on) {
+                std::string* text, std::string* handed_on, bool compact) {
   handed_on->append(*text);
   text->clear();
+  if (compact && random() % 5 == 0) {
+    std::string part, part_handed_on;
+    JsonWriter other(&part, JsonWriter::Layout::kCompact);
+    WriteValue(value, random, &other, &part, &part_handed_on, compact);
+    writer->Raw(part_handed_on + part);
+    return;
+  }
   if (!value.is_structured() || random() % 4 == 0) {
     if (value.is_string())
       writer->String(value.get<std::string>());
@@ -87,19 +95,20 @@ void WriteValue(const json& value, std::mt19937& random, JsonWriter* writer,
     writer->BeginObject();
     for (const auto& [key, member] : value.items()) {
       writer->Key(key);
-      WriteValue(member, random, writer, text, handed_on);
+      WriteValue(member, random, writer, text, handed_on, compact);
     }
     writer->EndObject();
   } else {
     writer->BeginArray();
     for (const json& element : value)
-      WriteValue(element, random, writer, text, handed_on);
+      WriteValue(element, random, writer, text, handed_on, compact);
     writer->EndArray();
   }
 }
 
-// Whatever the value, piece by piece or whole, the writer gives the bytes
-// the library's own dump gives: compact as dump(), indented as dump(2).
+// Whatever the value, piece by piece or whole (or, compact, parts written
+// by another writer), the writer gives the bytes the library's own dump
+// gives: compact as dump(), indented as dump(2).
 TEST(JsonWriterTest, WritesTheBytesOfTheLibrarysDump) {
   std::mt19937 random(20270102);
   for (int round = 0; round < 3000; ++round) {
@@ -109,7 +118,7 @@ TEST(JsonWriterTest, WritesTheBytesOfTheLibrarysDump) {
       const bool indented = layout == JsonWriter::Layout::kIndented;
       std::string text, written;
       JsonWriter writer(&text, layout);
-      WriteValue(value, random, &writer, &text, &written);
+      WriteValue(value, random, &writer, &text, &written, !indented);
       writer.EndDocument();
       written += text;
       ASSERT_EQ(value.dump(indented ? 2 : -1, ' ', false,

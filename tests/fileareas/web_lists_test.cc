@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -87,7 +88,7 @@ TEST(WebEntriesTest, DefaultLevelIsTheSmallestBelow1000OfLine13) {
 // A listing of awkward lines: entries with and without sizes and dates
 // (some of the last two weeks before the test clock's day), long names,
 // continuation lines, headers, empty lines and bytes of any kind.
-std::string RandomListing(std::mt19937& random) {
+std::string RandomListing(std::mt19937& random, int most_lines = 60) {
   auto bytes = [&](size_t most) {
     std::string text(random() % (most + 1), ' ');
     for (char& c : text) {
@@ -101,7 +102,7 @@ std::string RandomListing(std::mt19937& random) {
   static const char* const kSizes[] = {"1,234",       "99",  "",
                                        "12345678901", "abc", "0"};
   std::string listing;
-  const int lines = static_cast<int>(random() % 60);
+  const int lines = static_cast<int>(random() % most_lines);
   for (int i = 0; i < lines; ++i) {
     std::string line;
     switch (random() % 6) {
@@ -129,9 +130,11 @@ std::string RandomListing(std::mt19937& random) {
 
 // The files the web outputs of `listings` (area 1, 2, ...) come to, and
 // the error lines, with every area handed over as the pass hands them.
+// Unless `all_shown`, area 2 is one the run only reads, every third area
+// is above the level shown, and every fourth has no listing.
 std::map<std::string, std::string> WebOutputsOf(
     const std::vector<std::string>& listings, bool helper_threads,
-    size_t held_listing_bytes) {
+    size_t held_listing_bytes, bool all_shown = false) {
   TestContext t;
   t.ctx.helper_threads = helper_threads;
   Settings& settings = t.ctx.mutable_settings();
@@ -139,7 +142,7 @@ std::map<std::string, std::string> WebOutputsOf(
   // Area 2's listing is only read: its entries of missing files are left
   // out, as its bulletin row leaves them out.
   settings.VerifyFiles = settings.DropMissingFiles = true;
-  settings.HeaderSkipAreas.Name(2);
+  if (!all_shown) settings.HeaderSkipAreas.Name(2);
   ScratchDirectory out;
   WebLists web({out.path() + "/site", out.path() + "/files.json", 10,
                 held_listing_bytes});
@@ -148,13 +151,14 @@ std::map<std::string, std::string> WebOutputsOf(
     CurrentArea area;
     area.number = static_cast<int>(i + 1);
     area.record.areaName = "Area <" + std::to_string(i + 1) + ">";
-    area.record.securityLevel = static_cast<int16_t>(i % 3 == 2 ? 50 : 0);
+    area.record.securityLevel =
+        static_cast<int16_t>(i % 3 == 2 && !all_shown ? 50 : 0);
     area.listingDir = "C:\\A" + std::to_string(i + 1) + "\\";
     area.listingName = "SFFILES.BBS";
     area.record.fileDirectory = area.listingDir;
     t.disk.AddDirectory(area.listingDir);
     t.disk.AddFile(area.listingDir + "F1.ZIP", "x");
-    if (i % 4 != 3)
+    if (i % 4 != 3 || all_shown)
       t.disk.AddFile(area.listingDir + "SFFILES.BBS", listings[i]);
     web.AddArea(t.ctx, area);
   }
@@ -175,11 +179,62 @@ TEST(WebListsTest, TheHelperThreadChangesNoByte) {
   std::mt19937 random(19960305);
   for (int round = 0; round < 60; ++round) {
     std::vector<std::string> listings(1 + random() % 6);
-    for (std::string& listing : listings) listing = RandomListing(random);
+    // Now and then areas long enough that the newest entries are more
+    // than the index shows, in an area and over the areas.
+    for (std::string& listing : listings)
+      listing = RandomListing(random, round % 10 == 0 ? 1200 : 60);
     const auto alone = WebOutputsOf(listings, false, 8 << 20);
     ASSERT_EQ(alone, WebOutputsOf(listings, true, 8 << 20)) << round;
     ASSERT_EQ(alone, WebOutputsOf(listings, true, 1)) << round;
     ASSERT_NE(std::string::npos, alone.at("files.json").find("\"areas\""));
+  }
+}
+
+// The index's new entries are the hundred newest of the last two weeks
+// over all areas, newest first and in board order within a day, however
+// many of them one area holds: held against a list made here.
+TEST(WebListsTest, IndexShowsTheNewestHundredOfTheBoard) {
+  std::mt19937 random(19960214);
+  // Today (the test clock's day), two days before it and the fourteenth,
+  // then a day too old and one still to come: the hundred newest part
+  // within a day of one area.
+  const std::vector<std::string> dates = {"03-05-96", "03-04-96", "02-20-96",
+                                          "02-19-96", "03-06-96"};
+  for (const size_t entries : {30u, 150u, 450u}) {
+    SCOPED_TRACE(entries);
+    std::vector<std::string> listings(3);
+    std::vector<std::pair<std::string, std::string>> shown;  // date, name
+    for (size_t area = 0; area < listings.size(); ++area)
+      for (size_t i = 0; i < entries; ++i) {
+        const std::string& date = dates[random() % dates.size()];
+        std::string name = std::to_string(i);
+        name = "A" + std::to_string(area + 1) + "F" +
+               std::string(4 - name.size(), '0') + name + ".ZIP";
+        listings[area] += name + "        10  " + date + "  x\r\n";
+        if (date != "02-19-96" && date != "03-06-96")
+          shown.emplace_back(date.substr(6) + date.substr(0, 5), name);
+      }
+    std::stable_sort(
+        shown.begin(), shown.end(),
+        [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (shown.size() > 100) shown.resize(100);
+    for (const bool helper_threads : {false, true}) {
+      const std::string index =
+          WebOutputsOf(listings, helper_threads, 8 << 20, /*all_shown=*/true)
+              .at("site/index.html");
+      std::vector<std::string> names;
+      const size_t from = index.find("New in the last two weeks");
+      ASSERT_NE(std::string::npos, from);
+      for (size_t at = index.find("<td class=\"f\">", from);
+           at != std::string::npos;
+           at = index.find("<td class=\"f\">", at + 1)) {
+        const size_t begin = at + std::strlen("<td class=\"f\">");
+        names.push_back(index.substr(begin, index.find('<', begin) - begin));
+      }
+      ASSERT_EQ(shown.size(), names.size());
+      for (size_t i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].second, names[i]) << i;
+    }
   }
 }
 

@@ -302,6 +302,21 @@ TEST_F(RealDiskTest, TemporaryMadeAheadIsTakenOrRemoved) {
       fs::permissions(Host("Area/SFFILES.BBS"), fs::perms::owner_all);
     }
   }
+  // A listing of two names is not kept as its backup: the file made for
+  // its replacement is removed with the pin all the same.
+  Write("Area/SFFILES.BBS", "ONE.ZIP\r\n");
+  fs::create_hard_link(Host("Area/SFFILES.BBS"), Host("Area/SECOND.NAM"));
+  {
+    RealDiskInterface disk(DriveMap{{{'C', root_}}});
+    disk.PrepareLookups("C:\\AREA\\", "SFFILES.BBS", NamesPerLine, true);
+    std::vector<DiskInterface::FileProbe> probes;
+    disk.ProbeFilesIn("C:\\AREA\\", {"ONE.ZIP"}, &probes);
+    EXPECT_EQ(1u, temporaries());
+    EXPECT_NE(0, disk.KeepListingAsBackup("C:\\AREA\\SFFILES.BBS",
+                                          "C:\\AREA\\SFFILES.BAK"));
+  }
+  EXPECT_EQ((std::set<std::string>{"ONE.ZIP", "SECOND.NAM", "SFFILES.BBS"}),
+            Names("Area"));
 }
 
 // The scan reads a listing read ahead through the helper's descriptor,

@@ -81,9 +81,14 @@ TEST(BackgroundThreadTest, PostedJobsQueueInOrder) {
     });
     for (int i = 1; i < 50; ++i)
       background.Post([&order, i] { order.push_back(i); });
+    EXPECT_FALSE(background.Done(1));
     gate.unlock();  // every job was posted while the first one waited
+    // A job's number tells when it, and every job before it, is done.
+    background.WaitFor(25);
+    EXPECT_TRUE(background.Done(25));
     background.Wait();
     ASSERT_EQ(50u, order.size());
+    EXPECT_TRUE(background.Done(50));
     background.Start([&order] { order.push_back(50); });
     background.Post([&order] { order.push_back(51); });
   }
