@@ -34,7 +34,7 @@ ResolvedPlaces ResolvePlaces(const BoardPlaces& places);
 // Empty when `output` (a host path) lies outside them, resolved as the
 // kernel resolves it; otherwise the words that say where it lies ("x lies
 // in the board directory /srv/bbs/files").
-std::string WhereInBoard(const ResolvedPlaces& places,
+std::string WhereInBoard(const ResolvedPlaces& resolved,
                          const std::string& output);
 std::string WhereInBoard(const BoardPlaces& places, const std::string& output);
 
