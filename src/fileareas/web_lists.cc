@@ -326,6 +326,13 @@ struct AreaSummary {
   int64_t files = 0, bytes = 0;
 };
 
+// Counts the entry line `line` into the area's files and bytes.
+void CountEntry(std::string_view line, AreaSummary* summary) {
+  ++summary->files;
+  if (std::optional<int64_t> size = ListedSize(line))
+    AddToByteTotal(&summary->bytes, *size);
+}
+
 // Reads a listing's entries one by one, continuation lines joined; with
 // `counts`, counts the entries and their bytes on the way, as CountArea
 // does.
@@ -344,11 +351,7 @@ class EntryReader {
       if (!line.empty() && line[0] == kContinuation) {
         if (pending_) AddContinuation(line, &entry_);
       } else if (IsEntryLine(line)) {
-        if (counts_ && !dropped) {
-          ++counts_->files;
-          if (std::optional<int64_t> size = ListedSize(line))
-            AddToByteTotal(&counts_->bytes, *size);
-        }
+        if (counts_ && !dropped) CountEntry(line, counts_);
         // A dropped entry's continuation lines go with it.
         bool had = pending_;
         WebEntry next;
@@ -401,8 +404,7 @@ struct Newest {
   }
 };
 
-// What the writing of the outputs hands to the document's file (and the
-// page to its own) at a time.
+// What a page's writing hands to its file at a time.
 constexpr size_t kWriteChunk = 16 << 10;
 
 }  // namespace
@@ -618,12 +620,8 @@ void WebLists::Outputs::CountArea(ListingLines* lines, AreaSummary* summary) {
   if (!lines || !lines->Rewind()) return;
   std::string_view line;
   bool dropped = false;
-  while (lines->Next(&line, &dropped)) {
-    if (!IsEntryLine(line) || dropped) continue;
-    ++summary->files;
-    if (std::optional<int64_t> size = ListedSize(line))
-      AddToByteTotal(&summary->bytes, *size);
-  }
+  while (lines->Next(&line, &dropped))
+    if (IsEntryLine(line) && !dropped) CountEntry(line, summary);
 }
 
 void WebLists::Outputs::WritePage(AreaWork* work, ListingLines* lines,

@@ -286,25 +286,23 @@ void LookAhead::WroteIn(const std::string& dir, const std::string& name,
   // A few names are written in an area's directory (its backup, its new
   // listing); more than this and the answers are given up.
   constexpr size_t kMostWritten = 32;
-  std::vector<Ahead*> watched;
-  for (std::unique_ptr<Ahead>& ahead : running_) watched.push_back(ahead.get());
-  const size_t running = watched.size();
-  if (ready_) watched.push_back(ready_.get());
-  for (size_t i = 0; i < watched.size(); ++i) {
-    Ahead* ahead = watched[i];
-    if (ahead->watch.dir != dir) continue;
+  // Called for every write: the areas are looked at where they are.
+  auto watch_write = [&](Ahead* ahead, bool running) {
+    if (!ahead || ahead->watch.dir != dir) return;
     LookAheadWatch& watch = ahead->watch;
-    if (created && i < running) {
+    if (created && running) {
       if (watch.created.size() >= kMostWritten) watch.stale = true;
       watch.created.push_back(name);
     }
     // The listing is handed to the scan only as it was when the hint came
     // (its descriptor is the helper's until it is done).
     watch.wrote_since = true;
-    if (watch.Written(name)) continue;
+    if (watch.Written(name)) return;
     if (watch.written.size() >= kMostWritten) watch.stale = true;
     watch.written.push_back(name);
-  }
+  };
+  for (std::unique_ptr<Ahead>& ahead : running_) watch_write(ahead.get(), true);
+  watch_write(ready_.get(), false);
   if (ready_ && ready_->watch.stale) ready_.reset();
 }
 
